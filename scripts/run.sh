@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Converts the given movies (the demo movie when none is given) to PDF and
+# prints where each PDF went.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)" --target swf2pdf >/dev/null
+
+tool="$root/build/release/src/cli/swf2pdf"
+if [ $# -eq 0 ]; then
+  demo="$root/examples/demo.swf"
+  if [ ! -f "$demo" ]; then
+    echo "run: the demo movie $demo is missing" >&2
+    exit 1
+  fi
+  out="$root/build/demo.pdf"
+  "$tool" "$demo" -o "$out"
+  echo "wrote $out"
+  exit 0
+fi
+
+status=0
+for movie in "$@"; do
+  if "$tool" "$movie"; then
+    echo "wrote ${movie%.*}.pdf"
+  else
+    status=1
+  fi
+done
+exit $status
