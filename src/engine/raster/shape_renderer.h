@@ -1,0 +1,38 @@
+#pragma once
+
+// Draws parsed shapes with Cairo.
+//
+// `shapeToDevice` maps shape twips to cr's user space, which is expected to
+// be device pixels (an identity or translation-only CTM): it includes the
+// 1/20 twip scale. Paths are built in that space, so line widths, the
+// one-pixel hairline minimum and antialiasing are measured in pixels.
+// Every function leaves cr's state (source, path, operator, clip) as it
+// found it. Paths are prepared (edges chained into contours) once per
+// shape and replayed on later draws.
+
+#include <cairo.h>
+
+#include "engine/parse/records.h"
+#include "engine/parse/shape.h"
+#include "engine/raster/bitmap.h"
+
+namespace engine {
+
+// Fills then lines of each style group, groups in order. Colours, gradient
+// stops and bitmap pixels pass through `cx`. A bitmap fill whose bitmap the
+// lookup does not find draws nothing.
+void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
+               const BitmapLookup& bitmaps);
+
+// The morph shape at `ratio` (0 = start shape, 1 = end shape).
+void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
+                    const ColorTransform& cx, const BitmapLookup& bitmaps);
+
+// Coverage for masks and glyphs: paints every fill area and every line
+// outline of the shape with cr's current source (OVER), ignoring the
+// styles' colours. To build a clip mask, push an alpha group, draw the
+// masks' coverage with an opaque source, pop it and cairo_mask() with it.
+void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice);
+void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice);
+
+}  // namespace engine
