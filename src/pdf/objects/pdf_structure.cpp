@@ -1,0 +1,189 @@
+#include "pdf/objects/pdf_structure.h"
+
+#include <algorithm>
+
+namespace pdf {
+
+bool IsSharedTableName(std::string_view name) {
+  // Brackets cannot occur inside table entries, so a bracketed name is found
+  // exactly when it is one of them.
+  std::string bracketed;
+  bracketed.reserve(name.size() + 2);
+  bracketed.push_back('[');
+  bracketed.append(name);
+  bracketed.push_back(']');
+  return kSharedNameTable.find(bracketed) != std::string_view::npos;
+}
+
+TPDFStructure::TPDFStructure() { ResetStructure(); }
+
+TPDFStructure::~TPDFStructure() { FreeAll(); }
+
+void TPDFStructure::FreeAll() {
+  FInternCache.clear();
+  // Slot order; objects never free each other, so each destructor touches
+  // only its own object.
+  for (auto& slot : FRegistry) slot.reset();
+  FRegistry.clear();
+  FSpare = 0;
+}
+
+void TPDFStructure::ResetStructure() {
+  FreeAll();
+  FPrecision = kDefaultPrecision;
+}
+
+template <class T, class... Args>
+T* TPDFStructure::Make(Args&&... args) {
+  auto object = std::make_unique<T>(*this, std::forward<Args>(args)...);
+  T* raw = object.get();
+  RegisterObject(std::move(object));
+  return raw;
+}
+
+TPDFObject* TPDFStructure::RegisterObject(std::unique_ptr<TPDFObject> object) {
+  if (object == nullptr || &object->OwnerStructure() != this) return nullptr;
+  if (FSpare < static_cast<std::size_t>(kRegistryLowWater)) ReserveSlots(kRegistryChunk);
+  auto& slot = FRegistry[FRegistry.size() - FSpare];
+  slot = std::move(object);
+  --FSpare;
+  return slot.get();
+}
+
+void TPDFStructure::ReserveSlots(std::int32_t n) {
+  if (n < 0) return;
+  const auto wanted = static_cast<std::size_t>(n);
+  if (FSpare < wanted) {
+    FRegistry.resize(FRegistry.size() + wanted - FSpare);
+    FSpare = wanted;
+  }
+}
+
+void TPDFStructure::ReleaseObject(TPDFObject* object) {
+  if (object == nullptr) return;
+  const std::size_t used = FRegistry.size() - FSpare;
+  // From the newest: released objects are mostly recent ones.
+  std::size_t index = used;
+  while (index > 0 && FRegistry[index - 1].get() != object) --index;
+  if (index == 0) return;
+  --index;
+
+  if (const auto* name = PdfAs<TPDFName>(object); name != nullptr && name->IsShared()) return;
+  // The payload of an indirect object is held by the document's list, which
+  // the registry cannot see.
+  if (object->IsIndirect()) return;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (FRegistry[i]->HoldsDirectly(object)) return;
+  }
+
+  FRegistry[index].reset();
+  std::move(FRegistry.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+            FRegistry.begin() + static_cast<std::ptrdiff_t>(used),
+            FRegistry.begin() + static_cast<std::ptrdiff_t>(index));
+  ++FSpare;
+}
+
+TPDFObject* TPDFStructure::ObjectAt(std::int32_t i) const {
+  if (i < 0 || i >= UsedSlots()) return nullptr;
+  return FRegistry[static_cast<std::size_t>(i)].get();
+}
+
+TPDFName* TPDFStructure::MakeName(std::string_view text) {
+  TPDFName* name = Make<TPDFName>();
+  name->FNameText.assign(text);
+  return name;
+}
+
+TPDFName* TPDFStructure::FindName(std::string_view text) const {
+  const std::size_t used = FRegistry.size() - FSpare;
+  for (std::size_t i = 0; i < used; ++i) {
+    auto* name = PdfAs<TPDFName>(FRegistry[i].get());
+    if (name != nullptr && name->Text() == text) return name;
+  }
+  return nullptr;
+}
+
+TPDFName* TPDFStructure::InternName(std::string_view text) {
+  TPDFName* name = nullptr;
+  if (IsSharedTableName(text)) {
+    const std::string key(text);
+    if (auto it = FInternCache.find(key); it != FInternCache.end() && it->second->Text() == text) {
+      name = it->second;
+    } else {
+      name = FindName(text);
+      if (name == nullptr) name = MakeName(text);
+      FInternCache[key] = name;
+    }
+  } else {
+    name = MakeName(text);
+  }
+  name->FShared = true;
+  return name;
+}
+
+TPDFNumeric* TPDFStructure::MakeNumber(double value) {
+  TPDFNumeric* number = Make<TPDFNumeric>();
+  number->SetNumber(value);
+  return number;
+}
+
+TPDFString* TPDFStructure::MakeString(std::string_view bytes, std::uint8_t form) {
+  TPDFString* string = Make<TPDFString>();
+  string->SetBytes(bytes);
+  string->SetStringForm(form);
+  return string;
+}
+
+TPDFBoolean* TPDFStructure::MakeBoolean(bool value) {
+  TPDFBoolean* boolean = Make<TPDFBoolean>();
+  boolean->SetBool(value);
+  return boolean;
+}
+
+TPDFNull* TPDFStructure::MakeNull() { return Make<TPDFNull>(); }
+
+TPDFDictionary* TPDFStructure::MakeDictionary() { return Make<TPDFDictionary>(); }
+
+TPDFArray* TPDFStructure::MakeArray() { return Make<TPDFArray>(); }
+
+TPDFArray* TPDFStructure::MakeArrayOf(std::span<TPDFObject* const> objects) {
+  TPDFArray* array = MakeArray();
+  for (TPDFObject* object : objects) array->Add(object);
+  return array;
+}
+
+TPDFArray* TPDFStructure::MakeArrayOf(std::initializer_list<TPDFObject*> objects) {
+  return MakeArrayOf(std::span<TPDFObject* const>(objects.begin(), objects.size()));
+}
+
+TPDFArray* TPDFStructure::MakeIntegerArray(std::span<const std::int32_t> values) {
+  TPDFArray* array = MakeArray();
+  for (std::int32_t value : values) array->Add(MakeNumber(value));
+  return array;
+}
+
+TPDFArray* TPDFStructure::MakeIntegerArray(std::initializer_list<std::int32_t> values) {
+  return MakeIntegerArray(std::span<const std::int32_t>(values.begin(), values.size()));
+}
+
+TPDFArray* TPDFStructure::MakeRealArray(std::span<const double> values) {
+  TPDFArray* array = MakeArray();
+  for (double value : values) array->Add(MakeNumber(value));
+  return array;
+}
+
+TPDFArray* TPDFStructure::MakeRealArray(std::initializer_list<double> values) {
+  return MakeRealArray(std::span<const double>(values.begin(), values.size()));
+}
+
+TPDFIndRef* TPDFStructure::MakeReference(std::int32_t number, std::int32_t generation) {
+  return Make<TPDFIndRef>(number, generation);
+}
+
+TPDFStream* TPDFStructure::MakeStream(std::string_view bytes, bool compress) {
+  TPDFStream* stream = Make<TPDFStream>();
+  stream->SetData(bytes, compress);
+  return stream;
+}
+
+}  // namespace pdf

@@ -1,0 +1,222 @@
+// PDF syntax of every object kind, the number formatter and the frame of an
+// indirect object.
+
+#include "pdf/objects/pdf_text.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "pdf/objects/pdf_object.h"
+#include "pdf/objects/pdf_structure.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Arrays break their line after the element that carries the line past
+// this many bytes.
+constexpr std::size_t kArrayLineWidth = 80;
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0x0F]);
+}
+
+bool NameNeedsEscape(unsigned char byte) {
+  if (byte <= 0x20 || byte >= 0x7F) return true;
+  switch (byte) {
+    case '/': case '(': case ')': case '#': case '%':
+    case '[': case ']': case '{': case '}': case '<': case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The escape letter of a byte in a literal string, or 0 when it is written
+// as it is.
+char LiteralEscape(unsigned char byte) {
+  switch (byte) {
+    case 0x08: return 'b';
+    case 0x09: return 't';
+    case 0x0A: return 'n';
+    case 0x0C: return 'f';
+    case 0x0D: return 'r';
+    case '(': return '(';
+    case ')': return ')';
+    case '\\': return '\\';
+    default: return 0;
+  }
+}
+
+bool EndsWithLineFeed(const std::string& text) { return !text.empty() && text.back() == '\n'; }
+
+// 10^p in extended precision; exact for the precisions in use (p <= 27).
+long double PowerOfTen(std::int32_t p) {
+  if (p > 27) return std::pow(10.0L, static_cast<long double>(p));
+  long double result = 1.0L;
+  for (std::int32_t i = 0; i < p; ++i) result *= 10.0L;
+  return result;
+}
+
+// The nearest integer of a value known to be finite, clamped to the signed
+// 64-bit range.
+long long ClampedRound(long double value) {
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (value >= kLimit) return std::numeric_limits<long long>::max();
+  if (value < -kLimit) return std::numeric_limits<long long>::min();
+  return std::llrint(value);
+}
+
+}  // namespace
+
+std::string FormatPdfNumber(double value, std::int32_t precision) {
+  if (std::isnan(value)) return "0";
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (precision < 1) {
+    if (std::isinf(value)) return std::to_string(ClampedRound(value > 0 ? kLimit : -kLimit));
+    return std::to_string(ClampedRound(value));
+  }
+  const long double scaled = static_cast<long double>(value) * PowerOfTen(precision);
+  if (std::isnan(scaled)) return "0";  // 0 times an overflowing power
+  if (!(scaled < kLimit && scaled >= -kLimit)) {
+    // No fixed-point form fits: the integer is all that can be said.
+    return FormatPdfNumber(value, 0);
+  }
+  const long long n = std::llrint(scaled);
+  if (n == 0) return "0";
+
+  std::string digits = std::to_string(n);
+  const bool negative = digits[0] == '-';
+  const std::size_t signWidth = negative ? 1 : 0;
+  const std::size_t places = static_cast<std::size_t>(precision);
+  if (digits.size() - signWidth < places + 1) {
+    digits.insert(signWidth, places + 1 - (digits.size() - signWidth), '0');
+  }
+  digits.insert(digits.size() - places, 1, '.');
+  if (digits.back() == '0') {
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.back() == '.') digits.pop_back();
+  }
+  return digits;
+}
+
+std::string FormatIndirectObject(std::int32_t number, std::int32_t generation,
+                                 const TPDFObject& payload) {
+  std::string text = std::to_string(number);
+  text.push_back(' ');
+  text.append(std::to_string(generation));
+  text.append(" obj\n");
+  payload.AppendPdfText(text);
+  if (!EndsWithLineFeed(text)) text.push_back('\n');
+  text.append("endobj\n");
+  return text;
+}
+
+void TPDFNull::AppendPdfText(std::string& out) const { out.append("null"); }
+
+void TPDFBoolean::AppendPdfText(std::string& out) const {
+  out.append(FBoolValue ? "true" : "false");
+}
+
+void TPDFNumeric::AppendPdfText(std::string& out) const {
+  out.append(FormatPdfNumber(FNumber, OwnerStructure().Precision()));
+}
+
+void TPDFIndRef::AppendPdfText(std::string& out) const {
+  out.append(std::to_string(FRefNumber));
+  out.push_back(' ');
+  out.append(std::to_string(FRefGeneration));
+  out.append(" R");
+}
+
+void TPDFName::AppendPdfText(std::string& out) const {
+  out.push_back('/');
+  for (char c : FNameText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (NameNeedsEscape(byte)) {
+      out.push_back('#');
+      AppendHexByte(out, byte);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+void TPDFString::AppendPdfText(std::string& out) const {
+  if (FStringForm == kLiteralString) {
+    // Sized first so the text is filled without regrowing.
+    std::size_t size = 2;
+    for (char c : FBytes) size += LiteralEscape(static_cast<unsigned char>(c)) != 0 ? 2 : 1;
+    out.reserve(out.size() + size);
+    out.push_back('(');
+    for (char c : FBytes) {
+      const char escape = LiteralEscape(static_cast<unsigned char>(c));
+      if (escape != 0) {
+        out.push_back('\\');
+        out.push_back(escape);
+      } else {
+        out.push_back(c);
+      }
+    }
+    out.push_back(')');
+  } else if (FStringForm == kHexString) {
+    out.reserve(out.size() + FBytes.size() * 2 + 2);
+    out.push_back('<');
+    for (char c : FBytes) AppendHexByte(out, static_cast<unsigned char>(c));
+    out.push_back('>');
+  }
+}
+
+void TPDFArray::AppendPdfText(std::string& out) const {
+  TWalkGuard guard(*this);
+  if (!guard.Entered()) throw std::runtime_error("PDF array contains itself");
+  std::size_t mark = out.size();
+  out.append("[ ");
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    const TPDFObject* e = FElements[static_cast<std::size_t>(i)];
+    if (e != nullptr) e->AppendPdfText(out);
+    if (!EndsWithLineFeed(out)) out.push_back(' ');
+    if (out.size() - mark > kArrayLineWidth) {
+      out.push_back('\n');
+      mark = out.size();
+    }
+  }
+  out.push_back(']');
+}
+
+void TPDFDictionary::AppendPdfText(std::string& out) const {
+  TWalkGuard guard(*this);
+  if (!guard.Entered()) throw std::runtime_error("PDF dictionary contains itself");
+  out.append("<<\n");
+  for (const auto& [key, value] : FPairs) {
+    const std::size_t pairStart = out.size();
+    try {
+      if (key != nullptr) key->AppendPdfText(out);
+      out.push_back(' ');
+      if (value != nullptr) value->AppendPdfText(out);
+      if (!EndsWithLineFeed(out)) out.push_back('\n');
+    } catch (const std::exception&) {
+      // One bad pair must not lose the rest: it becomes a comment line.
+      out.resize(pairStart);
+      out.append("% bug \n");
+    }
+  }
+  out.append(">>\n");
+}
+
+void TPDFStream::AppendPdfText(std::string& out) const {
+  TWalkGuard guard(*this);
+  if (!guard.Entered()) throw std::runtime_error("PDF stream contains itself");
+  FStreamDict->AppendPdfText(out);
+  out.reserve(out.size() + FStreamData.size() + 17);
+  out.append("stream\n");
+  out.append(FStreamData);
+  out.append("\nendstream");
+}
+
+}  // namespace pdf
