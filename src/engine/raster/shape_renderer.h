@@ -6,8 +6,8 @@
 // be device pixels (an identity or translation-only CTM): it includes the
 // 1/20 twip scale. Paths are built in that space, so line widths, the
 // one-pixel hairline minimum and antialiasing are measured in pixels.
-// Every function leaves cr's state (source, path, operator, clip) as it
-// found it. Paths are prepared (edges chained into contours) once per
+// Every function leaves cr's graphics state (source, operator, clip, line
+// settings) as it found it and clears its current path. Paths are prepared (edges chained into contours) once per
 // shape and replayed on later draws.
 
 #include <cairo.h>

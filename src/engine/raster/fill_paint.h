@@ -1,0 +1,28 @@
+#pragma once
+
+// The paint of a fill style (solid, gradient, bitmap) as cr's source.
+
+#include <cairo.h>
+
+#include <memory>
+
+#include "engine/parse/records.h"
+#include "engine/parse/shape.h"
+#include "engine/raster/bitmap.h"
+
+namespace engine {
+
+// Sets cr's source to `fill` as seen through `shapeToDevice` and `cx`.
+// Returns false, leaving the source alone, when the fill paints nothing:
+// a bitmap the lookup does not find, a gradient without stops, or a
+// bitmap matrix that collapses the bitmap to nothing.
+bool SetFillSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
+                   const BitmapLookup& bitmaps);
+
+// A copy of an ARGB32 surface with `cx` applied to every pixel (on the
+// unpremultiplied colour, with clamping).
+std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* surface, const ColorTransform& cx);
+
+void SetSourceColor(cairo_t* cr, Rgba color);
+
+}  // namespace engine

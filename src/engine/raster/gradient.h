@@ -1,0 +1,25 @@
+#pragma once
+
+// Gradient fills as Cairo patterns in the 32768-twip gradient square.
+
+#include <cairo.h>
+
+#include "engine/parse/records.h"
+#include "engine/parse/shape.h"
+
+namespace engine {
+
+// Gradient-square coordinates run from −16384 to 16384.
+inline constexpr double kGradientHalfSize = 16384.0;
+
+// Adds the gradient's stops, passed through `cx`, as colour stops. Linear
+// RGB interpolation is approximated by extra stops placed so that Cairo's
+// sRGB interpolation between them stays within one level of the exact
+// curve.
+void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const ColorTransform& cx);
+
+// A new pattern for a gradient fill in gradient-square space (no matrix
+// set yet), with stops and extend mode; null for a fill without stops.
+cairo_pattern_t* CreateGradientPattern(const FillStyle& fill, const ColorTransform& cx);
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+
+// Line styles as Cairo stroke parameters in device pixels.
+
+#include <cairo.h>
+
+#include "engine/parse/records.h"
+#include "engine/parse/shape.h"
+
+namespace engine {
+
+// Flash draws every line at least one device pixel wide.
+inline constexpr double kMinimumLineWidthPixels = 1.0;
+
+// The line's width in device pixels: its twips scaled by the parts of the
+// transform its scale mode allows, never below the one-pixel hairline.
+double LineWidthPixels(const LineStyle& line, const Matrix& shapeToDevice);
+
+// Sets width, caps, join and miter limit on cr.
+void ApplyStrokeStyle(cairo_t* cr, const LineStyle& line, const Matrix& shapeToDevice);
+
+}  // namespace engine
