@@ -1,0 +1,61 @@
+// swf2pdf info MOVIE.swf: what the movie's header says.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "swf/swf_header.h"
+
+namespace {
+
+const char* CompressionName(const swf::TSWFHeader& header) {
+  switch (header.Signature[0]) {
+    case 'C': return "zlib";
+    case 'Z': return "LZMA";
+    default: return "none";
+  }
+}
+
+// Twips as pixels: whole numbers plainly, fractions to two places.
+std::string Pixels(std::int64_t twips) {
+  char text[64];
+  if (twips % 20 == 0) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(twips / 20));
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(twips) / 20.0);
+  }
+  return text;
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  const cli::ParsedArguments parsed = cli::ParseArguments(args, {});
+  if (parsed.positionals.size() != 1) throw cli::UsageError("info takes exactly one movie");
+  const swf::TSWFHeader header = swf::LoadSwfHeader(parsed.positionals[0]);
+
+  const std::int64_t width = std::int64_t{header.Xmax} - header.Xmin;
+  const std::int64_t height = std::int64_t{header.Ymax} - header.Ymin;
+  std::printf("signature:   %s\n", header.SignatureText().c_str());
+  std::printf("compression: %s\n", CompressionName(header));
+  std::printf("version:     %u\n", static_cast<unsigned>(header.Version));
+  std::printf("file length: %lu bytes\n", static_cast<unsigned long>(header.FileLength));
+  std::printf("stage:       x %d..%d, y %d..%d twips\n", header.Xmin, header.Xmax, header.Ymin, header.Ymax);
+  std::printf("stage size:  %s x %s pixels\n", Pixels(width).c_str(), Pixels(height).c_str());
+  std::printf("frame rate:  %.4g frames per second (%u + %u/256)\n",
+              header.FrameRate + header.FrameRateFraction / 256.0, static_cast<unsigned>(header.FrameRate),
+              static_cast<unsigned>(header.FrameRateFraction));
+  std::printf("frame count: %d\n", header.FrameCount);
+  return cli::kExitSuccess;
+}
+
+const bool registered = cli::RegisterCommand({
+    "info",
+    "show a movie's version, compression, stage size, frame rate and frame count",
+    "usage: swf2pdf info MOVIE.swf\n"
+    "\n"
+    "Prints the movie header: signature, compression, version, file length,\n"
+    "stage rectangle in twips and its size in pixels, frame rate and frame count.\n"
+    "Exit status 1 when the file is missing or not a SWF movie.\n",
+    RunInfo,
+});
+
+}  // namespace
