@@ -1,0 +1,159 @@
+#include "engine/raster/blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using engine::BlendMode;
+using engine::DeviceImage;
+using engine::PixelRect;
+
+namespace {
+
+std::string Hex(std::uint32_t p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", p);
+  return text;
+}
+
+// Largest per-channel difference of two ARGB32 pixels.
+int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
+
+DeviceImage ImageOf(const PixelRect& rect, const std::vector<std::uint32_t>& pixels) {
+  DeviceImage image = engine::CreateDeviceImage(rect);
+  for (int y = 0; y < rect.height; ++y)
+    for (int x = 0; x < rect.width; ++x) engine::PixelRow(image.surface.get(), y)[x] = pixels[y * rect.width + x];
+  cairo_surface_mark_dirty(image.surface.get());
+  return image;
+}
+
+std::uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+  cairo_surface_flush(surface);
+  return engine::PixelRow(surface, y)[x];
+}
+
+constexpr BlendMode kAllModes[] = {BlendMode::kNormal,  BlendMode::kLayer,      BlendMode::kMultiply,
+                                   BlendMode::kScreen,  BlendMode::kLighten,    BlendMode::kDarken,
+                                   BlendMode::kDifference, BlendMode::kAdd,     BlendMode::kSubtract,
+                                   BlendMode::kInvert,  BlendMode::kAlpha,      BlendMode::kErase,
+                                   BlendMode::kOverlay, BlendMode::kHardLight};
+
+}  // namespace
+
+// Expected values worked out by hand from the formulas in blend.h
+// (premultiplied 0xAARRGGBB, channel/255).
+TEST(BlendPixel, MatchesHandComputedValues) {
+  struct Case {
+    const char* what;
+    BlendMode mode;
+    std::uint32_t source, destination, expected;
+  } cases[] = {
+      {"normal: half red over blue", BlendMode::kNormal, 0x80800000, 0xFF0000FF, 0xFF80007F},
+      {"layer composites like normal", BlendMode::kLayer, 0x80800000, 0xFF0000FF, 0xFF80007F},
+      {"normal over nothing keeps the source", BlendMode::kNormal, 0x80800000, 0x00000000, 0x80800000},
+      {"multiply", BlendMode::kMultiply, 0xFF808080, 0xFFFF4000, 0xFF802000},
+      {"multiply, half-transparent source", BlendMode::kMultiply, 0x80800000, 0xFF00FF00, 0xFF007F00},
+      {"multiply onto nothing shows the source", BlendMode::kMultiply, 0x80800000, 0x00000000, 0x80800000},
+      {"screen", BlendMode::kScreen, 0xFF808080, 0xFF404040, 0xFFA0A0A0},
+      {"lighten", BlendMode::kLighten, 0xFF204080, 0xFF802040, 0xFF804080},
+      {"darken", BlendMode::kDarken, 0xFF204080, 0xFF802040, 0xFF202040},
+      {"difference", BlendMode::kDifference, 0xFF204080, 0xFF802040, 0xFF602040},
+      {"add saturates", BlendMode::kAdd, 0xFF808080, 0xFFA01020, 0xFFFF90A0},
+      {"add adds alpha too", BlendMode::kAdd, 0x80400000, 0x80004000, 0xFF404000},
+      {"subtract clamps at zero", BlendMode::kSubtract, 0xFF404040, 0xFF806020, 0xFF402000},
+      {"invert ignores the source colour", BlendMode::kInvert, 0xFF123456, 0xFF204080, 0xFFDFBF7F},
+      {"invert by half a source", BlendMode::kInvert, 0x80000000, 0xFF000000, 0xFF808080},
+      {"invert never adds coverage", BlendMode::kInvert, 0xFFFFFFFF, 0x00000000, 0x00000000},
+      {"alpha keeps the destination times source alpha", BlendMode::kAlpha, 0x80000000, 0xFFFF0000, 0x80800000},
+      {"alpha with a transparent source clears", BlendMode::kAlpha, 0x00000000, 0xFFFF0000, 0x00000000},
+      {"erase removes by source alpha", BlendMode::kErase, 0x40000000, 0xFF00FF00, 0xBF00BF00},
+      {"erase with a transparent source keeps", BlendMode::kErase, 0x00000000, 0xFF00FF00, 0xFF00FF00},
+      {"overlay picks by the destination", BlendMode::kOverlay, 0xFF404040, 0xFFC0C0C0, 0xFFA1A1A1},
+      {"hardlight picks by the source", BlendMode::kHardLight, 0xFF404040, 0xFFC0C0C0, 0xFF606060},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t got = engine::BlendPixel(c.source, c.destination, c.mode);
+    EXPECT_LE(ChannelDistance(got, c.expected), 1) << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
+  }
+}
+
+TEST(BlendPixel, ResultIsAlwaysValidPremultiplied) {
+  const std::uint32_t samples[] = {0x00000000, 0xFFFFFFFF, 0x80808080, 0x80800000, 0xFF123456, 0x40302010, 0x01010101};
+  for (BlendMode mode : kAllModes)
+    for (std::uint32_t s : samples)
+      for (std::uint32_t d : samples) {
+        std::uint32_t p = engine::BlendPixel(s, d, mode);
+        std::uint32_t a = p >> 24;
+        EXPECT_TRUE(((p >> 16) & 0xFF) <= a && ((p >> 8) & 0xFF) <= a && (p & 0xFF) <= a)
+            << "mode " << int(mode) << " " << Hex(s) << " on " << Hex(d) << " gave " << Hex(p);
+      }
+}
+
+// The compositing path (Cairo operators for some modes, our pixel code for
+// the rest) must agree with the per-pixel rule for every mode, leave
+// pixels outside the image alone, and respect the clip.
+TEST(CompositeBlended, AgreesWithThePixelRuleForEveryMode) {
+  const std::vector<std::uint32_t> background = {0xFF204080, 0xFFC0C0C0, 0x80400000, 0x00000000,
+                                                 0xFFFFFFFF, 0xFF000000, 0x40102030, 0xFF806020};
+  const std::vector<std::uint32_t> source = {0xFF808080, 0x80800000, 0xFF404040, 0x40000040, 0x00000000, 0xFF123456};
+  for (BlendMode mode : kAllModes) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 1);
+    for (int x = 0; x < 8; ++x) engine::PixelRow(target, 0)[x] = background[x];
+    cairo_surface_mark_dirty(target);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, 3, 3);  // the context's matrix must not matter
+    DeviceImage image = ImageOf({1, 0, 6, 1}, source);
+    engine::CompositeBlended(cr, image, mode);
+    cairo_destroy(cr);
+    EXPECT_EQ(PixelAt(target, 0, 0), background[0]) << "mode " << int(mode) << " touched a pixel left of the image";
+    EXPECT_EQ(PixelAt(target, 7, 0), background[7]) << "mode " << int(mode) << " touched a pixel right of the image";
+    for (int x = 1; x < 7; ++x) {
+      std::uint32_t want = engine::BlendPixel(source[x - 1], background[x], mode);
+      std::uint32_t got = PixelAt(target, x, 0);
+      EXPECT_LE(ChannelDistance(got, want), 2)
+          << "mode " << int(mode) << " pixel " << x << ": got " << Hex(got) << ", want " << Hex(want);
+    }
+    cairo_surface_destroy(target);
+  }
+}
+
+TEST(CompositeBlended, RespectsTheClipAndWorksInsideAGroup) {
+  for (BlendMode mode : {BlendMode::kMultiply, BlendMode::kSubtract, BlendMode::kErase, BlendMode::kAlpha}) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0.5, 0.75, 1.0);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, 2, 4);  // left half only
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 0.5, 0.75, 1.0);
+    cairo_paint(cr);
+    DeviceImage image = ImageOf({0, 0, 4, 4}, std::vector<std::uint32_t>(16, 0x80404040));
+    engine::CompositeBlended(cr, image, mode);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+
+    std::uint32_t original = PixelAt(target, 3, 1);
+    EXPECT_EQ(original, 0xFF80BFFFu) << "mode " << int(mode) << " changed a clipped pixel";
+    std::uint32_t want = engine::BlendPixel(0x80404040, 0xFF80BFFF, mode);
+    EXPECT_LE(ChannelDistance(PixelAt(target, 1, 2), want), 2) << "mode " << int(mode);
+    cairo_surface_destroy(target);
+  }
+}
+
+TEST(BlendModeRules, GroupsAndLayerParents) {
+  for (BlendMode mode : kAllModes) {
+    EXPECT_EQ(engine::NeedsGroup(mode), mode != BlendMode::kNormal) << int(mode);
+    EXPECT_EQ(engine::ShowsWithoutLayerParent(mode), mode != BlendMode::kAlpha && mode != BlendMode::kErase)
+        << int(mode);
+  }
+}
