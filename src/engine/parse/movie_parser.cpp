@@ -1,0 +1,428 @@
+#include "engine/parse/movie_parser.h"
+
+#include <lzma.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/parse/bitmap_decode.h"
+#include "engine/parse/character_shapes.h"
+#include "engine/player.h"
+
+namespace engine {
+
+namespace {
+
+enum TagCode : int {
+  kEnd = 0,
+  kShowFrame = 1,
+  kDefineShape = 2,
+  kPlaceObject = 4,
+  kRemoveObject = 5,
+  kDefineBits = 6,
+  kDefineButton = 7,
+  kJpegTables = 8,
+  kSetBackgroundColor = 9,
+  kDefineFont = 10,
+  kDefineText = 11,
+  kDefineSound = 14,
+  kDefineBitsLossless = 20,
+  kDefineBitsJpeg2 = 21,
+  kDefineShape2 = 22,
+  kPlaceObject2 = 26,
+  kRemoveObject2 = 28,
+  kDefineShape3 = 32,
+  kDefineText2 = 33,
+  kDefineButton2 = 34,
+  kDefineBitsJpeg3 = 35,
+  kDefineBitsLossless2 = 36,
+  kDefineEditText = 37,
+  kDefineSprite = 39,
+  kFrameLabel = 43,
+  kDefineMorphShape = 46,
+  kDefineFont2 = 48,
+  kDefineVideoStream = 60,
+  kPlaceObject3 = 70,
+  kDefineFont3 = 75,
+  kDefineShape4 = 83,
+  kDefineMorphShape2 = 84,
+  kDefineBinaryData = 87,
+  kDefineBitsJpeg4 = 90,
+  kDefineFont4 = 91,
+};
+
+// Characters this engine does not draw yet; they still take their id so
+// that placing them works and draws nothing.
+bool IsOtherDefinition(int code) {
+  switch (code) {
+    case kDefineButton:
+    case kDefineFont:
+    case kDefineText:
+    case kDefineSound:
+    case kDefineText2:
+    case kDefineButton2:
+    case kDefineEditText:
+    case kDefineFont2:
+    case kDefineVideoStream:
+    case kDefineFont3:
+    case kDefineBinaryData:
+    case kDefineFont4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<std::uint8_t> InflateMovie(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> out;
+  if (!InflateBounded(data, size, kMaxMovieBytes, out)) {
+    if (out.size() >= kMaxMovieBytes)
+      throw MovieError("the compressed movie expands beyond " + std::to_string(kMaxMovieBytes >> 20) + " MiB");
+    throw MovieError("the movie's zlib-compressed body is damaged");
+  }
+  return out;
+}
+
+// "ZWS": u32 compressed length, 5 bytes of LZMA properties, then the raw
+// LZMA stream without an end marker.
+std::vector<std::uint8_t> UnpackLzmaMovie(const std::vector<std::uint8_t>& bytes, std::uint32_t fileLength) {
+  if (bytes.size() < 17) throw MovieError("the LZMA-compressed movie is too short for its header");
+  const std::uint64_t expected = fileLength > 8 ? fileLength - 8u : 0u;
+  if (expected > kMaxMovieBytes)
+    throw MovieError("the movie declares " + std::to_string(fileLength) + " bytes, more than the " +
+                     std::to_string(kMaxMovieBytes >> 20) + " MiB limit");
+  // The .lzma ("alone") layout: properties, 64-bit size, stream.
+  std::vector<std::uint8_t> alone(bytes.begin() + 12, bytes.begin() + 17);
+  for (int i = 0; i < 8; ++i) alone.push_back(static_cast<std::uint8_t>(expected >> (8 * i)));
+  alone.insert(alone.end(), bytes.begin() + 17, bytes.end());
+
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK) throw MovieError("cannot start the LZMA decoder");
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(expected));
+  stream.next_in = alone.data();
+  stream.avail_in = alone.size();
+  stream.next_out = out.data();
+  stream.avail_out = out.size();
+  lzma_ret result = LZMA_OK;
+  while (result == LZMA_OK && stream.avail_out > 0 && stream.avail_in > 0) result = lzma_code(&stream, LZMA_FINISH);
+  const std::size_t produced = out.size() - stream.avail_out;
+  lzma_end(&stream);
+  if (produced == 0 && expected > 0) throw MovieError("the movie's LZMA-compressed body is damaged");
+  out.resize(produced);  // a stream cut short keeps what it held
+  return out;
+}
+
+std::vector<std::uint8_t> ReadFilterBytes(BitReader& in) { return SkipFilterList(in); }
+
+class MovieParser {
+ public:
+  explicit MovieParser(MovieData& data) : data_(data) {}
+
+  void ParseTags(BitReader& in, Timeline& timeline, bool inSprite) {
+    Frame current;
+    bool pending = false;  // commands since the last ShowFrame
+    while (in.Remaining() >= 2) {
+      const std::size_t tagStart = in.Position();
+      const std::uint16_t header = in.U16();
+      const int code = header >> 6;
+      std::size_t length = header & 0x3F;
+      if (length == 0x3F) {
+        if (in.Remaining() < 4) break;
+        length = in.U32();
+      }
+      if (length > in.Remaining()) {
+        Warn(code, tagStart, "declares " + std::to_string(length) + " bytes but only " +
+                                 std::to_string(in.Remaining()) + " remain");
+        length = in.Remaining();
+      }
+      const std::uint8_t* body = in.Take(length);
+      if (code == kEnd) break;
+      if (code == kShowFrame) {
+        if (static_cast<int>(timeline.frames.size()) < kMaxFramesPerTimeline) timeline.frames.push_back(std::move(current));
+        current = Frame();
+        pending = false;
+        continue;
+      }
+      try {
+        BitReader tag(body, length);
+        if (HandleTimelineTag(code, tag, current)) {
+          pending = true;
+          continue;
+        }
+        if (inSprite && code == kDefineSprite) continue;  // sprites cannot nest definitions
+        HandleDefinition(code, tag, body, length);
+      } catch (const ParseError& e) {
+        Warn(code, tagStart, e.what());
+      }
+    }
+    if (pending && static_cast<int>(timeline.frames.size()) < kMaxFramesPerTimeline)
+      timeline.frames.push_back(std::move(current));
+  }
+
+ private:
+  void Warn(int code, std::size_t at, const std::string& what) {
+    if (data_.warnings.size() < 1000)
+      data_.warnings.push_back("tag " + std::to_string(code) + " at byte " + std::to_string(at) + ": " + what);
+  }
+
+  void AddCommand(Frame& frame, PlaceCommand command) {
+    if (commands_ >= kMaxCommandsPerMovie) throw ParseError("too many display list commands");
+    ++commands_;
+    frame.commands.push_back(std::move(command));
+  }
+
+  // Display list and frame tags; true when `code` is one of them.
+  bool HandleTimelineTag(int code, BitReader& tag, Frame& frame) {
+    switch (code) {
+      case kPlaceObject:
+      case kPlaceObject2:
+      case kPlaceObject3:
+        AddCommand(frame, ReadPlaceObject(code, tag));
+        return true;
+      case kRemoveObject: {
+        PlaceCommand remove;
+        remove.kind = PlaceCommand::Kind::kRemove;
+        remove.characterId = tag.U16();
+        remove.depth = tag.U16();
+        AddCommand(frame, std::move(remove));
+        return true;
+      }
+      case kRemoveObject2: {
+        PlaceCommand remove;
+        remove.kind = PlaceCommand::Kind::kRemove;
+        remove.depth = tag.U16();
+        AddCommand(frame, std::move(remove));
+        return true;
+      }
+      case kFrameLabel:
+        if (frame.labels.size() < 16) frame.labels.push_back(tag.String());
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Define(std::uint16_t id, Character character) {
+    // The first definition of an id wins, as in Flash.
+    data_.dictionary.emplace(id, std::move(character));
+  }
+
+  void AddBitmap(std::uint16_t id, int code, std::shared_ptr<Bitmap> bitmap, std::size_t at) {
+    if (!bitmap) {
+      Warn(code, at, "bitmap data cannot be decoded");
+      return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(bitmap->width) * bitmap->height * 4;
+    if (bitmapBytes_ + bytes > kMaxBitmapBytesTotal) {
+      Warn(code, at, "bitmaps exceed the movie's memory limit");
+      return;
+    }
+    bitmapBytes_ += bytes;
+    Character c;
+    c.kind = Character::Kind::kBitmap;
+    c.tagCode = code;
+    c.bitmap = std::move(bitmap);
+    Define(id, std::move(c));
+  }
+
+  void HandleDefinition(int code, BitReader& tag, const std::uint8_t* body, std::size_t length) {
+    const std::size_t at = static_cast<std::size_t>(body - base_);
+    switch (code) {
+      case kSetBackgroundColor:
+        if (!data_.background) data_.background = ReadRgb(tag);
+        return;
+      case kJpegTables:
+        jpegTables_.assign(body, body + length);
+        return;
+      case kDefineShape:
+      case kDefineShape2:
+      case kDefineShape3:
+      case kDefineShape4:
+      case kDefineMorphShape:
+      case kDefineMorphShape2: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.tagCode = code;
+        ReadShapeCharacter(code, body, length, c);
+        Define(id, std::move(c));
+        return;
+      }
+      case kDefineBits: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        const std::uint8_t* jpeg = tag.Take(tag.Remaining());
+        AddBitmap(id, code,
+                  DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, length - 2), at);
+        return;
+      }
+      case kDefineBitsJpeg2: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        AddBitmap(id, code, DecodeImageData(tag.Current(), tag.Remaining()), at);
+        return;
+      }
+      case kDefineBitsJpeg3:
+      case kDefineBitsJpeg4: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        const std::uint32_t imageSize = tag.U32();
+        if (code == kDefineBitsJpeg4) tag.U16();  // deblocking strength: accepted, not applied
+        const std::uint8_t* image = tag.Take(imageSize);
+        auto bitmap = DecodeImageData(image, imageSize);
+        // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
+        if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
+            DetectImageFormat(image, imageSize) != ImageFormat::kGif)
+          ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
+        AddBitmap(id, code, std::move(bitmap), at);
+        return;
+      }
+      case kDefineBitsLossless:
+      case kDefineBitsLossless2: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        const int format = tag.U8();
+        const int width = tag.U16();
+        const int height = tag.U16();
+        const int tableSize = format == 3 ? tag.U8() + 1 : 0;
+        AddBitmap(id, code,
+                  DecodeLossless(format, width, height, tableSize, code == kDefineBitsLossless2, tag.Current(),
+                                 tag.Remaining()),
+                  at);
+        return;
+      }
+      case kDefineSprite: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        auto sprite = std::make_shared<Timeline>();
+        sprite->declaredFrameCount = tag.U16();
+        BitReader inner(tag.Current(), tag.Remaining());
+        ParseTags(inner, *sprite, true);
+        Character c;
+        c.kind = Character::Kind::kSprite;
+        c.tagCode = code;
+        c.sprite = std::move(sprite);
+        Define(id, std::move(c));
+        return;
+      }
+      default:
+        if (IsOtherDefinition(code)) {
+          const std::uint16_t id = tag.U16();
+          Character c;
+          c.tagCode = code;
+          Define(id, std::move(c));
+        }
+        return;  // scripts, sound, video frames, metadata and the like are read past
+    }
+  }
+
+ public:
+  const std::uint8_t* base_ = nullptr;
+
+ private:
+  MovieData& data_;
+  std::vector<std::uint8_t> jpegTables_;
+  std::size_t commands_ = 0;
+  std::size_t bitmapBytes_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> SkipFilterList(BitReader& in) {
+  const std::size_t start = in.Position();
+  const int count = in.U8();
+  for (int i = 0; i < count; ++i) {
+    const int id = in.U8();
+    switch (id) {
+      case 0: in.Skip(23); break;  // drop shadow
+      case 1: in.Skip(9); break;   // blur
+      case 2: in.Skip(15); break;  // glow
+      case 3: in.Skip(27); break;  // bevel
+      case 4:                      // gradient glow
+      case 7: {                    // gradient bevel
+        const int colors = in.U8();
+        in.Skip(static_cast<std::size_t>(colors) * 5 + 19);
+        break;
+      }
+      case 5: {  // convolution
+        const int columns = in.U8();
+        const int rows = in.U8();
+        in.Skip(8 + static_cast<std::size_t>(columns) * rows * 4 + 5);
+        break;
+      }
+      case 6: in.Skip(80); break;  // colour matrix
+      default:
+        throw ParseError("unknown filter id " + std::to_string(id));
+    }
+  }
+  return std::vector<std::uint8_t>(in.Data() + start, in.Data() + in.Position());
+}
+
+PlaceCommand ReadPlaceObject(int code, BitReader& in) {
+  PlaceCommand p;
+  if (code == kPlaceObject) {
+    p.characterId = in.U16();
+    p.depth = in.U16();
+    p.matrix = ReadMatrix(in);
+    if (in.Remaining() > 0) p.colorTransform = ReadColorTransform(in);
+    return p;
+  }
+  const std::uint8_t flags = in.U8();
+  const std::uint8_t flags2 = code == kPlaceObject3 ? in.U8() : 0;
+  p.depth = in.U16();
+  p.move = flags & 0x01;
+  const bool hasCharacter = flags & 0x02;
+  if (code == kPlaceObject3 && ((flags2 & 0x08) || ((flags2 & 0x10) && hasCharacter))) p.className = in.String();
+  if (hasCharacter) p.characterId = in.U16();
+  if (flags & 0x04) p.matrix = ReadMatrix(in);
+  if (flags & 0x08) p.colorTransform = ReadColorTransformWithAlpha(in);
+  if (flags & 0x10) p.ratio = in.U16();
+  if (flags & 0x20) p.name = in.String();
+  if (flags & 0x40) p.clipDepth = in.U16();
+  if (code == kPlaceObject3) {
+    if (flags2 & 0x01) p.filterList = ReadFilterBytes(in);
+    if (flags2 & 0x02) p.blendMode = in.U8();
+    if (flags2 & 0x04) p.cacheAsBitmap = in.U8() != 0;
+    if (flags2 & 0x20) p.visible = in.U8() != 0;
+    if (flags2 & 0x40) p.opaqueBackground = ReadRgba(in);
+  }
+  // Clip actions (scripts) follow; they are not run.
+  return p;
+}
+
+std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 8) throw MovieError("the file is too short to be a SWF movie (" + std::to_string(bytes.size()) + " bytes)");
+  const std::uint32_t fileLength = static_cast<std::uint32_t>(bytes[4]) | (static_cast<std::uint32_t>(bytes[5]) << 8) |
+                                   (static_cast<std::uint32_t>(bytes[6]) << 16) |
+                                   (static_cast<std::uint32_t>(bytes[7]) << 24);
+  const std::string signature(bytes.begin(), bytes.begin() + 3);
+  if (signature == "FWS") {
+    if (bytes.size() - 8 > kMaxMovieBytes) throw MovieError("the movie is larger than the size limit");
+    return std::vector<std::uint8_t>(bytes.begin() + 8, bytes.end());
+  }
+  if (signature == "CWS") return InflateMovie(bytes.data() + 8, bytes.size() - 8);
+  if (signature == "ZWS") return UnpackLzmaMovie(bytes, fileLength);
+  throw MovieError("not a SWF movie: the file does not begin with \"FWS\", \"CWS\" or \"ZWS\"");
+}
+
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes) {
+  const std::vector<std::uint8_t> body = DecompressMovieBody(bytes);
+  auto data = std::make_unique<MovieData>();
+  data->version = bytes[3];
+  BitReader in(body.data(), body.size());
+  try {
+    data->stage = ReadRect(in);
+    data->frameRate = in.U16() / 256.0;
+    data->frameCount = in.U16();
+  } catch (const ParseError& e) {
+    throw MovieError(std::string("the movie header is damaged: ") + e.what());
+  }
+  data->root.declaredFrameCount = data->frameCount;
+  MovieParser parser(*data);
+  parser.base_ = body.data();
+  parser.ParseTags(in, data->root, false);
+  return data;
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/parse/bit_reader.h"
+#include "engine/timeline/movie_data.h"
+
+namespace engine {
+
+// Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and
+// timelines. Throws MovieError (engine/player.h) when the file cannot be a
+// movie; damaged tags are skipped and listed in MovieData::warnings.
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes);
+
+// The uncompressed bytes after the 8-byte file header, at most
+// kMaxMovieBytes. Throws MovieError.
+std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes);
+
+// Reads one PlaceObject (code 4), PlaceObject2 (26) or PlaceObject3 (70)
+// body. Throws ParseError.
+PlaceCommand ReadPlaceObject(int code, BitReader& in);
+
+// Moves the reader past a FILTERLIST and returns its bytes. Throws
+// ParseError for an unknown filter id (its length cannot be known).
+std::vector<std::uint8_t> SkipFilterList(BitReader& in);
+
+}  // namespace engine

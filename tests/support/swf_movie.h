@@ -1,0 +1,92 @@
+#pragma once
+
+// Tag bodies for test movies: placements, removals, sprites, bitmaps and
+// simple solid rectangles, laid out as the format stores them. Use with
+// SwfWriter::AddTag(code, body).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/swf_writer.h"
+
+namespace testsupport {
+
+enum TagCode : int {
+  kTagEnd = 0,
+  kTagShowFrame = 1,
+  kTagDefineShape = 2,
+  kTagPlaceObject = 4,
+  kTagRemoveObject = 5,
+  kTagDefineBits = 6,
+  kTagJpegTables = 8,
+  kTagDefineBitsLossless = 20,
+  kTagDefineBitsJpeg2 = 21,
+  kTagPlaceObject2 = 26,
+  kTagRemoveObject2 = 28,
+  kTagDefineShape3 = 32,
+  kTagDefineBitsJpeg3 = 35,
+  kTagDefineBitsLossless2 = 36,
+  kTagDefineSprite = 39,
+  kTagFrameLabel = 43,
+  kTagPlaceObject3 = 70,
+  kTagDefineBitsJpeg4 = 90,
+};
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+struct TestMatrix {
+  double a = 1, b = 0, c = 0, d = 1;
+  std::int32_t tx = 0, ty = 0;  // twips
+};
+
+struct TestColorTransform {
+  std::int32_t rMult = 256, gMult = 256, bMult = 256, aMult = 256;
+  std::int32_t rAdd = 0, gAdd = 0, bAdd = 0, aAdd = 0;
+};
+
+void WriteMatrix(BitWriter& out, const TestMatrix& m);
+void WriteColorTransformWithAlpha(BitWriter& out, const TestColorTransform& cx);
+
+// PlaceObject2 (or PlaceObject3 when `version` is 3) with the given fields.
+struct Placement {
+  int version = 2;
+  std::uint16_t depth = 1;
+  bool move = false;
+  std::optional<std::uint16_t> characterId;
+  std::optional<TestMatrix> matrix;
+  std::optional<TestColorTransform> colorTransform;
+  std::optional<std::uint16_t> ratio;
+  std::optional<std::string> name;
+  std::optional<std::uint16_t> clipDepth;
+  // PlaceObject3 only.
+  std::optional<std::string> className;
+  std::optional<Bytes> filterList;  // raw FILTERLIST bytes
+  std::optional<std::uint8_t> blendMode;
+  std::optional<bool> cacheAsBitmap;
+  std::optional<bool> visible;
+};
+Bytes PlaceObjectBody(const Placement& placement);
+int PlaceObjectCode(const Placement& placement);
+Bytes RemoveObject2Body(std::uint16_t depth);
+
+// DefineShape3 body: one solid rectangle (twips), RGBA fill, no line.
+Bytes SolidRectangleShape(std::uint16_t id, const Rect& rect, Color color);
+// DefineShape3 body: a rectangle filled with bitmap `bitmapId` (fill type
+// 0x40..0x43) whose matrix scales one bitmap pixel to `pixelTwips` twips.
+Bytes BitmapRectangleShape(std::uint16_t id, const Rect& rect, std::uint16_t bitmapId, std::uint8_t fillType,
+                           double pixelTwips = 20);
+
+// DefineSprite body from already encoded tags (use EncodeTag).
+Bytes SpriteBody(std::uint16_t id, std::uint16_t frameCount, const Bytes& encodedTags);
+
+// DefineBitsLossless(2) body; `pixels` are the uncompressed bytes after the
+// header (colour table included), compressed here.
+Bytes LosslessBody(std::uint16_t id, int format, int width, int height, int colorTableSize, const Bytes& pixels);
+
+Bytes ZlibCompress(const Bytes& data);
+
+}  // namespace testsupport
