@@ -1,0 +1,42 @@
+#include "engine/parse/text.h"
+
+namespace engine {
+
+StaticText ParseDefineText(int tagCode, BitReader& in) {
+  StaticText text;
+  text.tagCode = tagCode;
+  text.bounds = ReadRect(in);
+  text.matrix = ReadMatrix(in);
+  int glyphBits = in.U8();
+  int advanceBits = in.U8();
+  if (glyphBits > 32 || advanceBits > 32) throw ParseError("text glyph field widths exceed 32 bits");
+  bool withAlpha = tagCode == 33;
+  std::size_t totalGlyphs = 0;
+
+  // Records until the end flag (a zero byte). Movies that end the tag
+  // without it are read up to the end of the data.
+  while (in.Remaining() > 0) {
+    std::uint8_t flags = in.U8();
+    if (flags == 0) break;
+    if (text.records.size() >= kMaxTextRecords) throw ParseError("text has more records than the limit");
+    TextRecord record;
+    if (flags & 0x08) record.fontId = in.U16();
+    if (flags & 0x04) record.color = withAlpha ? ReadRgba(in) : ReadRgb(in);
+    if (flags & 0x01) record.x = in.S16();
+    if (flags & 0x02) record.y = in.S16();
+    if (flags & 0x08) record.height = in.U16();
+    std::size_t count = in.U8();
+    totalGlyphs += count;
+    if (totalGlyphs > kMaxTextGlyphs) throw ParseError("text has more glyphs than the limit");
+    record.glyphs.resize(count);
+    for (auto& glyph : record.glyphs) {
+      glyph.index = in.UBits(glyphBits);
+      glyph.advance = in.SBits(advanceBits);
+    }
+    in.Align();
+    text.records.push_back(std::move(record));
+  }
+  return text;
+}
+
+}  // namespace engine

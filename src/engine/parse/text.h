@@ -1,0 +1,49 @@
+#pragma once
+
+// Static text: DefineText (11) and DefineText2 (33). Each record may change
+// the font, colour, position and height; its glyph entries name glyphs of
+// that font and how far each moves the pen.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/parse/bit_reader.h"
+#include "engine/parse/records.h"
+
+namespace engine {
+
+// Bounds against hostile input: more records or glyphs than this in one
+// text is a damaged tag (ParseError).
+inline constexpr std::size_t kMaxTextRecords = 1 << 16;
+inline constexpr std::size_t kMaxTextGlyphs = 1 << 20;
+
+struct GlyphEntry {
+  std::uint32_t index = 0;  // into the record's font
+  std::int32_t advance = 0;  // twips, moves the pen along x
+};
+
+struct TextRecord {
+  // Present when the record sets them; otherwise the previous record's
+  // values hold (the pen's x continues after the previous record's glyphs).
+  std::optional<std::uint16_t> fontId;
+  std::optional<Rgba> color;        // DefineText: alpha is 255
+  std::optional<std::int16_t> x;    // twips in text space
+  std::optional<std::int16_t> y;
+  std::uint16_t height = 0;         // twips; valid when fontId is set
+  std::vector<GlyphEntry> glyphs;
+};
+
+struct StaticText {
+  int tagCode = 11;
+  RectTwips bounds;  // text space
+  Matrix matrix;     // text space to the character's space
+  std::vector<TextRecord> records;
+};
+
+// From just after the character id to the end of the tag. Throws
+// ParseError for data that ends inside a record or passes the limits.
+StaticText ParseDefineText(int tagCode, BitReader& in);
+
+}  // namespace engine
