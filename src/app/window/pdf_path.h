@@ -1,0 +1,16 @@
+#pragma once
+
+// Where the window writes the PDF for a chosen movie.
+
+#include <string>
+#include <string_view>
+
+namespace gui {
+
+// The movie's name with its extension replaced by ".pdf": the text after the
+// last "." that follows the last "/", "\" or ":" is replaced, and a name
+// without such a "." gets ".pdf" appended. "\" and ":" count as separators so
+// that drive-letter names ("C:\films\intro.swf") follow the same rule.
+std::string PdfPathFor(std::string_view moviePath);
+
+}  // namespace gui
