@@ -1,4 +1,5 @@
 #include "engine/raster/blend.h"
+#include "engine/raster/blend_group.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,87 @@ TEST(BlendModeRules, GroupsAndLayerParents) {
     EXPECT_EQ(engine::ShowsWithoutLayerParent(mode), mode != BlendMode::kAlpha && mode != BlendMode::kErase)
         << int(mode);
   }
+}
+
+// Whole objects through DrawWithEffects: the callback draws a 4 × 4 square
+// at (2, 2) in red onto the context it is given.
+class DrawWithEffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 12, 12);
+    cr_ = cairo_create(target_);
+    cairo_set_source_rgb(cr_, 0.5, 0.5, 0.5);  // grey background
+    cairo_paint(cr_);
+  }
+  void TearDown() override {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(target_);
+  }
+  int Draw(const engine::ObjectEffects& fx, bool insideGroup = false) {
+    int calls = 0;
+    engine::DrawWithEffects(cr_, fx, {2, 2, 4, 4}, {1, 1}, insideGroup, [&](cairo_t* cr) {
+      ++calls;
+      cairo_set_source_rgb(cr, 1, 0, 0);
+      cairo_rectangle(cr, 2, 2, 4, 4);
+      cairo_fill(cr);
+    });
+    return calls;
+  }
+  std::uint32_t At(int x, int y) { return PixelAt(target_, x, y); }
+
+  cairo_surface_t* target_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
+
+TEST_F(DrawWithEffectsTest, PlainObjectDrawsDirectly) {
+  EXPECT_EQ(Draw({}), 1);
+  EXPECT_EQ(At(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(At(7, 7), 0xFF808080u);
+}
+
+TEST_F(DrawWithEffectsTest, BlendModeCompositesTheGroup) {
+  engine::ObjectEffects fx;
+  fx.blendMode = BlendMode::kMultiply;
+  EXPECT_EQ(Draw(fx), 1);
+  EXPECT_LE(ChannelDistance(At(3, 3), 0xFF800000u), 1) << Hex(At(3, 3));
+  EXPECT_EQ(At(7, 7), 0xFF808080u);
+}
+
+TEST_F(DrawWithEffectsTest, AlphaAndEraseNeedAGroupBeneath) {
+  engine::ObjectEffects fx;
+  fx.blendMode = BlendMode::kErase;
+  EXPECT_EQ(Draw(fx, false), 0) << "no group: nothing is drawn";
+  EXPECT_EQ(At(3, 3), 0xFF808080u);
+  EXPECT_EQ(Draw(fx, true), 1);
+  EXPECT_EQ(At(3, 3), 0u) << "inside a group: the square erases what is beneath";
+  EXPECT_EQ(At(7, 7), 0xFF808080u);
+}
+
+TEST_F(DrawWithEffectsTest, FiltersAndOpaqueBackground) {
+  engine::DropShadowFilter shadow;
+  shadow.blurX = shadow.blurY = 0;
+  shadow.angle = 0;
+  shadow.distance = 3;
+  engine::ObjectEffects fx;
+  fx.filters = {shadow};
+  EXPECT_EQ(Draw(fx), 1);
+  EXPECT_EQ(At(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(At(8, 3), 0xFF000000u) << "the shadow lands 3 pixels to the right";
+  EXPECT_EQ(At(10, 3), 0xFF808080u);
+
+  engine::ObjectEffects background;
+  background.opaqueBackground = engine::Rgba{0, 0, 255, 0};
+  cairo_reset_clip(cr_);
+  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*) {});
+  EXPECT_EQ(At(1, 1), 0xFF0000FFu) << "opaque background fills the bounds, opaque whatever its alpha";
+}
+
+TEST_F(DrawWithEffectsTest, GroupsStayInsideTheClip) {
+  cairo_rectangle(cr_, 0, 0, 4, 12);
+  cairo_clip(cr_);
+  engine::ObjectEffects fx;
+  fx.blendMode = BlendMode::kSubtract;
+  Draw(fx);
+  EXPECT_EQ(At(5, 3), 0xFF808080u) << "clipped part untouched";
+  EXPECT_LE(ChannelDistance(At(3, 3), 0xFF008080u), 1) << Hex(At(3, 3));
 }

@@ -1,0 +1,36 @@
+#include "engine/raster/blend_group.h"
+
+#include "engine/raster/blend.h"
+
+namespace engine {
+
+void DrawWithEffects(cairo_t* cr, const ObjectEffects& effects, const PixelRect& deviceBounds, FilterScale scale,
+                     bool insideGroup, const std::function<void(cairo_t*)>& draw) {
+  if (!insideGroup && !ShowsWithoutLayerParent(effects.blendMode)) return;
+
+  if (effects.filters.empty() && !NeedsGroup(effects.blendMode)) {
+    if (effects.opaqueBackground) DrawOpaqueBackground(cr, deviceBounds, *effects.opaqueBackground);
+    draw(cr);
+    return;
+  }
+
+  PixelRect frame = DeviceClipRect(cr);
+  PixelRect source = effects.filters.empty() ? deviceBounds.Intersect(frame)
+                                             : FilterSourceRect(effects.filters, scale, deviceBounds, frame);
+  if (source.Empty()) return;
+  DeviceImage image = CreateDeviceImage(source);
+  if (!image.Valid()) {
+    if (effects.opaqueBackground) DrawOpaqueBackground(cr, deviceBounds, *effects.opaqueBackground);
+    draw(cr);
+    return;
+  }
+  cairo_t* group = CreateDeviceContext(image);
+  if (effects.opaqueBackground) DrawOpaqueBackground(group, deviceBounds, *effects.opaqueBackground);
+  draw(group);
+  cairo_destroy(group);
+
+  image = ApplyFilters(effects.filters, std::move(image), scale, frame);
+  CompositeBlended(cr, image, effects.blendMode);
+}
+
+}  // namespace engine
