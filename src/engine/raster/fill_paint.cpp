@@ -41,6 +41,7 @@ bool SetGradientSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeTo
   if (pattern == nullptr) return false;
   Matrix gradientMatrix = fill.matrix;
   if (fill.type == FillType::kLinearGradient) gradientMatrix = RepairLinearGradientMatrix(gradientMatrix);
+  gradientMatrix = gradientMatrix * Matrix{kGradientHalfSize, 0, 0, kGradientHalfSize, 0, 0};
   const bool invertible = SetPatternMatrix(pattern, shapeToDevice * gradientMatrix);
   if (invertible) {
     cairo_set_source(cr, pattern);

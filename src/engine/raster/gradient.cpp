@@ -49,17 +49,17 @@ cairo_pattern_t* CreateGradientPattern(const FillStyle& fill, const ColorTransfo
   cairo_pattern_t* pattern = nullptr;
   switch (fill.type) {
     case FillType::kLinearGradient:
-      pattern = cairo_pattern_create_linear(-kGradientHalfSize, 0, kGradientHalfSize, 0);
+      pattern = cairo_pattern_create_linear(-1, 0, 1, 0);
       break;
     case FillType::kFocalGradient: {
       // Keep the focal point strictly inside the circle: on it the
       // gradient degenerates into a cone.
-      const double focal = std::clamp(fill.gradient.focalPoint, -0.998, 0.998) * kGradientHalfSize;
-      pattern = cairo_pattern_create_radial(focal, 0, 0, 0, 0, kGradientHalfSize);
+      const double focal = std::clamp(fill.gradient.focalPoint, -0.998, 0.998);
+      pattern = cairo_pattern_create_radial(focal, 0, 0, 0, 0, 1);
       break;
     }
     default:
-      pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, kGradientHalfSize);
+      pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
       break;
   }
   AddGradientStops(pattern, fill.gradient, cx);

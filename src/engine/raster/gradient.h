@@ -9,16 +9,17 @@
 
 namespace engine {
 
-// Gradient-square coordinates run from −16384 to 16384.
+// Gradient-square coordinates run from −16384 to 16384. Patterns are
+// built in that square scaled down to −1..1: Cairo's image backend cannot
+// draw radial gradients with radii as large as 16384.
 inline constexpr double kGradientHalfSize = 16384.0;
 
 // Adds the gradient's stops, passed through `cx`, as colour stops. Linear
-// RGB interpolation is approximated by extra stops placed so that Cairo's
-// sRGB interpolation between them stays within one level of the exact
-// curve.
+// RGB interpolation is approximated by extra stops between each pair,
+// computed in linear light, with Cairo interpolating between them.
 void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const ColorTransform& cx);
 
-// A new pattern for a gradient fill in gradient-square space (no matrix
+// A new pattern for a gradient fill in the unit gradient square (no matrix
 // set yet), with stops and extend mode; null for a fill without stops.
 cairo_pattern_t* CreateGradientPattern(const FillStyle& fill, const ColorTransform& cx);
 

@@ -74,8 +74,9 @@ class Chainer {
  public:
   explicit Chainer(const PreparedShape& shape) : shape_(shape) {}
 
-  PointKey StartOf(std::uint32_t ref) const { return Point(ref >> 1, (ref & 1) != 0); }
-  PointKey EndOf(std::uint32_t ref) const { return Point(ref >> 1, (ref & 1) == 0); }
+  // A reversed edge (odd reference) starts at the edge's end point.
+  PointKey StartOf(std::uint32_t ref) const { return Point(ref >> 1, (ref & 1) == 0); }
+  PointKey EndOf(std::uint32_t ref) const { return Point(ref >> 1, (ref & 1) != 0); }
 
   // Chains directed edges into contours: from each unused edge, follow the
   // edges that start where the last one ended until the contour closes or
