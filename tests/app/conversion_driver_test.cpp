@@ -1,0 +1,363 @@
+#include "app/conversion_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "swf/swf_header.h"
+#include "tests/app/recording_fakes.h"
+#include "tests/support/process.h"
+#include "tests/support/swf_writer.h"
+
+using apptest::FakeSettings;
+using apptest::Log;
+using testsupport::SwfWriter;
+
+namespace {
+
+// A movie file with the given stage and header frame count.
+struct MovieFile {
+  testsupport::TempDir dir;
+  std::string swf;
+  std::string pdf;
+
+  MovieFile(int frameCount, testsupport::Rect stage = {0, 11000, 0, 8000},
+            testsupport::Compression compression = testsupport::Compression::kNone) {
+    SwfWriter writer;
+    writer.compression = compression;
+    writer.version = compression == testsupport::Compression::kLzma ? 13 : 8;
+    writer.stage = stage;
+    writer.frameCount = frameCount;
+    writer.SetBackgroundColor(255, 255, 255);
+    for (int i = 0; i < std::min(frameCount, 3); ++i) writer.ShowFrame();
+    writer.End();
+    swf = dir.File("movie.swf");
+    pdf = dir.File("movie.pdf");
+    testsupport::WriteFile(swf, writer.Build());
+  }
+};
+
+// The calls before the frame loop for a player of w x h.
+Log Prologue(const MovieFile& movie, int w, int h, int frameCount) {
+  return {"facade.create",
+          "player.create",
+          "player.Movie=" + movie.swf,
+          "player.Width=" + std::to_string(w),
+          "player.Height=" + std::to_string(h),
+          "player.SetControlProperty(120,1)",
+          "facade.SetPageSize(" + std::to_string(w) + "," + std::to_string(h) + ")",
+          "facade.SetOriginCorner(1)",
+          "facade.SetImageImportMode(0)",
+          "facade.AddPages(" + std::to_string(frameCount - 1) + ")"};
+}
+
+// One whole pass of the frame loop for frame i.
+Log FramePass(int i, int w, int h) {
+  const std::string page = std::to_string(i + 1);
+  return {"player.SetControlProperty(107," + std::to_string(i) + ")",
+          "player.CaptureFrameJpeg",
+          "picture.SaveToStream",
+          "facade.SetCurrentPage(" + page + ")",
+          "facade.ImportImage(JPEG of frame " + std::to_string(i) + ",0)",
+          "facade.SetCurrentImage(" + page + ")",
+          "facade.PlaceImage(0,0," + std::to_string(w) + "," + std::to_string(h) + ")",
+          "picture.release",
+          "worker.start"};
+}
+
+Log Epilogue(const MovieFile& movie) {
+  return {"player.release", "facade.WriteToFile(" + movie.pdf + ")", "facade.release", "worker.start"};
+}
+
+void Append(Log& log, const Log& more) { log.insert(log.end(), more.begin(), more.end()); }
+
+long Count(const Log& log, const std::string& entry) { return std::count(log.begin(), log.end(), entry); }
+
+TEST(ConversionDriver, CallsTheCollaboratorsInOrderForZeroOneAndManyFrames) {
+  for (int frames : {0, 1, 2, 5}) {
+    SCOPED_TRACE(frames);
+    MovieFile movie(frames);
+    Log log;
+    FakeSettings settings;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+
+    Log expected = Prologue(movie, 1100, 800, frames);
+    for (int i = 0; i < frames; ++i) Append(expected, FramePass(i, 1100, 800));
+    Append(expected, Epilogue(movie));
+    EXPECT_EQ(log, expected);
+    // n frames start n + 1 workers; a movie of 0 frames starts one.
+    EXPECT_EQ(Count(log, "worker.start"), frames + 1);
+  }
+}
+
+TEST(ConversionDriver, PlayerSizeIsTheStageInTwipsDividedByTen) {
+  struct Case {
+    const char* name;
+    testsupport::Rect stage;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"550 x 400 pixels", {0, 11000, 0, 8000}, 1100, 800},
+      {"division truncates", {0, 10999, 0, 8009}, 1099, 800},
+      {"negative xmin spans the whole stage", {-100, 11000, -2000, 8000}, 1110, 1000},
+      {"reversed rectangle truncates toward zero", {100, 5, 8000, 7991}, -9, 0},
+      {"widest 31-bit rectangle", {-(1 << 30), (1 << 30) - 1, 0, 20}, 214748364, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::PlayerLength(c.stage.xmin, c.stage.xmax), c.width);
+    EXPECT_EQ(app::PlayerLength(c.stage.ymin, c.stage.ymax), c.height);
+    MovieFile movie(1, c.stage);
+    Log log;
+    FakeSettings settings;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    Log expected = Prologue(movie, c.width, c.height, 1);
+    Append(expected, FramePass(0, c.width, c.height));
+    Append(expected, Epilogue(movie));
+    EXPECT_EQ(log, expected);
+  }
+}
+
+TEST(ConversionDriver, PageAndPictureSizesComeFromThePlayersReportedSize) {
+  MovieFile movie(1);
+  Log log;
+  FakeSettings settings;
+  settings.widthAdjust = 3;  // the player settles on a slightly other size
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+  EXPECT_EQ(Count(log, "player.Width=1100"), 1);
+  EXPECT_EQ(Count(log, "facade.SetPageSize(1103,803)"), 1);
+  EXPECT_EQ(Count(log, "facade.PlaceImage(0,0,1103,803)"), 1);
+}
+
+TEST(ConversionDriver, CompressedMoviesConvertLikePlainOnes) {
+  for (auto compression : {testsupport::Compression::kZlib, testsupport::Compression::kLzma}) {
+    MovieFile movie(2, {0, 2000, 0, 1000}, compression);
+    Log log;
+    FakeSettings settings;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    Log expected = Prologue(movie, 200, 100, 2);
+    Append(expected, FramePass(0, 200, 100));
+    Append(expected, FramePass(1, 200, 100));
+    Append(expected, Epilogue(movie));
+    EXPECT_EQ(log, expected);
+  }
+}
+
+// Runs a conversion expected to raise; returns the log and the error text.
+std::string ExpectFailure(const MovieFile& movie, const FakeSettings& settings, Log& log) {
+  try {
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+  } catch (const app::ConversionCancelled&) {
+    ADD_FAILURE() << "a failure was reported as a cancellation";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no error raised";
+  return {};
+}
+
+TEST(ConversionDriver, AnErrorOnFrameKReleasesEverythingAndWritesNothing) {
+  const int frames = 4;
+  struct Case {
+    const char* name;
+    int k;
+    bool saveThrows;
+    Log tail;  // the calls after frame k's SetControlProperty
+    const char* message;
+  };
+  const Case cases[] = {
+      {"capture raises on the first frame", 0, false,
+       {"player.CaptureFrameJpeg", "player.release", "facade.release"}, "capture failed on frame 0"},
+      {"capture raises on a middle frame", 2, false,
+       {"player.CaptureFrameJpeg", "player.release", "facade.release"}, "capture failed on frame 2"},
+      {"capture raises on the last frame", 3, false,
+       {"player.CaptureFrameJpeg", "player.release", "facade.release"}, "capture failed on frame 3"},
+      {"saving the picture raises", 1, true,
+       {"player.CaptureFrameJpeg", "picture.SaveToStream", "picture.release", "player.release", "facade.release"},
+       "save failed on frame 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieFile movie(frames);
+    FakeSettings settings;
+    (c.saveThrows ? settings.saveThrowsOnFrame : settings.captureThrowsOnFrame) = c.k;
+    Log log;
+    EXPECT_EQ(ExpectFailure(movie, settings, log), c.message);
+    Log expected = Prologue(movie, 1100, 800, frames);
+    for (int i = 0; i < c.k; ++i) Append(expected, FramePass(i, 1100, 800));
+    expected.push_back("player.SetControlProperty(107," + std::to_string(c.k) + ")");
+    Append(expected, c.tail);
+    EXPECT_EQ(log, expected);
+    // One worker per finished frame, none for the failed one, no final one.
+    EXPECT_EQ(Count(log, "worker.start"), c.k);
+  }
+}
+
+TEST(ConversionDriver, FailuresReportedByResultsBecomeErrorsNamingTheFrameOrFile) {
+  struct Case {
+    const char* name;
+    FakeSettings settings;
+    std::vector<std::string> lastCalls;  // the log's last entries before the facade's release
+    std::string expectedText;
+    int workers;
+  };
+  MovieFile movie(3);
+  FakeSettings importFails;
+  importFails.importFailsOnFrame = 1;
+  FakeSettings placeFails;
+  placeFails.placeFailsOnFrame = 2;
+  FakeSettings writeFails;
+  writeFails.writeFails = true;
+  const Case cases[] = {
+      {"import returns 0",
+       importFails,
+       {"facade.ImportImage(JPEG of frame 1,0)", "picture.release", "player.release"},
+       "frame 1 of " + movie.swf + ": the captured picture could not be imported into the PDF",
+       1},
+      {"placement returns 0",
+       placeFails,
+       {"facade.PlaceImage(0,0,1100,800)", "picture.release", "player.release"},
+       "frame 2 of " + movie.swf + ": the captured picture could not be placed on page 3",
+       2},
+      {"writing returns 0",
+       writeFails,
+       {"player.release", "facade.WriteToFile(" + movie.pdf + ")", "facade.release"},
+       "cannot write PDF " + movie.pdf + ": Permission denied",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    EXPECT_EQ(ExpectFailure(movie, c.settings, log), c.expectedText);
+    const bool releasedLast = c.workers < 3;  // frame failures release the facade after the player
+    ASSERT_GE(log.size(), 4u);
+    const std::size_t end = log.size() - (releasedLast ? 1 : 0);
+    EXPECT_EQ(log[end - 3], c.lastCalls[0]);
+    EXPECT_EQ(log[end - 2], c.lastCalls[1]);
+    EXPECT_EQ(log[end - 1], c.lastCalls[2]);
+    if (releasedLast) {
+      EXPECT_EQ(log.back(), "facade.release");
+    }
+    EXPECT_EQ(Count(log, "worker.start"), c.workers);
+    EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), c.workers == 3 ? 1 : 0);
+  }
+}
+
+TEST(ConversionDriver, PlayerCreationErrorReleasesTheFacade) {
+  MovieFile movie(2);
+  FakeSettings settings;
+  settings.playerCreationThrows = true;
+  Log log;
+  EXPECT_EQ(ExpectFailure(movie, settings, log), "the player cannot be created");
+  EXPECT_EQ(log, (Log{"facade.create", "player.create failed", "facade.release"}));
+}
+
+TEST(ConversionDriver, UnreadableHeaderStopsBeforeAnythingIsCreated) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* file;
+    testsupport::Bytes content;  // empty: no file
+    const char* reason;
+  };
+  SwfWriter old;
+  old.compression = testsupport::Compression::kZlib;
+  old.version = 5;
+  old.ShowFrame();
+  SwfWriter packed;
+  packed.compression = testsupport::Compression::kZlib;
+  testsupport::Bytes damaged = packed.Build();
+  damaged[8] = 0;
+  const Case cases[] = {
+      {"absent.swf", {}, "file not found"},
+      {"short.swf", testsupport::Bytes(22, 'F'), "file too short"},
+      {"text.swf", testsupport::Bytes(40, 'x'), "not a SWF movie"},
+      {"old.swf", old.Build(), "compressed movie of version below 6"},
+      {"damaged.swf", damaged, "damaged compressed body"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.File(c.file);
+    if (!c.content.empty()) testsupport::WriteFile(path, c.content);
+    Log log;
+    FakeSettings settings;
+    try {
+      app::RunConversion(path, dir.File("out.pdf"), apptest::RecordingCollaborators(log, settings));
+      ADD_FAILURE() << "no error raised";
+    } catch (const swf::SwfHeaderError& error) {
+      const std::string text = error.what();
+      EXPECT_EQ(text.rfind(path + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+TEST(ConversionDriver, FileNamesThatAreNotUtf8AreRefusedBeforeAnythingIsCreated) {
+  MovieFile movie(1);
+  for (const auto& [swf, pdf] : {std::pair<std::string, std::string>{movie.swf, movie.pdf + "\xff"},
+                                 std::pair<std::string, std::string>{movie.swf + "\xc3", movie.pdf}}) {
+    Log log;
+    FakeSettings settings;
+    EXPECT_THROW(app::RunConversion(swf, pdf, apptest::RecordingCollaborators(log, settings)),
+                 app::ConversionError);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+class RecordingObserver : public app::ConversionObserver {
+ public:
+  RecordingObserver(Log& log, int cancelBeforeFrame) : log_(log), cancelBeforeFrame_(cancelBeforeFrame) {}
+  void FrameDone(int done, int total) override {
+    log_.push_back("observer.FrameDone(" + std::to_string(done) + "," + std::to_string(total) + ")");
+  }
+  bool CancelRequested() override {
+    log_.push_back("observer.CancelRequested");
+    return asked_++ == cancelBeforeFrame_;
+  }
+
+ private:
+  Log& log_;
+  int cancelBeforeFrame_;
+  int asked_ = 0;
+};
+
+TEST(ConversionDriver, ObserverHearsOfEveryFrameBetweenFrames) {
+  MovieFile movie(3);
+  Log log;
+  FakeSettings settings;
+  RecordingObserver observer(log, -1);
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer);
+  Log expected = Prologue(movie, 1100, 800, 3);
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back("observer.CancelRequested");
+    Append(expected, FramePass(i, 1100, 800));
+    expected.push_back("observer.FrameDone(" + std::to_string(i + 1) + ",3)");
+  }
+  Append(expected, Epilogue(movie));
+  EXPECT_EQ(log, expected);
+}
+
+TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
+  for (int cancelAt : {0, 1, 3}) {
+    SCOPED_TRACE(cancelAt);
+    MovieFile movie(4);
+    Log log;
+    FakeSettings settings;
+    RecordingObserver observer(log, cancelAt);
+    EXPECT_THROW(
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer),
+        app::ConversionCancelled);
+    Log expected = Prologue(movie, 1100, 800, 4);
+    for (int i = 0; i < cancelAt; ++i) {
+      expected.push_back("observer.CancelRequested");
+      Append(expected, FramePass(i, 1100, 800));
+      expected.push_back("observer.FrameDone(" + std::to_string(i + 1) + ",4)");
+    }
+    Append(expected, {"observer.CancelRequested", "player.release", "facade.release"});
+    EXPECT_EQ(log, expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#pragma once
+
+// Recording stand-ins for the conversion's collaborators: every call is
+// appended to one shared log as text, in the order it happened, so tests can
+// compare the whole sequence. Failures are switched on per frame.
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/collaborators.h"
+#include "platform/utf16.h"
+
+namespace apptest {
+
+using Log = std::vector<std::string>;
+
+// A number as the log writes it: whole numbers without decimals.
+inline std::string Number(double value) {
+  if (value == static_cast<double>(static_cast<long long>(value))) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  return std::to_string(value);
+}
+
+struct FakeSettings {
+  std::optional<int> captureThrowsOnFrame;  // CaptureFrameJpeg raises
+  std::optional<int> saveThrowsOnFrame;     // SaveToStream raises
+  std::optional<int> importFailsOnFrame;    // ImportImage returns 0
+  std::optional<int> placeFailsOnFrame;     // PlaceImage returns 0
+  bool playerCreationThrows = false;
+  bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
+  int widthAdjust = 0;      // the player reports its size changed by this
+};
+
+class FakePicture : public app::FramePicture {
+ public:
+  FakePicture(Log& log, int frame, bool saveThrows) : log_(log), frame_(frame), saveThrows_(saveThrows) {}
+  ~FakePicture() override { log_.push_back("picture.release"); }
+  void SaveToStream(app::ByteStream& stream) const override {
+    log_.push_back("picture.SaveToStream");
+    if (saveThrows_) throw std::runtime_error("save failed on frame " + std::to_string(frame_));
+    stream += "JPEG of frame " + std::to_string(frame_);
+  }
+
+ private:
+  Log& log_;
+  int frame_;
+  bool saveThrows_;
+};
+
+class FakePlayer : public app::MoviePlayer {
+ public:
+  FakePlayer(Log& log, const FakeSettings& settings) : log_(log), settings_(settings) {
+    log_.push_back("player.create");
+  }
+  ~FakePlayer() override { log_.push_back("player.release"); }
+  void SetMovie(const std::u16string& path) override {
+    log_.push_back("player.Movie=" + platform::Utf16ToUtf8(path));
+  }
+  void SetWidth(std::int32_t width) override {
+    width_ = width + settings_.widthAdjust;
+    log_.push_back("player.Width=" + std::to_string(width));
+  }
+  std::int32_t Width() const override { return width_; }
+  void SetHeight(std::int32_t height) override {
+    height_ = height + settings_.widthAdjust;
+    log_.push_back("player.Height=" + std::to_string(height));
+  }
+  std::int32_t Height() const override { return height_; }
+  void SetControlProperty(std::int32_t dispId, std::int32_t value) override {
+    if (dispId == app::kDispIdFrameNum) frame_ = value;
+    log_.push_back("player.SetControlProperty(" + std::to_string(dispId) + "," + std::to_string(value) + ")");
+  }
+  std::unique_ptr<app::FramePicture> CaptureFrameJpeg() override {
+    log_.push_back("player.CaptureFrameJpeg");
+    if (settings_.captureThrowsOnFrame == frame_) {
+      throw std::runtime_error("capture failed on frame " + std::to_string(frame_));
+    }
+    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
+  }
+
+ private:
+  Log& log_;
+  const FakeSettings& settings_;
+  int width_ = 0;
+  int height_ = 0;
+  int frame_ = -1;
+};
+
+class FakeFacade : public app::PdfFacade {
+ public:
+  FakeFacade(Log& log, const FakeSettings& settings) : log_(log), settings_(settings) {
+    log_.push_back("facade.create");
+  }
+  ~FakeFacade() override { log_.push_back("facade.release"); }
+  std::int32_t SetPageSize(double width, double height) override {
+    return Record("facade.SetPageSize(" + Number(width) + "," + Number(height) + ")", 1);
+  }
+  std::int32_t SetOriginCorner(std::int32_t corner) override {
+    return Record("facade.SetOriginCorner(" + std::to_string(corner) + ")", 1);
+  }
+  std::int32_t SetImageImportMode(std::int32_t mode) override {
+    return Record("facade.SetImageImportMode(" + std::to_string(mode) + ")", 1);
+  }
+  std::int32_t AddPages(std::int32_t count) override {
+    return Record("facade.AddPages(" + std::to_string(count) + ")", count > 0 ? count + 1 : 0);
+  }
+  std::int32_t SetCurrentPage(std::int32_t page) override {
+    page_ = page;
+    return Record("facade.SetCurrentPage(" + std::to_string(page) + ")", 1);
+  }
+  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t options) override {
+    const bool fails = settings_.importFailsOnFrame == page_ - 1;
+    return Record("facade.ImportImage(" + stream + "," + std::to_string(options) + ")",
+                  fails ? 0 : 0x58000000 + page_);
+  }
+  std::int32_t SetCurrentImage(std::int32_t handle) override {
+    return Record("facade.SetCurrentImage(" + std::to_string(handle - 0x58000000) + ")", 1);
+  }
+  std::int32_t PlaceImage(double left, double top, double width, double height) override {
+    const bool fails = settings_.placeFailsOnFrame == page_ - 1;
+    return Record("facade.PlaceImage(" + Number(left) + "," + Number(top) + "," + Number(width) + "," +
+                      Number(height) + ")",
+                  fails ? 0 : 1);
+  }
+  std::int32_t WriteToFile(const std::u16string& path) override {
+    log_.push_back("facade.WriteToFile(" + platform::Utf16ToUtf8(path) + ")");
+    if (settings_.writeFails) {
+      errno = EACCES;
+      return 0;
+    }
+    return 1;
+  }
+
+ private:
+  std::int32_t Record(std::string entry, std::int32_t result) {
+    log_.push_back(std::move(entry));
+    return result;
+  }
+  Log& log_;
+  const FakeSettings& settings_;
+  int page_ = 1;
+};
+
+// Collaborators that record into `log`.
+inline app::ConversionCollaborators RecordingCollaborators(Log& log, const FakeSettings& settings) {
+  app::ConversionCollaborators collaborators;
+  collaborators.createFacade = [&log, &settings] { return std::make_unique<FakeFacade>(log, settings); };
+  collaborators.createPlayer = [&log, &settings]() -> std::unique_ptr<app::MoviePlayer> {
+    if (settings.playerCreationThrows) {
+      log.push_back("player.create failed");
+      throw std::runtime_error("the player cannot be created");
+    }
+    return std::make_unique<FakePlayer>(log, settings);
+  };
+  collaborators.startClearMemory = [&log] { log.push_back("worker.start"); };
+  return collaborators;
+}
+
+}  // namespace apptest
