@@ -1,0 +1,50 @@
+#include "app/flash_player_adapter.h"
+
+#include "flash/flash_player.h"
+#include "platform/picture.h"
+#include "platform/stream.h"
+
+namespace app {
+
+namespace {
+
+class JpegFramePicture : public FramePicture {
+ public:
+  explicit JpegFramePicture(std::unique_ptr<platform::JpegPicture> picture) : picture_(std::move(picture)) {}
+
+  void SaveToStream(ByteStream& stream) const override {
+    platform::MemoryStream out;
+    picture_->SaveToStream(out);
+    const auto& bytes = out.Bytes();
+    stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+ private:
+  std::unique_ptr<platform::JpegPicture> picture_;
+};
+
+class FlashPlayerAdapter : public MoviePlayer {
+ public:
+  FlashPlayerAdapter() : player_(std::make_unique<flash::TsfFlashPlayer>()) {}
+
+  void SetMovie(const std::u16string& path) override { player_->SetMovie(path); }
+  void SetWidth(std::int32_t width) override { player_->SetWidth(width); }
+  std::int32_t Width() const override { return player_->Width(); }
+  void SetHeight(std::int32_t height) override { player_->SetHeight(height); }
+  std::int32_t Height() const override { return player_->Height(); }
+  void SetControlProperty(std::int32_t dispId, std::int32_t value) override {
+    player_->SetControlProperty(dispId, value);
+  }
+  std::unique_ptr<FramePicture> CaptureFrameJpeg() override {
+    return std::make_unique<JpegFramePicture>(player_->CaptureFrameJpeg());
+  }
+
+ private:
+  std::unique_ptr<flash::TsfFlashPlayer> player_;
+};
+
+}  // namespace
+
+std::unique_ptr<MoviePlayer> CreateFlashPlayer() { return std::make_unique<FlashPlayerAdapter>(); }
+
+}  // namespace app
