@@ -1,0 +1,146 @@
+#include "engine/player.h"
+
+#include <algorithm>
+
+#include "engine/raster/display_renderer.h"
+#include "engine/timeline/display_list.h"
+#include "engine/timeline/movie_data.h"
+
+namespace engine {
+
+// ---- Player ----
+
+namespace {
+
+struct Layer {
+  std::shared_ptr<const Movie> movie;
+  PlayContext context;
+  std::unique_ptr<TimelineInstance> root;
+
+  void Restart() {
+    context = PlayContext();
+    context.movie = &movie->Data();
+    root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
+  }
+  void Step() {
+    if (root->CurrentFrame() < 0)
+      root->Start(context);
+    else
+      root->Advance(context);
+  }
+};
+
+}  // namespace
+
+class PlayerState {
+ public:
+  std::map<int, Layer> layers;
+  int current = -1;
+};
+
+Player::Player() : state_(std::make_unique<PlayerState>()) {}
+Player::~Player() = default;
+
+void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
+  if (!movie) {
+    UnloadMovie(layer);
+    return;
+  }
+  Layer& slot = state_->layers[layer];
+  slot.movie = std::move(movie);
+  slot.Restart();
+  if (layer == 0) {
+    // A new main movie starts from its beginning.
+    state_->current = -1;
+    for (auto& [n, other] : state_->layers) other.Restart();
+  } else if (state_->current >= 0) {
+    slot.Step();  // shows its first frame straight away
+  }
+}
+
+void Player::UnloadMovie(int layer) {
+  state_->layers.erase(layer);
+  if (layer == 0) state_->current = -1;
+}
+
+bool Player::HasMovie() const { return state_->layers.count(0) != 0; }
+
+std::shared_ptr<const Movie> Player::MainMovie() const {
+  auto it = state_->layers.find(0);
+  return it == state_->layers.end() ? nullptr : it->second.movie;
+}
+
+void Player::GotoFrame(int frame) {
+  if (!HasMovie() || frame < 0) return;
+  if (frame < state_->current) {
+    for (auto& [n, layer] : state_->layers) layer.Restart();
+    state_->current = -1;
+  }
+  while (state_->current < frame) {
+    for (auto& [n, layer] : state_->layers) layer.Step();
+    ++state_->current;
+  }
+}
+
+int Player::CurrentFrame() const { return state_->current; }
+
+int Player::FrameCount() const {
+  auto movie = MainMovie();
+  return movie ? movie->FrameCount() : 0;
+}
+
+namespace {
+
+// Maps the stage's twips onto the rectangle as the control's scale modes do.
+Matrix StageToRect(const RectTwips& stage, double x, double y, double width, double height, ScaleMode mode) {
+  const double stageW = std::max<double>(1.0, static_cast<double>(stage.Width()));
+  const double stageH = std::max<double>(1.0, static_cast<double>(stage.Height()));
+  double sx = width / stageW, sy = height / stageH;
+  switch (mode) {
+    case ScaleMode::kShowAll:
+      sx = sy = std::min(sx, sy);
+      break;
+    case ScaleMode::kNoBorder:
+      sx = sy = std::max(sx, sy);
+      break;
+    case ScaleMode::kExactFit:
+      break;
+    case ScaleMode::kNoScale:
+      sx = sy = 1.0 / kTwipsPerPixel;
+      break;
+  }
+  // Centred where the mode leaves space or crops.
+  const double offsetX = x + (width - stageW * sx) / 2.0;
+  const double offsetY = y + (height - stageH * sy) / 2.0;
+  return Matrix{sx, 0, 0, sy, offsetX - stage.xmin * sx, offsetY - stage.ymin * sy};
+}
+
+}  // namespace
+
+void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const {
+  auto main = MainMovie();
+  if (!main || width <= 0 || height <= 0) return;
+  cairo_save(cr);
+  const Rgba bg = main->BackgroundColor();
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+  cairo_paint(cr);
+
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
+  const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
+  cairo_identity_matrix(cr);
+  for (const auto& [n, layer] : state_->layers) {
+    if (!layer.root) continue;
+    const MovieData* data = &layer.movie->Data();
+    RenderTarget target;
+    target.cr = cr;
+    target.bitmaps = [data](std::uint16_t id) { return data->FindBitmap(id); };
+    DrawTimeline(target, *layer.root, toDevice, ColorTransform());
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace engine

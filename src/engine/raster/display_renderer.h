@@ -1,0 +1,29 @@
+#pragma once
+
+// Draws live display lists with Cairo: matrices and colour transforms
+// composed down the tree, clip-depth masks as coverage groups.
+
+#include <cairo.h>
+
+#include "engine/parse/records.h"
+#include "engine/raster/bitmap.h"
+#include "engine/timeline/display_list.h"
+
+namespace engine {
+
+struct RenderTarget {
+  cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
+  BitmapLookup bitmaps;
+};
+
+// Draws every visible object of `timeline` in depth order. `toDevice` maps
+// the timeline's twips to device pixels; `cx` is the parents' colour
+// transform.
+void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
+                  const ColorTransform& cx);
+
+// Paints the area `timeline` covers with cr's current source: what a mask
+// contributes. Colours and alpha of the content do not matter.
+void DrawTimelineCoverage(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice);
+
+}  // namespace engine

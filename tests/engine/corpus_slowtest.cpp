@@ -1,0 +1,235 @@
+// Fidelity against the reference corpus: every movie of
+// corpus/swf-reference drawn at its picture's size and compared with the
+// picture by the corpus rule (3 × 3 neighbourhood ranges with a tolerance,
+// pass when the mismatches stay within the allowed count).
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/frame_image.h"
+#include "engine/player.h"
+#include "tests/support/swf_writer.h"
+
+namespace {
+
+// Raise as the engine improves; never lower.
+constexpr int kPassFloor = 16;
+
+const std::string kCorpus = std::string(SWF2PDF_SHARED_DIR) + "/corpus/swf-reference";
+const std::string kOutput = std::string(SWF2PDF_BINARY_DIR) + "/corpus-fidelity";
+
+struct Row {
+  std::string name;
+  int framesPlayed = 1, frameCount = 1, width = 0, height = 0, tolerance = 0, maxOutliers = 0;
+  std::string source;
+};
+
+std::vector<Row> ReadManifest() {
+  std::ifstream in(kCorpus + "/manifest.tsv");
+  std::vector<Row> rows;
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    Row row;
+    fields >> row.name >> row.framesPlayed >> row.frameCount >> row.width >> row.height >> row.tolerance >>
+        row.maxOutliers >> row.source;
+    if (fields) rows.push_back(row);
+  }
+  return rows;
+}
+
+// RGB planes composited over white.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const std::string& path, Picture& picture) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  for (std::size_t i = 0, n = static_cast<std::size_t>(picture.width) * picture.height; i < n; ++i) {
+    const unsigned a = rgba[i * 4 + 3];
+    for (int c = 0; c < 3; ++c)
+      picture.rgb[i * 3 + c] = static_cast<std::uint8_t>((rgba[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
+  }
+  return true;
+}
+
+Picture FromSurface(cairo_surface_t* surface) {
+  Picture picture;
+  picture.width = cairo_image_surface_get_width(surface);
+  picture.height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = row[x];
+      const unsigned a = p >> 24;
+      std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+      // Premultiplied over white.
+      out[0] = static_cast<std::uint8_t>(((p >> 16) & 0xFF) + (255 - a));
+      out[1] = static_cast<std::uint8_t>(((p >> 8) & 0xFF) + (255 - a));
+      out[2] = static_cast<std::uint8_t>((p & 0xFF) + (255 - a));
+    }
+  }
+  return picture;
+}
+
+struct Comparison {
+  long content = 0;
+  long mismatches = 0;
+  std::vector<bool> mismatch;
+};
+
+// True when `value` lies outside [min − t, max + t] of `other`'s 3 × 3
+// neighbourhood of (x, y) in channel c.
+bool OutsideNeighbourhood(const Picture& other, int x, int y, int c, int value, int t) {
+  int lo = 255, hi = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= other.width || ny >= other.height) continue;
+      const int v = other.At(nx, ny)[c];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  return value < lo - t || value > hi + t;
+}
+
+Comparison Compare(const Picture& rendered, const Picture& reference, int t) {
+  // The background is the reference's most common colour.
+  std::map<std::uint32_t, long> counts;
+  for (std::size_t i = 0; i < reference.rgb.size(); i += 3)
+    ++counts[(reference.rgb[i] << 16) | (reference.rgb[i + 1] << 8) | reference.rgb[i + 2]];
+  std::uint32_t background = 0;
+  long best = -1;
+  for (const auto& [color, count] : counts)
+    if (count > best) best = count, background = color;
+  const int bg[3] = {static_cast<int>(background >> 16), static_cast<int>((background >> 8) & 0xFF),
+                     static_cast<int>(background & 0xFF)};
+
+  Comparison result;
+  result.mismatch.assign(static_cast<std::size_t>(reference.width) * reference.height, false);
+  for (int y = 0; y < reference.height; ++y)
+    for (int x = 0; x < reference.width; ++x) {
+      const std::uint8_t* r = rendered.At(x, y);
+      const std::uint8_t* e = reference.At(x, y);
+      bool content = false, bad = false;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(r[c] - bg[c]) > t || std::abs(e[c] - bg[c]) > t) content = true;
+        if (OutsideNeighbourhood(reference, x, y, c, r[c], t) || OutsideNeighbourhood(rendered, x, y, c, e[c], t))
+          bad = true;
+      }
+      result.content += content;
+      if (bad) {
+        ++result.mismatches;
+        result.mismatch[static_cast<std::size_t>(y) * reference.width + x] = true;
+      }
+    }
+  return result;
+}
+
+// Three panels side by side: ours, the reference, and the reference faded
+// with mismatches in red.
+void WriteDiffImage(const Picture& rendered, const Picture& reference, const Comparison& comparison,
+                    const std::string& path) {
+  const int w = reference.width, h = reference.height;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * 3, h);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      auto pack = [](int r, int g, int b) {
+        return 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+               static_cast<std::uint32_t>(b);
+      };
+      const std::uint8_t* a = rendered.At(x, y);
+      const std::uint8_t* e = reference.At(x, y);
+      row[x] = pack(a[0], a[1], a[2]);
+      row[w + x] = pack(e[0], e[1], e[2]);
+      if (comparison.mismatch[static_cast<std::size_t>(y) * w + x]) {
+        row[2 * w + x] = pack(255, 0, 0);
+      } else {
+        const int grey = 192 + (e[0] + e[1] + e[2]) / 12;
+        row[2 * w + x] = pack(grey, grey, grey);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  engine::WritePngFile(surface, path);
+  cairo_surface_destroy(surface);
+}
+
+TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {
+  if (!std::filesystem::exists(kCorpus + "/manifest.tsv"))
+    GTEST_SKIP() << "the reference corpus is not present at " << kCorpus;
+  std::filesystem::create_directories(kOutput);
+  std::ofstream report(kOutput + "/report.tsv");
+  report << "movie\tcontent_pixels\tmismatches\tallowed\tpass\tnote\n";
+  int passed = 0;
+  const std::vector<Row> rows = ReadManifest();
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> passList;
+  for (const Row& row : rows) {
+    const std::string dir = kCorpus + "/" + row.name;
+    Picture reference;
+    if (!ReadPng(dir + "/expected.png", reference)) {
+      report << row.name << "\t0\t0\t0\tno\tunreadable reference picture\n";
+      continue;
+    }
+    std::string note;
+    Picture rendered;
+    try {
+      auto movie = engine::Movie::Parse(testsupport::ReadFile(dir + "/movie.swf"));
+      auto surface = engine::RenderFrameImage(movie, row.framesPlayed - 1, reference.width, reference.height,
+                                              engine::ScaleMode::kNoBorder);
+      rendered = FromSurface(surface.get());
+      engine::WritePngFile(surface.get(), kOutput + "/" + row.name + ".png");
+    } catch (const std::exception& e) {
+      note = e.what();
+    }
+    if (rendered.width == 0) {
+      report << row.name << "\t0\t0\t0\tno\t" << note << "\n";
+      continue;
+    }
+    const int t = std::max(16, row.tolerance);
+    const Comparison comparison = Compare(rendered, reference, t);
+    const long allowed = std::max<long>({row.maxOutliers, 20, comparison.content / 100});
+    const bool pass = comparison.mismatches <= allowed;
+    passed += pass;
+    if (pass) passList.push_back(row.name);
+    report << row.name << "\t" << comparison.content << "\t" << comparison.mismatches << "\t" << allowed << "\t"
+           << (pass ? "yes" : "no") << "\t" << note << "\n";
+    WriteDiffImage(rendered, reference, comparison, kOutput + "/" + row.name + ".diff.png");
+  }
+  report << "# passed " << passed << " of " << rows.size() << "\n";
+  std::cout << "corpus fidelity: " << passed << " of " << rows.size() << " movies pass; report in " << kOutput
+            << "/report.tsv\n";
+  EXPECT_GE(passed, kPassFloor) << "fewer corpus movies pass than the recorded floor";
+}
+
+}  // namespace
