@@ -1,0 +1,114 @@
+#include "platform/picture.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/flash/jpeg_decode.h"
+
+namespace platform {
+namespace {
+
+// Top half one colour, bottom half another, stored blue-green-red.
+std::shared_ptr<Bitmap32> TwoColourPicture(int width, int height) {
+  auto bitmap = std::make_shared<Bitmap32>(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = bitmap->Row(y) + x * 4;
+      const bool top = y < (height + 1) / 2;
+      p[0] = top ? 30 : 200;   // blue
+      p[1] = top ? 60 : 120;   // green
+      p[2] = top ? 220 : 10;   // red
+      p[3] = 77;               // the fourth byte is dropped
+    }
+  }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> Save(JpegPicture& picture) {
+  MemoryStream stream;
+  stream.Write("xy", 2);  // saving writes at the stream's position
+  picture.SaveToStream(stream);
+  const auto& bytes = stream.Bytes();
+  return std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end());
+}
+
+bool HasMarker(const std::vector<std::uint8_t>& bytes, std::uint8_t marker) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == marker) return true;
+  }
+  return false;
+}
+
+TEST(JpegPictureTest, EncodesBaselineRgbWithExactColourOrderTopRowFirst) {
+  for (auto [width, height] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{64, 64}, std::pair{1100, 8}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    JpegPicture picture;
+    picture.SetPixelFormat(PixelFormat::k24Bit);
+    picture.Assign(TwoColourPicture(width, height));
+    const std::vector<std::uint8_t> bytes = Save(picture);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+    EXPECT_EQ(bytes.back(), 0xD9);
+    EXPECT_TRUE(HasMarker(bytes, 0xC0)) << "baseline frame";
+    EXPECT_FALSE(HasMarker(bytes, 0xC2)) << "no progressive frame";
+
+    const flashtest::DecodedJpeg image = flashtest::DecodeJpeg(bytes);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.components, 3);
+    EXPECT_EQ(image.colorSpace, JCS_YCbCr);
+    EXPECT_FALSE(image.progressive);
+    const std::uint8_t* top = image.At(width / 2, 0);
+    EXPECT_NEAR(top[0], 220, 8);
+    EXPECT_NEAR(top[1], 60, 8);
+    EXPECT_NEAR(top[2], 30, 8);
+    if (height > 1) {
+      const std::uint8_t* bottom = image.At(width / 2, height - 1);
+      EXPECT_NEAR(bottom[0], 10, 8);
+      EXPECT_NEAR(bottom[1], 120, 8);
+      EXPECT_NEAR(bottom[2], 200, 8);
+    }
+  }
+}
+
+TEST(JpegPictureTest, UsesQualityNinetyTables) {
+  JpegPicture picture;
+  picture.Assign(TwoColourPicture(16, 16));
+  const std::vector<std::uint8_t> bytes = Save(picture);
+  // The first quantisation table is the standard luminance table scaled to
+  // quality 90: its first entries 16, 11, 10 become 3, 2, 2.
+  for (std::size_t i = 0; i + 7 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB) {
+      EXPECT_EQ(bytes[i + 4], 0) << "8-bit table 0";
+      EXPECT_EQ(bytes[i + 5], 3);
+      EXPECT_EQ(bytes[i + 6], 2);  // zigzag order: (0,1) = 11
+      EXPECT_EQ(bytes[i + 7], 2);  // (1,0) = 12 -> 2.4
+      return;
+    }
+  }
+  FAIL() << "no quantisation table";
+}
+
+TEST(JpegPictureTest, EncodesOnceAndKeepsTheBytes) {
+  JpegPicture picture;
+  picture.Assign(TwoColourPicture(8, 8));
+  const std::vector<std::uint8_t> first = picture.JpegData();
+  EXPECT_EQ(Save(picture), first);
+  picture.Assign(TwoColourPicture(9, 8));
+  EXPECT_NE(picture.JpegData(), first) << "a new image is encoded again";
+}
+
+TEST(JpegPictureTest, EmptySourcesAndPicturesAreErrors) {
+  JpegPicture picture;
+  EXPECT_TRUE(picture.Empty());
+  EXPECT_THROW(picture.Assign(nullptr), PictureError);
+  MemoryStream stream;
+  EXPECT_THROW(picture.SaveToStream(stream), PictureError);
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_THROW(Bitmap32(0, 5), PictureError);
+  EXPECT_THROW(Bitmap32(5, -1), PictureError);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/utf16.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/status.h"
+
+namespace platform {
+namespace {
+
+TEST(Utf16Test, RoundTripsEveryPlane) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"", u""},
+      {"C:\\m\\a.swf", u"C:\\m\\a.swf"},
+      {"/tmp/Filme/\xC3\xA4rger.swf", u"/tmp/Filme/\u00E4rger.swf"},
+      {"\xE8\xBD\xAC\xE6\x8D\xA2", u"\u8F6C\u6362"},
+      {"\xF0\x9F\x8E\xAC", u"\U0001F3AC"},
+  };
+  for (const auto& [utf8, utf16] : cases) {
+    EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << utf8;
+    EXPECT_EQ(Utf16ToUtf8(utf16), utf8) << utf8;
+  }
+}
+
+TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xE8\xBD"), u"\uFFFD\uFFFD");            // truncated
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD");                  // overlong
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD");              // a surrogate
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(StatusTextTest, NamesKnownCodesAndShowsOthers) {
+  EXPECT_EQ(StatusText(E_NOTIMPL), "Not implemented");
+  EXPECT_EQ(StatusText(E_FAIL), "Unspecified error");
+  EXPECT_EQ(StatusText(E_NOINTERFACE), "No such interface supported");
+  EXPECT_EQ(StatusText(static_cast<HRESULT>(0x80001234u)), "Error 0x80001234");
+  EXPECT_TRUE(Failed(E_FAIL));
+  EXPECT_TRUE(Succeeded(S_FALSE));
+}
+
+}  // namespace
+}  // namespace platform
