@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 
 namespace flash {
 namespace {
@@ -94,7 +95,10 @@ TsfFlashStream& TsfFlashCollection::Add() {
   return *items_.back();
 }
 
-void TsfFlashCollection::Delete(int index) { items_.erase(items_.begin() + index); }
+void TsfFlashCollection::Delete(int index) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("no movie at index " + std::to_string(index));
+  items_.erase(items_.begin() + index);
+}
 
 const TsfFlashStream* TsfFlashCollection::Find(const std::string& name) const {
   for (const auto& item : items_) {
