@@ -12,6 +12,7 @@
 // otherwise a stand-in that writes a one-line file.
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -98,7 +99,12 @@ int main(int argc, char** argv) {
   QObject::connect(&driver, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
-      dialog->selectFile(movie);
+      // As a user types the name and presses Open.
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(movie);
+      } else {
+        dialog->selectFile(movie);
+      }
       static_cast<QDialog*>(dialog)->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
       driver.stop();

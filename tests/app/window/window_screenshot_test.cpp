@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -87,6 +90,74 @@ TEST_F(WindowOnXServer, ShowsCentredWithItsTexts) {
   const QRect gap(window.left() + 8, window.top() + 32, 100, 25);
   EXPECT_EQ(PixelsUnlike(screen, gap, background), 0) << "nothing left of the button";
   std::cout << "window picture: " << picture << "\n";
+}
+
+[[maybe_unused]] std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+[[maybe_unused]] void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The movie picked through the dialog: a corpus movie when the real
+// conversion is built, any file for the stand-in.
+TEST_F(WindowOnXServer, ConvertsAMoviePickedThroughTheDialog) {
+  testsupport::TempDir dir;
+  const std::string movie = dir.File("picked movie.swf");
+#ifdef SWF2PDF_HAVE_REAL_CONVERSION
+  const std::string corpusMovie = std::string(SWF2PDF_SHARED_DIR) +
+                                  "/corpus/swf-reference/visual__color_transform_issue_9698/movie.swf";
+  if (!std::filesystem::exists(corpusMovie)) {
+    GTEST_SKIP() << "corpus movie absent: " << corpusMovie;
+  }
+  CopyFile(corpusMovie, movie);
+#else
+  std::ofstream(movie, std::ios::binary) << "FWS";
+#endif
+  const std::string window = ArtifactDir() + "/swf2pdf-gui-before-conversion.png";
+  const std::string message = ArtifactDir() + "/swf2pdf-gui-conversion-done.png";
+  std::filesystem::remove(message);
+
+  const auto run = RunOnXvfb({window, movie, message});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("message 转换完成，让你久等了\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("icon 0\n"), std::string::npos) << "a plain message box: " << run.out;
+  EXPECT_TRUE(std::filesystem::exists(message));
+
+  const std::string pdf = dir.File("picked movie.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "no PDF next to the movie";
+#ifdef SWF2PDF_HAVE_REAL_CONVERSION
+  EXPECT_EQ(ReadFile(pdf).rfind("%PDF-1.4", 0), 0u);
+  if (testsupport::HaveProgram("qpdf")) {
+    const auto check = testsupport::RunProcess("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  }
+#endif
+}
+
+TEST_F(WindowOnXServer, DamagedMovieShowsItsErrorInsteadOfTheMessage) {
+#ifndef SWF2PDF_HAVE_REAL_CONVERSION
+  GTEST_SKIP() << "the real conversion is not built yet; the widget tests cover errors with a fake";
+#else
+  testsupport::TempDir dir;
+  const std::string movie = dir.File("damaged.swf");
+  // A compressed movie whose body is not zlib data.
+  std::string bytes = "CWS\x0a";
+  bytes += std::string("\x40\x00\x00\x00", 4);
+  bytes += std::string(60, '\x5a');
+  std::ofstream(movie, std::ios::binary) << bytes;
+  const std::string window = ArtifactDir() + "/swf2pdf-gui-before-error.png";
+  const std::string message = ArtifactDir() + "/swf2pdf-gui-error.png";
+
+  const auto run = RunOnXvfb({window, movie, message});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("message " + movie), std::string::npos)
+      << "the error names the movie: " << run.out;
+  EXPECT_NE(run.out.find("icon 3\n"), std::string::npos) << "a critical box: " << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("damaged.pdf")));
+#endif
 }
 
 }  // namespace
