@@ -194,6 +194,22 @@ TEST(PlayerDraw, MaskInsideASpriteAndSpriteAsMask) {
   ExpectColor(image.get(), 5, 25, kG, "under the sprite mask's first part");
   ExpectColor(image.get(), 95, 25, kG, "under the sprite mask's second part");
   ExpectColor(image.get(), 50, 25, kStage, "between the parts");
+
+  // A mask sprite whose parts are a mask and the content it would clip:
+  // as a mask, the union of both parts counts.
+  Placement innerMask = Box(1, 1, 0, 0, 10, 50);
+  innerMask.clipDepth = 2;
+  std::vector<Tag> maskedParts = {Place(innerMask), Place(Box(2, 1, 90, 0, 10, 50)), {kTagShowFrame, {}}};
+  Placement maskedSprite;
+  maskedSprite.depth = 1;
+  maskedSprite.characterId = 11;
+  maskedSprite.clipDepth = 2;
+  auto nested = BuildMovie({{Place(maskedSprite), Place(Box(2, 2, 0, 0, 100, 50))}},
+                           {{kTagDefineSprite, SpriteBody(11, 1, Encoded(maskedParts))}});
+  auto union_ = engine::RenderFrameImage(nested, 0, 100, 50);
+  ExpectColor(union_.get(), 5, 25, kG, "under the inner mask's shape");
+  ExpectColor(union_.get(), 95, 25, kG, "under the shape the inner mask would clip away");
+  ExpectColor(union_.get(), 50, 25, kStage, "outside both parts");
 }
 
 TEST(PlayerDraw, InvisibleObjectsAreNotDrawn) {

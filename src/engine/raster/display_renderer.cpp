@@ -102,6 +102,12 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
     return std::any_of(open.begin(), open.end(), [depth](const DisplayObject* m) { return m->clipDepth < depth; });
   };
   for (const auto& [depth, object] : timeline.Objects()) {
+    if (pass == Pass::kCoverage) {
+      // Inside a mask every shape counts, its own masks included: Flash
+      // masks with the union of the mask's parts, not with what they show.
+      DrawObject(target, object, toDevice, cx, pass);
+      continue;
+    }
     while (!open.empty() && anyEnds(depth)) {
       CloseMask(target, *open.back(), toDevice);
       open.pop_back();
