@@ -89,7 +89,7 @@ struct BevelFilter {
   int passes = 1;
 };
 
-struct GradientStop {
+struct FilterGradientStop {
   Rgba color;
   std::uint8_t ratio = 0;
 };
@@ -98,7 +98,7 @@ struct GradientStop {
 // The glow maps the blurred coverage 0..1 to ratios 0..255; the bevel maps
 // shadow → highlight to ratios 0..255 with 128 where the bevel is flat.
 struct GradientFilterData {
-  std::vector<GradientStop> stops;
+  std::vector<FilterGradientStop> stops;
   double blurX = 4, blurY = 4;
   double angle = 0.785398163;
   double distance = 4;

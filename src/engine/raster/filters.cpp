@@ -224,7 +224,7 @@ DeviceImage ApplyGlow(const GlowFilter& f, DeviceImage image, const Step& step) 
 
 // 256 premultiplied colours interpolated between the stops by ratio; before
 // the first stop and after the last the end colours hold.
-std::array<Colour, 256> GradientTable(const std::vector<GradientStop>& stops) {
+std::array<Colour, 256> GradientTable(const std::vector<FilterGradientStop>& stops) {
   std::array<Colour, 256> table{};
   if (stops.empty()) return table;
   for (int i = 0; i < 256; ++i) {
@@ -236,8 +236,8 @@ std::array<Colour, 256> GradientTable(const std::vector<GradientStop>& stops) {
     } else if (next == stops.size()) {
       c = stops.back().color;
     } else {
-      const GradientStop& lo = stops[next - 1];
-      const GradientStop& hi = stops[next];
+      const FilterGradientStop& lo = stops[next - 1];
+      const FilterGradientStop& hi = stops[next];
       double t = hi.ratio == lo.ratio ? 1.0 : double(i - lo.ratio) / double(hi.ratio - lo.ratio);
       auto mix = [t](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
       c = {mix(lo.color.r, hi.color.r), mix(lo.color.g, hi.color.g), mix(lo.color.b, hi.color.b),
