@@ -82,6 +82,11 @@ void Draw(Canvas& canvas, const engine::Shape& shape, const engine::Matrix& m = 
                                        << ") ±" << tolerance;
 }
 
+Rgba Interpolated(Rgba a, Rgba b, double t) {
+  auto mix = [t](int u, int v) { return static_cast<std::uint8_t>(std::lround(u + (v - u) * t)); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
 const Rgba kWhite{255, 255, 255, 255};
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kBlue{0, 0, 255, 255};
@@ -229,6 +234,37 @@ TEST(ShapeRender, RadialAndFocalGradients) {
   }
 }
 
+// Stops are used in stored order: a position blends the first stop at or
+// beyond it with the stop stored before that one; beyond every stop the
+// last stored stop's colour shows.
+TEST(ShapeRender, GradientStopsOutOfOrderOrRepeatedFollowStoredOrder) {
+  const Rgba cyan{0, 255, 255, 255}, magenta{255, 0, 255, 255}, yellow{255, 255, 0, 255};
+  const std::vector<testsupport::Stop> unordered{{31, {255, 0, 0, 255}},  {80, {0, 255, 0, 255}},
+                                                 {50, {0, 255, 255, 255}}, {100, {255, 0, 255, 255}},
+                                                 {200, {0, 0, 255, 255}}, {150, {255, 255, 0, 255}}};
+  const std::vector<testsupport::Stop> repeated{
+      {0, {255, 0, 0, 255}}, {0, {0, 255, 0, 255}}, {255, {0, 0, 255, 255}}, {255, {255, 255, 0, 255}}};
+  struct Case {
+    const char* name;
+    const std::vector<testsupport::Stop>* stops;
+    int x;  // pixel x: ramp position ≈ x · 255 / 100
+    Rgba expected;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"before the first stop", &unordered, 5, kRed, 0},
+      {"between cyan and magenta", &unordered, 35, Interpolated(cyan, magenta, (35.5 * 2.55 - 50) / 50), 6},
+      {"beyond the last ratio: the last stop", &unordered, 90, yellow, 0},
+      {"repeated ratio at the start: the first", &repeated, 0, Rgba{0, 255, 0, 255}, 8},
+      {"repeated ratio at the end: the first of them", &repeated, 150, kBlue, 0},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(200, 100);
+    Draw(canvas, Parse(GradientBar(0x10, 0, 0, *c.stops)));
+    EXPECT_TRUE(Near(canvas.At(c.x, 50), c.expected, c.tolerance)) << c.name;
+  }
+}
+
 TEST(ShapeRender, LinearRgbInterpolationIsBrighterInTheMiddle) {
   const std::vector<testsupport::Stop> blackToWhite{{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}};
   Canvas rgb(200, 100), linear(200, 100);
@@ -371,6 +407,36 @@ TEST(ShapeRender, ThinLinesDrawAsOnePixelHairlines) {
     EXPECT_TRUE(Near(canvas.At(x, 10), kBlack, 0)) << "width " << c.width << " scale " << c.scale;
     EXPECT_TRUE(Near(canvas.At(x, 9), kWhite, 0));
     EXPECT_TRUE(Near(canvas.At(x, 11), kWhite, 0));
+  }
+}
+
+// One-pixel lines cover the pixel their centre falls in; hairlines (drawn
+// one pixel wide but thinner) stay where they are, split over two pixels
+// when centred on a pixel boundary.
+TEST(ShapeRender, OnePixelLinesCoverWholePixelsHairlinesKeepTheirPlace) {
+  struct Case {
+    std::uint16_t width;
+    int y;  // twips
+    int row;
+    int upper, at, lower;  // expected grey levels of rows row-1, row, row+1
+  };
+  const Case cases[] = {
+      {20, 21, 1, 255, 0, 255},    // 1 px at y = 1.05 px: row 1 only
+      {20, 300, 15, 255, 0, 255},  // 1 px at y = 15 px: the pixel below the boundary
+      {2, 320, 16, 128, 128, 255}, // hairline at y = 16 px: rows 15 and 16 half each
+  };
+  for (const Case& c : cases) {
+    ShapeBuilder b(3);
+    testsupport::LineSpec line;
+    line.width = c.width;
+    const int l = b.AddLine(line);
+    b.SetStyles(std::nullopt, std::nullopt, l).MoveTo(2 * kPx, c.y).LineTo(30 * kPx, c.y);
+    Canvas canvas(40, 30);
+    Draw(canvas, Parse(b));
+    // Cairo's sampled antialiasing splits a boundary only roughly in half.
+    EXPECT_NEAR(canvas.At(15, c.row - 1).g, c.upper, 12) << c.width << " at " << c.y;
+    EXPECT_NEAR(canvas.At(15, c.row).g, c.at, 12) << c.width << " at " << c.y;
+    EXPECT_NEAR(canvas.At(15, c.row + 1).g, c.lower, 12) << c.width << " at " << c.y;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/raster/gradient.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 namespace engine {
@@ -9,38 +11,60 @@ namespace {
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double ToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
-void AddStop(cairo_pattern_t* pattern, double offset, double r, double g, double b, double a) {
-  cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), r, g, b, a);
-}
+using Color4 = std::array<double, 4>;  // r, g, b, a in 0..1, not premultiplied
 
-void AddStop(cairo_pattern_t* pattern, double offset, Rgba c) {
-  AddStop(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-}
+Color4 ToColor4(Rgba c) { return {c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
-// Stops between two neighbours, interpolated in linear light.
-constexpr int kLinearRgbSteps = 16;
-
-void AddLinearRgbSpan(cairo_pattern_t* pattern, double o0, Rgba c0, double o1, Rgba c1) {
-  const double l0[] = {ToLinear(c0.r / 255.0), ToLinear(c0.g / 255.0), ToLinear(c0.b / 255.0)};
-  const double l1[] = {ToLinear(c1.r / 255.0), ToLinear(c1.g / 255.0), ToLinear(c1.b / 255.0)};
-  for (int i = 1; i < kLinearRgbSteps; ++i) {
-    const double t = static_cast<double>(i) / kLinearRgbSteps;
-    AddStop(pattern, o0 + (o1 - o0) * t, ToSrgb(l0[0] + (l1[0] - l0[0]) * t), ToSrgb(l0[1] + (l1[1] - l0[1]) * t),
-            ToSrgb(l0[2] + (l1[2] - l0[2]) * t), (c0.a + (c1.a - c0.a) * t) / 255.0);
+Color4 Interpolate(const Color4& a, const Color4& b, double t, bool linearLight) {
+  Color4 out;
+  for (int i = 0; i < 3; ++i) {
+    out[i] = linearLight ? ToSrgb(ToLinear(a[i]) + (ToLinear(b[i]) - ToLinear(a[i])) * t) : a[i] + (b[i] - a[i]) * t;
   }
+  out[3] = a[3] + (b[3] - a[3]) * t;
+  return out;
+}
+
+constexpr int kRampSize = 256;
+
+// The colour at ramp position p (0..255), as Flash builds its table: the
+// stops are taken in stored order, even when their ratios are not; a
+// position takes the first stop at or beyond it, blended with the stop
+// before that one, and the last stop's colour beyond every stop.
+Color4 RampColor(const std::vector<GradientStop>& stops, const std::vector<Color4>& colors, int p,
+                 bool linearLight) {
+  std::size_t i = 0;
+  while (i < stops.size() && stops[i].ratio < p) ++i;
+  if (i == stops.size()) return colors.back();
+  if (i == 0) return colors[0];
+  const double r0 = stops[i - 1].ratio, r1 = stops[i].ratio;
+  return Interpolate(colors[i - 1], colors[i], (p - r0) / (r1 - r0), linearLight);
+}
+
+bool SlopeChanges(const std::array<Color4, kRampSize>& ramp, int p) {
+  for (int c = 0; c < 4; ++c) {
+    if (std::abs((ramp[p][c] - ramp[p - 1][c]) - (ramp[p + 1][c] - ramp[p][c])) > 1e-7) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const ColorTransform& cx) {
   const auto& stops = gradient.stops;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const double offset = stops[i].ratio / 255.0;
-    const Rgba color = cx.Apply(stops[i].color);
-    if (i > 0 && gradient.interpolation == InterpolationMode::kLinearRgb && stops[i].ratio > stops[i - 1].ratio) {
-      AddLinearRgbSpan(pattern, stops[i - 1].ratio / 255.0, cx.Apply(stops[i - 1].color), offset, color);
+  if (stops.empty()) return;
+  std::vector<Color4> colors;
+  colors.reserve(stops.size());
+  for (const GradientStop& stop : stops) colors.push_back(ToColor4(cx.Apply(stop.color)));
+  const bool linearLight = gradient.interpolation == InterpolationMode::kLinearRgb;
+  std::array<Color4, kRampSize> ramp;
+  for (int p = 0; p < kRampSize; ++p) ramp[p] = RampColor(stops, colors, p, linearLight);
+  // Cairo interpolates linearly between stops: a stop wherever the ramp
+  // bends is enough to reproduce it.
+  for (int p = 0; p < kRampSize; ++p) {
+    if (p == 0 || p == kRampSize - 1 || SlopeChanges(ramp, p)) {
+      const Color4& c = ramp[p];
+      cairo_pattern_add_color_stop_rgba(pattern, p / (kRampSize - 1.0), c[0], c[1], c[2], c[3]);
     }
-    AddStop(pattern, offset, color);
   }
 }
 

@@ -14,9 +14,9 @@ namespace engine {
 // draw radial gradients with radii as large as 16384.
 inline constexpr double kGradientHalfSize = 16384.0;
 
-// Adds the gradient's stops, passed through `cx`, as colour stops. Linear
-// RGB interpolation is approximated by extra stops between each pair,
-// computed in linear light, with Cairo interpolating between them.
+// Adds the gradient's colour ramp, its stops passed through `cx`, as
+// Cairo colour stops: Flash's 256-entry ramp (stops in stored order, RGB or
+// linear-light interpolation), with a Cairo stop wherever the ramp bends.
 void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const ColorTransform& cx);
 
 // A new pattern for a gradient fill in the unit gradient square (no matrix

@@ -1,6 +1,7 @@
 #include "engine/raster/shape_paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -190,28 +191,41 @@ void BuildPaths(PreparedShape& shape, const std::vector<EdgeStyles>& styles, std
   }
 }
 
-void MoveTo(cairo_t* cr, const Matrix& m, double x, double y) {
+// Maps twips to device space; snapped points sit on pixel centres.
+struct DeviceMapper {
+  const Matrix& m;
+  bool snap;
+  void Map(double x, double y, double& dx, double& dy) const {
+    m.Apply(x, y, dx, dy);
+    if (snap) {
+      dx = std::floor(dx) + 0.5;
+      dy = std::floor(dy) + 0.5;
+    }
+  }
+};
+
+void MoveTo(cairo_t* cr, const DeviceMapper& m, double x, double y) {
   double dx, dy;
-  m.Apply(x, y, dx, dy);
+  m.Map(x, y, dx, dy);
   cairo_move_to(cr, dx, dy);
 }
 
 // Appends one edge (forward or reversed) to cr's path.
-void AppendEdge(cairo_t* cr, const EdgeGeometry& e, bool reversed, const Matrix& m) {
+void AppendEdge(cairo_t* cr, const EdgeGeometry& e, bool reversed, const DeviceMapper& m) {
   double x0 = e.x0, y0 = e.y0, x1 = e.x1, y1 = e.y1;
   if (reversed) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
   double px, py, qx, qy;
-  m.Apply(x1, y1, qx, qy);
+  m.Map(x1, y1, qx, qy);
   if (!e.curved) {
     cairo_line_to(cr, qx, qy);
     return;
   }
   double cx, cy;
-  m.Apply(x0, y0, px, py);
-  m.Apply(e.cx, e.cy, cx, cy);
+  m.Map(x0, y0, px, py);
+  m.Map(e.cx, e.cy, cx, cy);
   // The quadratic as a cubic: control points two thirds towards the control.
   cairo_curve_to(cr, px + 2.0 / 3.0 * (cx - px), py + 2.0 / 3.0 * (cy - py), qx + 2.0 / 3.0 * (cx - qx),
                  qy + 2.0 / 3.0 * (cy - qy), qx, qy);
@@ -289,7 +303,8 @@ PreparedShape PrepareMorphShape(const MorphShape& morph) {
 }
 
 void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& path, std::size_t contour,
-                   double ratio, const Matrix& toDevice, bool close) {
+                   double ratio, const Matrix& toDevice, bool close, bool snapToPixelCentres) {
+  const DeviceMapper mapper{toDevice, snapToPixelCentres};
   const std::size_t begin = path.contourStarts[contour];
   const std::size_t stop = contour + 1 < path.contourStarts.size() ? path.contourStarts[contour + 1] : path.refs.size();
   const bool morph = shape.IsMorph() && ratio > 0;
@@ -298,15 +313,15 @@ void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& pat
     const bool reversed = (ref & 1) != 0;
     const EdgeGeometry& s = shape.start[ref >> 1];
     const EdgeGeometry e = morph ? Mix(s, shape.end[ref >> 1], ratio) : s;
-    if (i == begin) MoveTo(cr, toDevice, reversed ? e.x1 : e.x0, reversed ? e.y1 : e.y0);
-    AppendEdge(cr, e, reversed, toDevice);
+    if (i == begin) MoveTo(cr, mapper, reversed ? e.x1 : e.x0, reversed ? e.y1 : e.y0);
+    AppendEdge(cr, e, reversed, mapper);
   }
   if (close) cairo_close_path(cr);
 }
 
 void AppendFillPath(cairo_t* cr, const PreparedShape& shape, const StylePath& path, double ratio,
                     const Matrix& toDevice) {
-  for (std::size_t c = 0; c < path.ContourCount(); ++c) AppendContour(cr, shape, path, c, ratio, toDevice, true);
+  for (std::size_t c = 0; c < path.ContourCount(); ++c) AppendContour(cr, shape, path, c, ratio, toDevice, true, false);
 }
 
 }  // namespace engine

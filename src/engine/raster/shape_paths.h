@@ -51,8 +51,10 @@ PreparedShape PrepareMorphShape(const MorphShape& morph);
 
 // Appends contour `contour` of `path` to cr's path, mapped by `toDevice`,
 // with morph edges interpolated at `ratio`. `close` closes the contour.
+// `snapToPixelCentres` moves every point to the centre of its pixel (how
+// Flash places one-pixel lines: they cover whole pixels).
 void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& path, std::size_t contour,
-                   double ratio, const Matrix& toDevice, bool close);
+                   double ratio, const Matrix& toDevice, bool close, bool snapToPixelCentres);
 // Every contour of `path`, each closed (fills).
 void AppendFillPath(cairo_t* cr, const PreparedShape& shape, const StylePath& path, double ratio,
                     const Matrix& toDevice);

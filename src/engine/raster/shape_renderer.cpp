@@ -127,9 +127,10 @@ class ShapePainter {
       }
     }
     ApplyStrokeStyle(cr_, line, toDevice_);
+    const bool snap = SnapsToPixelCentres(line, toDevice_);
     cairo_new_path(cr_);
     for (std::size_t c = 0; c < path.ContourCount(); ++c) {
-      AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose);
+      AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose, snap);
     }
     cairo_stroke(cr_);
   }

@@ -24,7 +24,8 @@ cairo_line_join_t ToCairo(JoinStyle join) {
 
 }  // namespace
 
-double LineWidthPixels(const LineStyle& line, const Matrix& m) {
+namespace {
+double ScaledWidth(const LineStyle& line, const Matrix& m) {
   const double xScale = std::hypot(m.a, m.b);  // length of the transformed x axis
   const double yScale = std::hypot(m.c, m.d);
   double scale = 1.0 / kTwipsPerPixel;
@@ -35,7 +36,17 @@ double LineWidthPixels(const LineStyle& line, const Matrix& m) {
     case LineScaleMode::kNone: break;
   }
   const double width = line.width * scale;
-  return std::isfinite(width) ? std::max(width, kMinimumLineWidthPixels) : kMinimumLineWidthPixels;
+  return std::isfinite(width) ? width : 0.0;
+}
+}  // namespace
+
+double LineWidthPixels(const LineStyle& line, const Matrix& m) {
+  return std::max(ScaledWidth(line, m), kMinimumLineWidthPixels);
+}
+
+bool SnapsToPixelCentres(const LineStyle& line, const Matrix& m) {
+  const double width = ScaledWidth(line, m);
+  return width >= 1.0 && width < 2.0;
 }
 
 void ApplyStrokeStyle(cairo_t* cr, const LineStyle& line, const Matrix& shapeToDevice) {

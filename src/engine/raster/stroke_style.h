@@ -16,6 +16,12 @@ inline constexpr double kMinimumLineWidthPixels = 1.0;
 // transform its scale mode allows, never below the one-pixel hairline.
 double LineWidthPixels(const LineStyle& line, const Matrix& shapeToDevice);
 
+// Whether the line's points go to pixel centres. Flash draws lines one to
+// two pixels wide over whole pixels (a 1-pixel line at y = 1.05 px fills
+// row 1 only), while thinner lines, drawn as hairlines, keep their
+// position.
+bool SnapsToPixelCentres(const LineStyle& line, const Matrix& shapeToDevice);
+
 // Sets width, caps, join and miter limit on cr.
 void ApplyStrokeStyle(cairo_t* cr, const LineStyle& line, const Matrix& shapeToDevice);
 
