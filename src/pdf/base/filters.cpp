@@ -217,7 +217,8 @@ class LzwTable {
 }  // namespace
 
 std::string LZWDecodeData(std::string_view data, int earlyChange, std::size_t limit) {
-  const unsigned early = earlyChange == 0 ? 0 : 1;
+  // Only the value 1 asks for the early change; any other number turns it off.
+  const unsigned early = earlyChange == 1 ? 1 : 0;
   auto table = std::make_unique<LzwTable>();
   MsbBitReader reader(data);
   std::string out;

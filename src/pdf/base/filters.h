@@ -48,8 +48,9 @@ std::string FlateDecodeData(std::string_view data, std::size_t limit = kDefaultD
 
 // LZW decoding as defined for the PDF LZWDecode filter: 9- to 12-bit codes,
 // most significant bit first, clear-table code 256, end code 257. The code
-// width grows one code early when `earlyChange` is 1 (the PDF default), at the
-// table boundary otherwise. A code that names no table entry is a failure.
+// width grows one code early when `earlyChange` is 1 (the PDF default); any
+// other value, as /EarlyChange of the decode parameters, means at the table
+// boundary. A code that names no table entry is a failure.
 std::string LZWDecodeData(std::string_view data, int earlyChange = 1,
                           std::size_t limit = kDefaultDecodeLimit);
 

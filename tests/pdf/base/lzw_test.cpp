@@ -135,6 +135,11 @@ TEST(LZWDecodeData, TheEarlyChangeSettingMatters) {
   const std::string data = RoundTrips()[4].data;
   EXPECT_NE(data, LZWDecodeData(TestLzwEncoder(0).Encode(data), 1));
   EXPECT_NE(data, LZWDecodeData(TestLzwEncoder(1).Encode(data), 0));
+  // Any number other than 1 turns the early change off.
+  for (const int other : {2, -1, 100}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(data, LZWDecodeData(TestLzwEncoder(0).Encode(data), other));
+  }
 }
 
 TEST(LZWDecodeData, DamagedAndEdgeInputs) {
