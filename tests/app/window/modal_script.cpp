@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "app/window/error_report.h"
+
 namespace windowtest {
 
 namespace {
@@ -31,7 +33,7 @@ QApplication& OffscreenApplication() {
     static int argc = 1;
     static char name[] = "app_window_tests";
     static char* argv[] = {name, nullptr};
-    TOffscreenEnvironment::FApplication = new QApplication(argc, argv);
+    TOffscreenEnvironment::FApplication = new gui::TApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("swf2pdf-gui"));
   }
   return *TOffscreenEnvironment::FApplication;

@@ -11,7 +11,8 @@
 
 namespace windowtest {
 
-// The offscreen application every widget test runs in.
+// The offscreen application every widget test runs in: the program's own
+// application object, with its default error report.
 QApplication& OffscreenApplication();
 
 // The modal window on top, if it is a T.

@@ -26,11 +26,13 @@ std::string ArtifactDir() {
   return dir;
 }
 
-testsupport::ProcessResult RunOnXvfb(const std::vector<std::string>& args) {
+// Runs the window program on a fresh Xvfb screen with a black root.
+testsupport::ProcessResult RunOnXvfb(const std::vector<std::string>& args,
+                                     const std::string& environment = "QT_SCALE_FACTOR=1") {
   std::vector<std::string> command = {
       "-a", "-s", "-screen 0 " + std::to_string(kScreenWidth) + "x" +
                       std::to_string(kScreenHeight) + "x24 -br",
-      WINDOW_SCREENSHOT_PATH};
+      "env", environment, WINDOW_SCREENSHOT_PATH};
   command.insert(command.end(), args.begin(), args.end());
   return testsupport::RunProcess("xvfb-run", command);
 }
@@ -65,31 +67,42 @@ class WindowOnXServer : public testing::Test {
   }
 };
 
+// The layout is in device-independent pixels: at a scale factor of 2 Qt
+// doubles every length once, and nothing here doubles it again.
 TEST_F(WindowOnXServer, ShowsCentredWithItsTexts) {
-  const std::string picture = ArtifactDir() + "/swf2pdf-gui-window.png";
-  std::filesystem::remove(picture);
-  const auto run = RunOnXvfb({picture});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE("scale factor " + std::to_string(scale));
+    const std::string picture = ArtifactDir() + (scale == 1 ? "/swf2pdf-gui-window.png"
+                                                             : "/swf2pdf-gui-window-scale2.png");
+    std::filesystem::remove(picture);
+    const auto run = RunOnXvfb({picture}, "QT_SCALE_FACTOR=" + std::to_string(scale));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
-  QImage screen(QString::fromStdString(picture));
-  ASSERT_FALSE(screen.isNull()) << "no picture at " << picture;
-  screen = screen.convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(screen.size(), QSize(kScreenWidth, kScreenHeight));
+    QImage screen(QString::fromStdString(picture));
+    ASSERT_FALSE(screen.isNull()) << "no picture at " << picture;
+    screen = screen.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), QSize(kScreenWidth, kScreenHeight));
 
-  // No window manager runs, so the window is its client area alone.
-  const QRect window((kScreenWidth - 302) / 2, (kScreenHeight - 70) / 2, 302, 70);
-  EXPECT_EQ(PaintedArea(screen), window) << run.out;
+    // No window manager runs, so the window is its client area alone.
+    const QSize size(302 * scale, 70 * scale);
+    const QRect window(QPoint((kScreenWidth - size.width()) / 2, (kScreenHeight - size.height()) / 2),
+                       size);
+    EXPECT_EQ(PaintedArea(screen), window) << run.out;
 
-  const QRgb background = screen.pixel(window.topLeft() + QPoint(2, 2));
-  EXPECT_GT(qGray(background), 160) << "a light button-face background";
-  const QRect label = QRect(8, 8, 282, 12).translated(window.topLeft());
-  const QRect button = QRect(112, 32, 75, 25).translated(window.topLeft());
-  // The instructions are 25 characters: a few hundred pixels of ink.
-  EXPECT_GT(PixelsUnlike(screen, label, background), 300) << "the instructions are drawn";
-  EXPECT_GT(PixelsUnlike(screen, button, background), 100) << "the button is drawn";
-  const QRect gap(window.left() + 8, window.top() + 32, 100, 25);
-  EXPECT_EQ(PixelsUnlike(screen, gap, background), 0) << "nothing left of the button";
-  std::cout << "window picture: " << picture << "\n";
+    const auto place = [&](int x, int y, int w, int h) {
+      return QRect(x * scale, y * scale, w * scale, h * scale).translated(window.topLeft());
+    };
+    const QRgb background = screen.pixel(window.topLeft() + QPoint(2, 2));
+    EXPECT_GT(qGray(background), 160) << "a light button-face background";
+    // The instructions are 25 characters: a few hundred pixels of ink.
+    EXPECT_GT(PixelsUnlike(screen, place(8, 8, 282, 12), background), 300 * scale * scale)
+        << "the instructions are drawn";
+    EXPECT_GT(PixelsUnlike(screen, place(112, 32, 75, 25), background), 100 * scale * scale)
+        << "the button is drawn";
+    EXPECT_EQ(PixelsUnlike(screen, place(8, 32, 100, 25), background), 0)
+        << "nothing left of the button";
+    std::cout << "window picture: " << picture << "\n";
+  }
 }
 
 [[maybe_unused]] std::string ReadFile(const std::string& path) {
