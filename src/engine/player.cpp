@@ -1,6 +1,7 @@
 #include "engine/player.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/raster/display_renderer.h"
 #include "engine/timeline/display_list.h"
@@ -138,6 +139,10 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     RenderTarget target;
     target.cr = cr;
     target.bitmaps = [data](std::uint16_t id) { return data->FindBitmap(id); };
+    target.fonts = [data](std::uint16_t id) { return data->FindFont(id); };
+    // The stage-to-device scale: twips scale × 20.
+    target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
+    target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
   }
   cairo_restore(cr);

@@ -231,7 +231,9 @@ TEST(Timeline, FrameLabelsAndPlaceObject3FieldsAreKept) {
   EXPECT_EQ(c.ratio, 300);
   EXPECT_EQ(c.name, "clip");
   EXPECT_EQ(c.clipDepth, 9);
-  EXPECT_EQ(c.filterList, filters);
+  ASSERT_TRUE(c.filters);
+  ASSERT_EQ(c.filters->size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ((*c.filters)[i].index(), i) << "filter " << i;
   EXPECT_EQ(c.blendMode, 3);
   EXPECT_EQ(c.cacheAsBitmap, true);
   EXPECT_EQ(c.visible, false);

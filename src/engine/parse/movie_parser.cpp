@@ -8,6 +8,9 @@
 
 #include "engine/parse/bitmap_decode.h"
 #include "engine/parse/character_shapes.h"
+#include "engine/parse/filter_list.h"
+#include "engine/parse/font.h"
+#include "engine/parse/text.h"
 #include "engine/player.h"
 
 namespace engine {
@@ -26,6 +29,7 @@ enum TagCode : int {
   kSetBackgroundColor = 9,
   kDefineFont = 10,
   kDefineText = 11,
+  kDefineFontInfo = 13,
   kDefineSound = 14,
   kDefineBitsLossless = 20,
   kDefineBitsJpeg2 = 21,
@@ -43,6 +47,7 @@ enum TagCode : int {
   kDefineMorphShape = 46,
   kDefineFont2 = 48,
   kDefineVideoStream = 60,
+  kDefineFontInfo2 = 62,
   kPlaceObject3 = 70,
   kDefineFont3 = 75,
   kDefineShape4 = 83,
@@ -57,15 +62,10 @@ enum TagCode : int {
 bool IsOtherDefinition(int code) {
   switch (code) {
     case kDefineButton:
-    case kDefineFont:
-    case kDefineText:
     case kDefineSound:
-    case kDefineText2:
     case kDefineButton2:
     case kDefineEditText:
-    case kDefineFont2:
     case kDefineVideoStream:
-    case kDefineFont3:
     case kDefineBinaryData:
     case kDefineFont4:
       return true;
@@ -112,8 +112,6 @@ std::vector<std::uint8_t> UnpackLzmaMovie(const std::vector<std::uint8_t>& bytes
   out.resize(produced);  // a stream cut short keeps what it held
   return out;
 }
-
-std::vector<std::uint8_t> ReadFilterBytes(BitReader& in) { return SkipFilterList(in); }
 
 class MovieParser {
  public:
@@ -306,6 +304,36 @@ class MovieParser {
         Define(id, std::move(c));
         return;
       }
+      case kDefineFont:
+      case kDefineFont2:
+      case kDefineFont3: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.kind = Character::Kind::kFont;
+        c.tagCode = code;
+        c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
+        Define(id, std::move(c));
+        return;
+      }
+      case kDefineFontInfo:
+      case kDefineFontInfo2: {
+        const std::uint16_t id = tag.U16();
+        auto it = data_.dictionary.find(id);
+        if (it != data_.dictionary.end() && it->second.font) ApplyDefineFontInfo(code, tag, *it->second.font);
+        return;
+      }
+      case kDefineText:
+      case kDefineText2: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.kind = Character::Kind::kText;
+        c.tagCode = code;
+        c.text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
+        Define(id, std::move(c));
+        return;
+      }
       default:
         if (IsOtherDefinition(code)) {
           const std::uint16_t id = tag.U16();
@@ -329,36 +357,6 @@ class MovieParser {
 
 }  // namespace
 
-std::vector<std::uint8_t> SkipFilterList(BitReader& in) {
-  const std::size_t start = in.Position();
-  const int count = in.U8();
-  for (int i = 0; i < count; ++i) {
-    const int id = in.U8();
-    switch (id) {
-      case 0: in.Skip(23); break;  // drop shadow
-      case 1: in.Skip(9); break;   // blur
-      case 2: in.Skip(15); break;  // glow
-      case 3: in.Skip(27); break;  // bevel
-      case 4:                      // gradient glow
-      case 7: {                    // gradient bevel
-        const int colors = in.U8();
-        in.Skip(static_cast<std::size_t>(colors) * 5 + 19);
-        break;
-      }
-      case 5: {  // convolution
-        const int columns = in.U8();
-        const int rows = in.U8();
-        in.Skip(8 + static_cast<std::size_t>(columns) * rows * 4 + 5);
-        break;
-      }
-      case 6: in.Skip(80); break;  // colour matrix
-      default:
-        throw ParseError("unknown filter id " + std::to_string(id));
-    }
-  }
-  return std::vector<std::uint8_t>(in.Data() + start, in.Data() + in.Position());
-}
-
 PlaceCommand ReadPlaceObject(int code, BitReader& in) {
   PlaceCommand p;
   if (code == kPlaceObject) {
@@ -381,7 +379,7 @@ PlaceCommand ReadPlaceObject(int code, BitReader& in) {
   if (flags & 0x20) p.name = in.String();
   if (flags & 0x40) p.clipDepth = in.U16();
   if (code == kPlaceObject3) {
-    if (flags2 & 0x01) p.filterList = ReadFilterBytes(in);
+    if (flags2 & 0x01) p.filters = ReadFilterList(in);
     if (flags2 & 0x02) p.blendMode = in.U8();
     if (flags2 & 0x04) p.cacheAsBitmap = in.U8() != 0;
     if (flags2 & 0x20) p.visible = in.U8() != 0;

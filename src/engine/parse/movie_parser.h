@@ -22,8 +22,4 @@ std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& b
 // body. Throws ParseError.
 PlaceCommand ReadPlaceObject(int code, BitReader& in);
 
-// Moves the reader past a FILTERLIST and returns its bytes. Throws
-// ParseError for an unknown filter id (its length cannot be known).
-std::vector<std::uint8_t> SkipFilterList(BitReader& in);
-
 }  // namespace engine

@@ -1,9 +1,15 @@
 #include "engine/raster/display_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/parse/shape.h"
+#include "engine/parse/text.h"
+#include "engine/raster/blend.h"
+#include "engine/raster/blend_group.h"
+#include "engine/raster/filters.h"
 #include "engine/raster/shape_renderer.h"
 
 namespace engine {
@@ -13,7 +19,82 @@ namespace {
 enum class Pass { kPaint, kCoverage };
 
 void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
-                const ColorTransform& parentCx, Pass pass);
+                const ColorTransform& parentCx, Pass pass, bool insideGroup);
+
+// An axis-aligned box in device pixels, empty until something is added.
+struct Box {
+  double x0 = std::numeric_limits<double>::max(), y0 = std::numeric_limits<double>::max();
+  double x1 = std::numeric_limits<double>::lowest(), y1 = std::numeric_limits<double>::lowest();
+  bool Empty() const { return x0 > x1 || y0 > y1; }
+  void Add(const RectTwips& r, const Matrix& m) {
+    if (r.xmin > r.xmax || r.ymin > r.ymax) return;
+    const double xs[2] = {static_cast<double>(r.xmin), static_cast<double>(r.xmax)};
+    const double ys[2] = {static_cast<double>(r.ymin), static_cast<double>(r.ymax)};
+    for (double x : xs)
+      for (double y : ys) {
+        double dx, dy;
+        m.Apply(x, y, dx, dy);
+        x0 = std::min(x0, dx);
+        y0 = std::min(y0, dy);
+        x1 = std::max(x1, dx);
+        y1 = std::max(y1, dy);
+      }
+  }
+};
+
+// Where the object (with its children and their filters) draws, in device
+// pixels; `m` maps the object's twips to the device.
+void AddDeviceBounds(const DisplayObject& object, const Matrix& m, FilterScale scale, Box& box) {
+  if (!object.character) return;
+  const Character& c = *object.character;
+  Box own;
+  switch (c.kind) {
+    case Character::Kind::kShape:
+      if (c.shape) own.Add(c.shape->Bounds(), m);
+      break;
+    case Character::Kind::kMorphShape:
+      if (c.morph) own.Add(c.morph->BoundsAt(object.ratio / 65535.0), m);
+      break;
+    case Character::Kind::kBitmap:
+      if (c.bitmap)
+        own.Add(RectTwips{0, static_cast<std::int32_t>(c.bitmap->width * kTwipsPerPixel), 0,
+                          static_cast<std::int32_t>(c.bitmap->height * kTwipsPerPixel)},
+                m);
+      break;
+    case Character::Kind::kText:
+      if (c.text) own.Add(c.text->bounds, m * c.text->matrix);
+      break;
+    case Character::Kind::kSprite:
+      if (object.sprite)
+        for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(child, m * child.matrix, scale, own);
+      break;
+    default:
+      break;
+  }
+  if (own.Empty()) return;
+  if (!object.filters.empty()) {
+    const FilterMargins margins = FilterExtent(object.filters, scale);
+    own.x0 -= margins.left;
+    own.y0 -= margins.top;
+    own.x1 += margins.right;
+    own.y1 += margins.bottom;
+  }
+  box.x0 = std::min(box.x0, own.x0);
+  box.y0 = std::min(box.y0, own.y0);
+  box.x1 = std::max(box.x1, own.x1);
+  box.y1 = std::max(box.y1, own.y1);
+}
+
+PixelRect ToPixelRect(const Box& box) {
+  if (box.Empty()) return {};
+  // Rounded out, with room for antialiasing and one-pixel hairlines.
+  constexpr double kLimit = 1 << 24;
+  const double x0 = std::clamp(std::floor(box.x0) - 2, -kLimit, kLimit);
+  const double y0 = std::clamp(std::floor(box.y0) - 2, -kLimit, kLimit);
+  const double x1 = std::clamp(std::ceil(box.x1) + 2, -kLimit, kLimit);
+  const double y1 = std::clamp(std::ceil(box.y1) + 2, -kLimit, kLimit);
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
 
 cairo_matrix_t ToCairo(const Matrix& m) {
   cairo_matrix_t c;
@@ -83,7 +164,7 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
   cairo_pattern_t* content = cairo_pop_group(cr);
   cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  DrawObject(target, mask, parent, ColorTransform(), Pass::kCoverage);
+  DrawObject(target, mask, parent, ColorTransform(), Pass::kCoverage, false);
   cairo_pattern_t* coverage = cairo_pop_group(cr);
   cairo_save(cr);
   cairo_set_source(cr, content);
@@ -94,7 +175,7 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
 }
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
-              const ColorTransform& cx, Pass pass) {
+              const ColorTransform& cx, Pass pass, bool insideGroup) {
   // Masks open a group for the depths they cover; the group is masked by
   // the mask's coverage when the last covered depth has been drawn.
   std::vector<const DisplayObject*> open;
@@ -105,7 +186,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
     if (pass == Pass::kCoverage) {
       // Inside a mask every shape counts, its own masks included: Flash
       // masks with the union of the mask's parts, not with what they show.
-      DrawObject(target, object, toDevice, cx, pass);
+      DrawObject(target, object, toDevice, cx, pass, insideGroup);
       continue;
     }
     while (!open.empty() && anyEnds(depth)) {
@@ -119,7 +200,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
       }
       continue;
     }
-    DrawObject(target, object, toDevice, cx, pass);
+    DrawObject(target, object, toDevice, cx, pass, insideGroup);
   }
   while (!open.empty()) {
     CloseMask(target, *open.back(), toDevice);
@@ -127,11 +208,10 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
   }
 }
 
-void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
-                const ColorTransform& parentCx, Pass pass) {
-  if (!object.visible || !object.character) return;
-  const Matrix m = parent * object.matrix;
-  const ColorTransform cx = parentCx * object.colorTransform;
+// Draws the object's character with the object's full matrix and colour
+// transform, without its display effects.
+void DrawCharacter(const RenderTarget& target, const DisplayObject& object, const Matrix& m,
+                   const ColorTransform& cx, Pass pass, bool insideGroup) {
   const Character& c = *object.character;
   cairo_t* cr = target.cr;
   switch (c.kind) {
@@ -154,23 +234,60 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
     case Character::Kind::kBitmap:
       if (c.bitmap) DrawBitmapCharacter(target, *c.bitmap, m, cx, pass);
       return;
-    case Character::Kind::kSprite:
-      if (object.sprite) DrawList(target, *object.sprite, m, cx, pass);
+    case Character::Kind::kText:
+      if (!c.text) return;
+      if (pass == Pass::kCoverage)
+        DrawStaticTextCoverage(cr, *c.text, m, target.fonts);
+      else
+        DrawStaticText(cr, *c.text, m, cx, target.fonts);
       return;
+    case Character::Kind::kSprite:
+      if (object.sprite) DrawList(target, *object.sprite, m, cx, pass, insideGroup);
+      return;
+    case Character::Kind::kFont:
     case Character::Kind::kOther:
       return;
   }
+}
+
+void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                const ColorTransform& parentCx, Pass pass, bool insideGroup) {
+  if (!object.visible || !object.character) return;
+  Matrix m = parent * object.matrix;
+  const ColorTransform cx = parentCx * object.colorTransform;
+  ObjectEffects effects;
+  if (pass == Pass::kPaint) {
+    effects.blendMode = BlendModeFromByte(object.blendMode);
+    effects.filters = object.filters;
+    effects.opaqueBackground = object.opaqueBackground;
+  }
+  if (!effects.Any()) {
+    DrawCharacter(target, object, m, cx, pass, insideGroup);
+    return;
+  }
+  // Filtered and cached objects are drawn as Flash draws their cached
+  // bitmaps: at whole device pixels.
+  if (!effects.filters.empty() || object.cacheAsBitmap) m = PixelSnapped(m);
+  const FilterScale scale{target.stageScaleX, target.stageScaleY};
+  Box box;
+  AddDeviceBounds(object, m, scale, box);
+  const bool childrenInGroup = insideGroup || NeedsGroup(effects.blendMode);
+  DrawWithEffects(target.cr, effects, ToPixelRect(box), scale, insideGroup, [&](cairo_t* cr) {
+    RenderTarget inner = target;
+    inner.cr = cr;
+    DrawCharacter(inner, object, m, cx, pass, childrenInGroup);
+  });
 }
 
 }  // namespace
 
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
                   const ColorTransform& cx) {
-  DrawList(target, timeline, toDevice, cx, Pass::kPaint);
+  DrawList(target, timeline, toDevice, cx, Pass::kPaint, false);
 }
 
 void DrawTimelineCoverage(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice) {
-  DrawList(target, timeline, toDevice, ColorTransform(), Pass::kCoverage);
+  DrawList(target, timeline, toDevice, ColorTransform(), Pass::kCoverage, false);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
+#include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
 
 namespace engine {
@@ -14,6 +15,9 @@ namespace engine {
 struct RenderTarget {
   cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
   BitmapLookup bitmaps;
+  FontLookup fonts;
+  // Device pixels per stage pixel: filters scale with the view only.
+  double stageScaleX = 1, stageScaleY = 1;
 };
 
 // Draws every visible object of `timeline` in depth order. `toDevice` maps

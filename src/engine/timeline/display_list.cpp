@@ -100,7 +100,7 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
   if (command.cacheAsBitmap) object.cacheAsBitmap = *command.cacheAsBitmap;
   if (command.visible) object.visible = *command.visible;
   if (command.opaqueBackground) object.opaqueBackground = *command.opaqueBackground;
-  if (command.filterList) object.filterList = *command.filterList;
+  if (command.filters) object.filters = *command.filters;
 }
 }  // namespace
 

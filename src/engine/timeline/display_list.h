@@ -45,7 +45,7 @@ struct DisplayObject {
   bool cacheAsBitmap = false;
   bool visible = true;
   std::optional<Rgba> opaqueBackground;
-  std::vector<std::uint8_t> filterList;  // raw FILTERLIST bytes, empty for none
+  std::vector<Filter> filters;
 
   std::unique_ptr<TimelineInstance> sprite;  // for sprite characters
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/parse/filter_list.h"
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
 
@@ -18,6 +19,8 @@ namespace engine {
 
 struct Shape;        // engine/parse/shape.h
 struct MorphShape;   // engine/parse/shape.h
+struct Font;         // engine/parse/font.h
+struct StaticText;   // engine/parse/text.h
 
 // Limits that keep hostile movies from exhausting memory or time.
 constexpr std::size_t kMaxMovieBytes = 256u << 20;        // decompressed movie
@@ -49,8 +52,7 @@ struct PlaceCommand {
   std::optional<bool> cacheAsBitmap;
   std::optional<bool> visible;
   std::optional<Rgba> opaqueBackground;
-  // The raw FILTERLIST bytes (count byte included) when the tag has one.
-  std::optional<std::vector<std::uint8_t>> filterList;
+  std::optional<std::vector<Filter>> filters;
 };
 
 struct Frame {
@@ -72,13 +74,15 @@ struct Timeline {
 };
 
 struct Character {
-  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kOther };
+  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kOther };
   Kind kind = Kind::kOther;
   int tagCode = 0;  // the defining tag
   std::shared_ptr<const Shape> shape;
   std::shared_ptr<const MorphShape> morph;
   std::shared_ptr<const Bitmap> bitmap;
   std::shared_ptr<const Timeline> sprite;
+  std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
+  std::shared_ptr<const StaticText> text;
 };
 
 class MovieData {
@@ -100,6 +104,10 @@ class MovieData {
   const Bitmap* FindBitmap(std::uint16_t id) const {
     const Character* c = Find(id);
     return c && c->bitmap ? c->bitmap.get() : nullptr;
+  }
+  const Font* FindFont(std::uint16_t id) const {
+    const Character* c = Find(id);
+    return c && c->font ? c->font.get() : nullptr;
   }
 };
 

@@ -1,0 +1,31 @@
+// Parses arbitrary input as a movie, then draws frames 0 and 2 into a small
+// surface: every parser, the frame stepping and the drawing of whatever the
+// input defines must survive it.
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::shared_ptr<const engine::Movie> movie;
+  try {
+    movie = engine::Movie::Parse(std::vector<std::uint8_t>(data, data + size));
+  } catch (const engine::MovieError&) {
+    return 0;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
+  cairo_t* cr = cairo_create(surface);
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  for (int frame : {0, 2}) {
+    player.GotoFrame(frame);
+    player.Draw(cr, 0, 0, 64, 48, engine::ScaleMode::kNoBorder);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return 0;
+}
