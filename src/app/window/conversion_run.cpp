@@ -61,6 +61,9 @@ void TConversionRun::Exec() {
   FWorker = std::thread([this] { Work(); });
   FProgress->show();
   if (!FEnded) FLoop.exec();
+  // The loop also ends when the whole application is told to quit; the
+  // worker then stops at its next frame.
+  if (!FEnded) RequestCancel();
   FWorker.join();
   FProgress->hide();
 }
@@ -87,7 +90,7 @@ void TConversionRun::Work() {
 
 void TConversionRun::ShowProgress() {
   FUpdatePending = false;
-  if (FCancel) return;
+  if (FCancel || FEnded) return;
   const int total = FTotal;
   const int done = FDone;
   FProgress->setLabelText(FrameProgressText(done, total));
