@@ -1,0 +1,43 @@
+# Installs the build tree into a fresh prefix and checks that the programs
+# and the desktop entry land where a desktop expects them.
+#   cmake -DBINARY_DIR=... -DPREFIX=... -DPROGRAMS="a;b" -DDESKTOP_ENTRY=ON|OFF -P check_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+
+foreach(program IN LISTS PROGRAMS)
+  set(path "${PREFIX}/bin/${program}")
+  if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+  execute_process(COMMAND test -x "${path}" RESULT_VARIABLE notExecutable)
+  if(notExecutable)
+    message(FATAL_ERROR "not executable: ${path}")
+  endif()
+endforeach()
+
+if(DESKTOP_ENTRY)
+  set(entry "${PREFIX}/share/applications/swf2pdf-gui.desktop")
+  if(NOT EXISTS "${entry}")
+    message(FATAL_ERROR "no desktop entry at ${entry}")
+  endif()
+  file(STRINGS "${entry}" lines)
+  list(GET lines 0 group)
+  if(NOT group STREQUAL "[Desktop Entry]")
+    message(FATAL_ERROR "${entry} does not start with [Desktop Entry]")
+  endif()
+  foreach(required "Type=Application" "Exec=swf2pdf-gui" "Terminal=false")
+    list(FIND lines "${required}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${entry} lacks ${required}")
+    endif()
+  endforeach()
+  # The entry starts the program it names.
+  if(NOT EXISTS "${PREFIX}/bin/swf2pdf-gui")
+    message(FATAL_ERROR "the desktop entry names swf2pdf-gui, which is not installed")
+  endif()
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
