@@ -408,43 +408,17 @@ std::string RunLengthDecodeData(std::string_view data, std::size_t limit) {
   return out;
 }
 
-std::string ASCII85DecodeData(std::string_view data, std::size_t limit) {
-  // Keep the digits "!" .. "u", expand "z" and stop at the end marker.
-  std::string digits;
-  bool ended = false;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c == '~' && i + 1 < data.size() && data[i + 1] == '>') {
-      ended = true;
-      break;
-    }
-    if (c >= '!' && c <= 'u') {
-      digits.push_back(c);
-    } else if (c == 'z') {
-      digits.append(5, '!');
-    }
-    if (digits.size() / 5 * 4 > limit) return {};
-  }
-  if (!ended) return {};
-
-  std::string out;
-  out.reserve(digits.size() / 5 * 4 + 4);
-  for (std::size_t start = 0; start < digits.size(); start += 5) {
-    const std::size_t count = std::min<std::size_t>(5, digits.size() - start);
-    std::uint64_t value = 0;
-    for (std::size_t k = 0; k < 5; ++k) {
-      const char c = k < count ? digits[start + k] : 'u';
-      value = value * 85 + static_cast<unsigned>(c - '!');
-    }
-    if (value > 0xFFFFFFFFull) value = 0;
-    const std::size_t bytes = count == 5 ? 4 : count - 1;
-    for (std::size_t k = 0; k < bytes; ++k) out.push_back(static_cast<char>((value >> (24 - 8 * k)) & 0xFF));
-  }
-  if (out.size() > limit) return {};
-  return out;
-}
-
 namespace {
+
+// Appends the bytes of one base-85 group of `count` digits (a shorter final
+// group is completed with "u" and gives count - 1 bytes).
+void AppendBase85Group(const char* digits, std::size_t count, std::string& out) {
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < 5; ++k) value = value * 85 + static_cast<unsigned>((k < count ? digits[k] : 'u') - '!');
+  if (value > 0xFFFFFFFFull) value = 0;
+  const std::size_t bytes = count == 5 ? 4 : count - 1;
+  for (std::size_t k = 0; k < bytes; ++k) out.push_back(static_cast<char>((value >> (24 - 8 * k)) & 0xFF));
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -454,25 +428,58 @@ int HexValue(char c) {
 
 }  // namespace
 
+std::string ASCII85DecodeData(std::string_view data, std::size_t limit) {
+  const std::size_t marker = data.find("~>");
+  if (marker == std::string_view::npos) return {};
+  std::string out;
+  char group[5];
+  std::size_t count = 0;
+  auto addDigit = [&](char c) {
+    group[count++] = c;
+    if (count == 5) {
+      AppendBase85Group(group, 5, out);
+      count = 0;
+    }
+  };
+  for (std::size_t i = 0; i < marker; ++i) {
+    const char c = data[i];
+    if (c >= '!' && c <= 'u') {
+      addDigit(c);
+    } else if (c == 'z') {
+      for (int k = 0; k < 5; ++k) addDigit('!');
+    }
+    if (out.size() > limit) return {};
+  }
+  if (count > 0) AppendBase85Group(group, count, out);
+  if (out.size() > limit) return {};
+  return out;
+}
+
 std::string ASCIIHexDecodeData(std::string_view data, std::size_t limit) {
-  std::string digits;
+  std::string out;
+  int high = 0;
+  bool haveHigh = false;
+  auto addDigit = [&](char digit) {
+    if (!haveHigh) {
+      high = HexValue(digit);
+      haveHigh = true;
+      return;
+    }
+    const int low = HexValue(digit);
+    out.push_back(high < 0 || low < 0 ? '\0' : static_cast<char>(high * 16 + low));
+    haveHigh = false;
+  };
   for (const char c : data) {
     if (c == '>') break;
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) {
-      digits.push_back(c);
+      addDigit(c);
     } else if (c >= 'a' && c <= 'z') {
-      digits.push_back(static_cast<char>(c - 'a' + 'A'));
+      addDigit(static_cast<char>(c - 'a' + 'A'));
     }
+    if (out.size() > limit) return {};
   }
-  if (digits.size() % 2 != 0) digits.push_back('0');
-  if (digits.size() / 2 > limit) return {};
-  std::string out;
-  out.reserve(digits.size() / 2);
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexValue(digits[i]);
-    const int low = HexValue(digits[i + 1]);
-    out.push_back(high < 0 || low < 0 ? '\0' : static_cast<char>(high * 16 + low));
-  }
+  if (haveHigh) addDigit('0');
+  if (out.size() > limit) return {};
   return out;
 }
 
