@@ -171,6 +171,7 @@ void BuildPaths(PreparedShape& shape, const std::vector<EdgeStyles>& styles, std
     if (s.fill0 != s.fill1) {
       if (s.fill1 != 0) fillRefs[s.group][s.fill1].push_back(i * 2);
       if (s.fill0 != 0) fillRefs[s.group][s.fill0].push_back(i * 2 + 1);
+      if (s.fill0 != 0 && s.fill1 != 0) g.fillsShareEdges = true;
     }
     if (s.line != 0) lineRefs[s.group][s.line].push_back(i * 2);
   }

@@ -37,6 +37,8 @@ struct PreparedGroup {
   // both shapes of a morph.
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   bool empty = true;
+  // Some edge has one fill on each side: those fills meet edge to edge.
+  bool fillsShareEdges = false;
 };
 
 struct PreparedShape {

@@ -74,11 +74,12 @@ class ShapePainter {
     for (const StylePath& path : group.fills) {
       if (path.style != 0 && path.style <= fills.size()) drawable.push_back(&path);
     }
-    if (drawable.size() == 1) {
-      if (SetSource(fills[drawable[0]->style - 1])) FillPath(*drawable[0]);
+    if (drawable.size() == 1 || !group.fillsShareEdges) {
+      for (const StylePath* path : drawable) {
+        if (SetSource(fills[path->style - 1])) FillPath(*path);
+      }
       return;
     }
-    if (drawable.empty()) return;
     // Fills of one shape meet edge to edge. Drawn one over the other, the
     // antialiased pixels along a shared edge would let the background show
     // through (a seam). Composited with SATURATE into a group, each fill
