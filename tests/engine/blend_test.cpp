@@ -241,3 +241,35 @@ TEST_F(DrawWithEffectsTest, GroupsStayInsideTheClip) {
   EXPECT_EQ(At(5, 3), 0xFF808080u) << "clipped part untouched";
   EXPECT_LE(ChannelDistance(At(3, 3), 0xFF008080u), 1) << Hex(At(3, 3));
 }
+
+TEST_F(DrawWithEffectsTest, ColourTransformAppliesAfterFilters) {
+  // A black shadow under a red tint comes out red, as Flash draws it.
+  engine::DropShadowFilter shadow;
+  shadow.blurX = shadow.blurY = 0;
+  shadow.angle = 0;
+  shadow.distance = 3;
+  engine::ObjectEffects fx;
+  fx.filters = {shadow};
+  fx.colorTransform.rMult = 0;
+  fx.colorTransform.rAdd = 255;
+  EXPECT_TRUE(engine::NeedsEffectsGroup(fx));
+  Draw(fx);
+  EXPECT_EQ(At(8, 3), 0xFFFF0000u) << "the shadow is tinted";
+
+  // A layer's alpha fades the flattened group: overlapping children do not
+  // show through each other.
+  engine::ObjectEffects layer;
+  layer.blendMode = BlendMode::kLayer;
+  layer.colorTransform.aMult = 128;
+  cairo_set_source_rgb(cr_, 1, 1, 1);
+  cairo_paint(cr_);
+  engine::DrawWithEffects(cr_, layer, {0, 0, 12, 12}, {1, 1}, false, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 0, 0, 6, 6);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 3, 0, 6, 6);
+    cairo_fill(cr);
+  });
+  EXPECT_LE(ChannelDistance(At(4, 2), 0xFFFF7F7Fu), 2) << "half red over white, no blue beneath: " << Hex(At(4, 2));
+}

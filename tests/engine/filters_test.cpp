@@ -424,3 +424,27 @@ TEST(DeviceImages, RefuseEmptyAndOversizedRectangles) {
   EXPECT_TRUE(engine::CreateDeviceImage({-5, -5, 10, 10}).Valid());
   EXPECT_FALSE(engine::ApplyFilters({engine::BlurFilter{}}, DeviceImage{}, {1, 1}, kWholeFrame).Valid());
 }
+
+TEST(ColorTransformOnPictures, WorksOnStraightColoursAndKeepsTransparency) {
+  struct Case {
+    const char* what;
+    engine::ColorTransform cx;
+    std::uint32_t in, expected;
+  } cases[] = {
+      {"identity", {}, 0x80402010, 0x80402010},
+      {"red added to half-transparent black", {256, 256, 256, 256, 255, 0, 0, 0}, 0x80000000, 0x80800000},
+      {"colour added to transparent pixels stays invisible", {256, 256, 256, 256, 255, 0, 0, 0}, 0, 0},
+      {"alpha halved", {256, 256, 256, 128, 0, 0, 0, 0}, 0xFFFF0000, 0x80800000},
+      {"alpha added shows transparent pixels", {256, 256, 256, 256, 0, 0, 255, 255}, 0, 0xFF0000FF},
+  };
+  for (const auto& c : cases) {
+    DeviceImage image = Square({0, 0, 2, 1}, c.in);
+    engine::ApplyColorTransform(image, c.cx);
+    for (int x = 0; x < 2; ++x) {
+      std::uint32_t got = At(image, x, 0);
+      for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 1)
+            << c.what << ": got " << Hex(got) << ", want " << Hex(c.expected);
+    }
+  }
+}

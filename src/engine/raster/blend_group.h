@@ -21,6 +21,11 @@ struct ObjectEffects {
   BlendMode blendMode = BlendMode::kNormal;
   std::vector<Filter> filters;
   std::optional<Rgba> opaqueBackground;
+  // The object's colour transform (its parents' included). Flash applies it
+  // to the object's picture after the filters (a black glow under a red
+  // tint is red) and to the group as a whole (a layer's alpha fades the
+  // flattened layer, not each child).
+  ColorTransform colorTransform;
 
   bool Any() const { return blendMode != BlendMode::kNormal || !filters.empty() || opaqueBackground.has_value(); }
 };
@@ -28,6 +33,13 @@ struct ObjectEffects {
 // Draws the object with `draw`, which must draw it (with its children)
 // onto the context it is given, whose user space is device pixels (the
 // same matrices as on the frame work unchanged).
+//  - Colour: when the object gets a group (Any() with filters or a blend
+//    mode other than normal), `draw` must draw the content WITHOUT the
+//    object's colour transform and its parents' (start the chain afresh
+//    at identity); effects.colorTransform is applied to the group's
+//    picture instead. Without a group (only an opaque background, or
+//    nothing), `draw` draws as usual with its transforms and
+//    effects.colorTransform is not used. NeedsEffectsGroup() tells which.
 //  - deviceBounds: the object's drawing bounds in device pixels (rounded
 //    out; larger is fine, smaller cuts the drawing). Also the area the
 //    opaque background fills.
@@ -38,8 +50,10 @@ struct ObjectEffects {
 // Cache-as-bitmap objects and objects with filters should be drawn with
 // their translation snapped to whole device pixels (PixelSnapped), as
 // Flash draws their cached bitmaps.
-// An effect that cannot get its offscreen surface (beyond
-// kMaxOffscreenPixels) falls back to drawing the object directly.
+// The group never exceeds the clip (DeviceClipRect) grown by the filters'
+// reach; a group beyond kMaxOffscreenPixels is not drawn.
+bool NeedsEffectsGroup(const ObjectEffects& effects);
+
 void DrawWithEffects(cairo_t* cr, const ObjectEffects& effects, const PixelRect& deviceBounds, FilterScale scale,
                      bool insideGroup, const std::function<void(cairo_t*)>& draw);
 

@@ -515,6 +515,34 @@ void BoxBlur(cairo_surface_t* surface, double boxX, double boxY, int passes) {
   cairo_surface_mark_dirty(surface);
 }
 
+void ApplyColorTransform(DeviceImage& image, const ColorTransform& cx) {
+  if (!image.Valid() || cx.IsIdentity()) return;
+  cairo_surface_t* surface = image.surface.get();
+  cairo_surface_flush(surface);
+  // Many pixels share a colour (flat fills, transparent margins): remember
+  // the last one.
+  std::uint32_t lastIn = 0, lastOut = 0;
+  bool haveLast = false;
+  for (int y = 0; y < image.Height(); ++y) {
+    std::uint32_t* row = PixelRow(surface, y);
+    for (int x = 0; x < image.Width(); ++x) {
+      std::uint32_t p = row[x];
+      if (!haveLast || p != lastIn) {
+        auto c = Straight(p);
+        Rgba straight{static_cast<std::uint8_t>(std::lround(std::min(c[0], 255.0f))),
+                      static_cast<std::uint8_t>(std::lround(std::min(c[1], 255.0f))),
+                      static_cast<std::uint8_t>(std::lround(std::min(c[2], 255.0f))), static_cast<std::uint8_t>(c[3])};
+        Rgba t = cx.Apply(straight);
+        lastIn = p;
+        lastOut = FromStraight(t.r, t.g, t.b, t.a);
+        haveLast = true;
+      }
+      row[x] = lastOut;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
 Matrix PixelSnapped(const Matrix& objectToDevice) {
   Matrix m = objectToDevice;
   if (std::isfinite(m.tx)) m.tx = std::floor(m.tx + 0.5);

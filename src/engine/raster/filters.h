@@ -64,6 +64,11 @@ DeviceImage ApplyFilter(const Filter& filter, DeviceImage image, FilterScale sca
 // direction alone. The image is not grown (callers pad it first).
 void BoxBlur(cairo_surface_t* surface, double boxX, double boxY, int passes);
 
+// Applies a colour transform to every pixel of a premultiplied picture (on
+// the un-premultiplied channels, as Flash transforms colours). Transparent
+// pixels gain colour only when the transform adds alpha.
+void ApplyColorTransform(DeviceImage& image, const ColorTransform& cx);
+
 // Cache-as-bitmap and filtered objects are drawn by Flash at whole-pixel
 // positions: given the object-to-device matrix (output in device pixels),
 // returns it with its translation rounded to the nearest device pixel.
