@@ -1,0 +1,77 @@
+// `swf2pdf info` run as a program: what it prints for movies in every form,
+// and how it fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/swf_writer.h"
+
+namespace {
+
+using testsupport::Compression;
+using testsupport::RunProcess;
+
+TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
+  struct Case {
+    Compression compression;
+    std::uint8_t version;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {Compression::kNone, 4, {"signature:   FWS", "compression: none", "version:     4"}},
+      {Compression::kZlib, 6, {"signature:   CWS", "compression: zlib", "version:     6"}},
+      {Compression::kLzma, 13, {"signature:   ZWS", "compression: LZMA", "version:     13"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    testsupport::SwfWriter writer;
+    writer.compression = c.compression;
+    writer.version = c.version;
+    writer.stage = {-110, 11000, 0, 8010};
+    writer.frameRate = 29;
+    writer.frameRateFraction = 248;
+    writer.frameCount = 65535;
+    writer.ShowFrame();
+    writer.End();
+    testsupport::TempDir dir;
+    const std::string path = dir.File("movie.swf");
+    testsupport::WriteFile(path, writer.Build());
+    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("file length: 25 bytes");
+    expected.push_back("stage:       x -110..11000, y 0..8010 twips");
+    expected.push_back("stage size:  555.50 x 400.50 pixels");
+    expected.push_back("frame rate:  29.97 frames per second (29 + 248/256)");
+    expected.push_back("frame count: 65535");
+    for (const auto& line : expected) {
+      EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
+    }
+  }
+}
+
+TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("text.swf"), testsupport::Bytes(100, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"info", dir.File("absent.swf")}, 1, "swf2pdf: " + dir.File("absent.swf") + ": file not found\n"},
+      {{"info", dir.File("text.swf")}, 1, "swf2pdf: " + dir.File("text.swf") + ": not a SWF movie\n"},
+      {{"info"}, 2, "swf2pdf: info takes exactly one movie\n"},
+      {{"info", "a.swf", "b.swf"}, 2, "swf2pdf: info takes exactly one movie\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunProcess(SWF2PDF_CLI_PATH, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err.substr(0, c.error.size()), c.error);
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+}  // namespace
