@@ -117,11 +117,21 @@ void TForm1::btn1Click(QObject* /*sender*/) {
   }
 
   TConversionRun run(FConvert, swfPath, pdfPath, this);
-  FRun = &run;
-  btn1->setEnabled(false);
-  run.Exec();
-  FRun = nullptr;
-  btn1->setEnabled(true);
+  {
+    // Back to idle however the run ends, also when its thread cannot start.
+    struct TBusy {
+      TForm1& form;
+      TBusy(TForm1& f, TConversionRun& r) : form(f) {
+        form.FRun = &r;
+        form.btn1->setEnabled(false);
+      }
+      ~TBusy() {
+        form.FRun = nullptr;
+        form.btn1->setEnabled(true);
+      }
+    } busy(*this, run);
+    run.Exec();
+  }
 
   if (FCloseWhenIdle) {
     close();
