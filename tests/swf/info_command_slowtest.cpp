@@ -2,6 +2,7 @@
 // and how it fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,25 @@ TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
     EXPECT_EQ(result.err.substr(0, c.error.size()), c.error);
     EXPECT_TRUE(result.out.empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoCommand, ReadsEveryReferenceMovie) {
+  const std::string root = SWF2PDF_SHARED_DIR "/corpus/swf-reference";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "corpus not found at " << root;
+  int movies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string movie = entry.path().string() + "/movie.swf";
+    if (!std::filesystem::exists(movie)) continue;
+    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", movie});
+    EXPECT_EQ(result.exitCode, 0) << movie << ": " << result.err;
+    EXPECT_NE(result.out.find("frame count: "), std::string::npos) << movie;
+    ++movies;
+  }
+  EXPECT_GT(movies, 0);
 }
 
 }  // namespace
