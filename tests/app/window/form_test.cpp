@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -261,6 +262,11 @@ TEST_F(Form1Test, CancelStopsTheConversionAndShowsNothing) {
   const std::pair<const char*, std::function<void(QProgressDialog&)>> ways[] = {
       {"cancel button", [](QProgressDialog& p) { p.findChild<QPushButton*>()->click(); }},
       {"closing the dialog", [](QProgressDialog& p) { p.close(); }},
+      {"Escape key",
+       [](QProgressDialog& p) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(&p, &escape);
+       }},
   };
   for (const auto& [way, stop] : ways) {
     SCOPED_TRACE(way);
