@@ -172,6 +172,20 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
   cairo_restore(cr);
   cairo_pattern_destroy(coverage);
   cairo_pattern_destroy(content);
+  cairo_restore(cr);  // the clip to the mask's bounds set by OpenMask
+}
+
+// Starts the group of the depths a mask covers. Nothing outside the mask's
+// bounds can show, so the group (and its cost) is limited to them.
+void OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+  cairo_t* cr = target.cr;
+  cairo_save(cr);
+  Box box;
+  AddDeviceBounds(mask, parent * mask.matrix, FilterScale{target.stageScaleX, target.stageScaleY}, box);
+  const PixelRect bounds = ToPixelRect(box);
+  cairo_rectangle(cr, bounds.x, bounds.y, std::max(0, bounds.width), std::max(0, bounds.height));
+  cairo_clip(cr);
+  cairo_push_group(cr);
 }
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
@@ -195,7 +209,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
     }
     if (object.clipDepth > 0) {
       if (object.clipDepth > depth) {
-        cairo_push_group(target.cr);
+        OpenMask(target, object, toDevice);
         open.push_back(&object);
       }
       continue;
