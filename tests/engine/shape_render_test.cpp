@@ -371,6 +371,15 @@ TEST(ShapeRender, BitmapPixelsPassThroughTheColorTransform) {
   Draw(canvas, BitmapSquare(0x43), kTwipsToPixels, cx, lookup);
   EXPECT_TRUE(Near(canvas.At(5, 5), Rgba{0, 0, 255, 255}, 0));
   EXPECT_TRUE(Near(canvas.At(15, 5), Rgba{0, 255, 255, 255}, 0));
+
+  // A fade (alpha only) keeps the colours and scales coverage.
+  engine::ColorTransform fade;
+  fade.aMult = 128;
+  Canvas faded(40, 40, false);
+  Draw(faded, BitmapSquare(0x43), kTwipsToPixels, fade, lookup);
+  EXPECT_TRUE(Near(faded.At(5, 5), Rgba{255, 0, 0, 128}, 1));
+  EXPECT_TRUE(Near(faded.At(35, 35), Rgba{255, 255, 255, 128}, 1));
+  EXPECT_EQ(faded.At(39, 39).a, 128);
 }
 
 TEST(ShapeRender, MissingBitmapDrawsNothing) {

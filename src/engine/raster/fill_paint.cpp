@@ -54,13 +54,21 @@ bool SetGradientSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeTo
   return true;
 }
 
+// A transform that scales alpha and nothing else (fades).
+bool OnlyScalesAlpha(const ColorTransform& cx) {
+  return cx.rMult == 256 && cx.gMult == 256 && cx.bMult == 256 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0 &&
+         cx.aAdd == 0 && cx.aMult >= 0 && cx.aMult <= 256;
+}
+
 bool SetBitmapSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
-                     const BitmapLookup& bitmaps) {
+                     const BitmapLookup& bitmaps, double* paintAlpha) {
   const Bitmap* bitmap = bitmaps ? bitmaps(fill.bitmapId) : nullptr;
   if (bitmap == nullptr || !bitmap->surface || bitmap->width <= 0 || bitmap->height <= 0) return false;
   std::shared_ptr<cairo_surface_t> transformed;
   cairo_surface_t* surface = bitmap->surface.get();
-  if (!cx.IsIdentity()) {
+  if (paintAlpha != nullptr && OnlyScalesAlpha(cx)) {
+    *paintAlpha = cx.aMult / 256.0;
+  } else if (!cx.IsIdentity()) {
     transformed = TransformBitmapColors(surface, cx);
     surface = transformed.get();
   }
@@ -114,13 +122,14 @@ std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* source, 
 }
 
 bool SetFillSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
-                   const BitmapLookup& bitmaps) {
+                   const BitmapLookup& bitmaps, double* paintAlpha) {
+  if (paintAlpha != nullptr) *paintAlpha = 1;
   if (fill.type == FillType::kSolid) {
     SetSourceColor(cr, cx.Apply(fill.color));
     return true;
   }
   if (fill.IsGradient()) return SetGradientSource(cr, fill, shapeToDevice, cx);
-  return SetBitmapSource(cr, fill, shapeToDevice, cx, bitmaps);
+  return SetBitmapSource(cr, fill, shapeToDevice, cx, bitmaps, paintAlpha);
 }
 
 }  // namespace engine

@@ -16,8 +16,13 @@ namespace engine {
 // Returns false, leaving the source alone, when the fill paints nothing:
 // a bitmap the lookup does not find, a gradient without stops, or a
 // bitmap matrix that collapses the bitmap to nothing.
+//
+// With `paintAlpha`, a bitmap fill under a transform that only scales
+// alpha keeps its pixels: the source is the bitmap itself and *paintAlpha
+// the factor to paint it with (1 otherwise). Without it, the pixels are
+// always transformed into a copy.
 bool SetFillSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
-                   const BitmapLookup& bitmaps);
+                   const BitmapLookup& bitmaps, double* paintAlpha = nullptr);
 
 // A copy of an ARGB32 surface with `cx` applied to every pixel (on the
 // unpremultiplied colour, with clamping).

@@ -63,10 +63,21 @@ class ShapePainter {
     return coverageOnly_ || SetFillSource(cr_, fill, toDevice_, cx_, *bitmaps_);
   }
 
-  void FillPath(const StylePath& path) {
+  // Sets the fill's source and fills the path with it.
+  void Fill(const FillStyle& fill, const StylePath& path) {
+    double alpha = 1;
+    if (!coverageOnly_ && !SetFillSource(cr_, fill, toDevice_, cx_, *bitmaps_, &alpha)) return;
     cairo_new_path(cr_);
     AppendFillPath(cr_, paths_, path, ratio_, toDevice_);
-    cairo_fill(cr_);
+    if (alpha >= 1) {
+      cairo_fill(cr_);
+      return;
+    }
+    // A faded bitmap: painted through the path instead of copying pixels.
+    cairo_save(cr_);
+    cairo_clip(cr_);
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
   }
 
   void DrawFills(const PreparedGroup& group, const std::vector<FillStyle>& fills) {
@@ -75,9 +86,7 @@ class ShapePainter {
       if (path.style != 0 && path.style <= fills.size()) drawable.push_back(&path);
     }
     if (drawable.size() == 1 || !group.fillsShareEdges) {
-      for (const StylePath* path : drawable) {
-        if (SetSource(fills[path->style - 1])) FillPath(*path);
-      }
+      for (const StylePath* path : drawable) Fill(fills[path->style - 1], *path);
       return;
     }
     // Fills of one shape meet edge to edge. Drawn one over the other, the
@@ -90,9 +99,7 @@ class ShapePainter {
     ClipToGroup(group);
     cairo_push_group(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SATURATE);
-    for (auto it = drawable.rbegin(); it != drawable.rend(); ++it) {
-      if (SetSource(fills[(*it)->style - 1])) FillPath(**it);
-    }
+    for (auto it = drawable.rbegin(); it != drawable.rend(); ++it) Fill(fills[(*it)->style - 1], **it);
     cairo_pop_group_to_source(cr_);
     cairo_paint(cr_);
     cairo_restore(cr_);
