@@ -60,6 +60,7 @@ Pixel Blend(BlendMode mode, const Pixel& s, const Pixel& d) {
       return {d.a, channel(d.r), channel(d.g), channel(d.b)};
     }
     case BlendMode::kAlpha:
+      if (s.a == 0) return d;
       return {d.a * s.a, d.r * s.a, d.g * s.a, d.b * s.a};
     case BlendMode::kErase: {
       double keep = 1 - s.a;

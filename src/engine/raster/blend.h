@@ -57,8 +57,11 @@ bool ShowsWithoutLayerParent(BlendMode mode);
 // add: min(1, Sc + Dc) for colour and alpha (saturating add).
 // invert: colour Dc·(1−Sa) + Sa·(Da − Dc), alpha Da (the source's own
 // colour is ignored; it only selects where the background is inverted).
-// alpha: colour and alpha of the destination times Sa, over the image's
-// rectangle only; erase: times (1 − Sa).
+// alpha: colour and alpha of the destination times Sa, except where the
+// source is fully transparent (Sa = 0 leaves the destination as it is:
+// Flash's alpha mode acts only where the object has some alpha, so the
+// parts of the group beside the object keep their pixels); erase: times
+// (1 − Sa).
 // Pixels outside the image's rectangle are never changed.
 void CompositeBlended(cairo_t* cr, const DeviceImage& image, BlendMode mode);
 
