@@ -39,6 +39,7 @@ void ConvertFrame(std::int32_t frame, MoviePlayer& player, PdfFacade& library, c
   ByteStream stream;
   player.SetControlProperty(kDispIdFrameNum, frame);
   picture = player.CaptureFrameJpeg();
+  if (!picture) throw ConversionError(FrameText(frame, swfPath) + ": the player gave no picture");
   picture->SaveToStream(stream);
   library.SetCurrentPage(frame + 1);
   const std::int32_t handle = library.ImportImage(stream, kImportOptions);

@@ -245,6 +245,18 @@ TEST(ConversionDriver, FailuresReportedByResultsBecomeErrorsNamingTheFrameOrFile
   }
 }
 
+TEST(ConversionDriver, CaptureWithoutAPictureIsAnErrorNamingTheFrame) {
+  MovieFile movie(3);
+  FakeSettings settings;
+  settings.captureEmptyOnFrame = 1;
+  Log log;
+  EXPECT_EQ(ExpectFailure(movie, settings, log), "frame 1 of " + movie.swf + ": the player gave no picture");
+  Log expected = Prologue(movie, 1100, 800, 3);
+  Append(expected, FramePass(0, 1100, 800));
+  Append(expected, {"player.SetControlProperty(107,1)", "player.CaptureFrameJpeg", "player.release", "facade.release"});
+  EXPECT_EQ(log, expected);
+}
+
 TEST(ConversionDriver, PlayerCreationErrorReleasesTheFacade) {
   MovieFile movie(2);
   FakeSettings settings;

@@ -28,6 +28,7 @@ inline std::string Number(double value) {
 
 struct FakeSettings {
   std::optional<int> captureThrowsOnFrame;  // CaptureFrameJpeg raises
+  std::optional<int> captureEmptyOnFrame;   // CaptureFrameJpeg returns no picture
   std::optional<int> saveThrowsOnFrame;     // SaveToStream raises
   std::optional<int> importFailsOnFrame;    // ImportImage returns 0
   std::optional<int> placeFailsOnFrame;     // PlaceImage returns 0
@@ -80,6 +81,7 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureThrowsOnFrame == frame_) {
       throw std::runtime_error("capture failed on frame " + std::to_string(frame_));
     }
+    if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
   }
 
