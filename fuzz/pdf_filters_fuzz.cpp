@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.Predictor = data[1] % 16;
   params.Colors = data[2] & 0x80 ? static_cast<int8_t>(data[2]) * 1000003 : data[2] % 8;
   params.BitsPerComponent = (data[3] & 0x1F);
-  params.Columns = data[4] & 0x80 ? static_cast<int8_t>(data[4]) * 16777259 : data[4];
+  params.Columns = data[4] & 0x80 ? static_cast<int8_t>(data[4]) * 16777213 : data[4];
   params.EarlyChange = selector & 0x80 ? 0 : 1;
   const std::string_view body(reinterpret_cast<const char*>(data + 5), size - 5);
 
