@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Stream::ReadAll() {
 }
 
 std::size_t MemoryStream::Read(void* data, std::size_t size) {
-  if (position_ >= bytes_.size()) return 0;
+  if (size == 0 || position_ >= bytes_.size()) return 0;
   const std::size_t count = std::min(size, bytes_.size() - position_);
   std::memcpy(data, bytes_.data() + position_, count);
   position_ += count;
