@@ -697,3 +697,52 @@ TEST(ShapeRender, DegenerateMatricesNeverBreakTheContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged shapes either fail to parse with ParseError or draw without
+// disturbing the context: every byte of a shape using every record and
+// style kind, replaced by a few values.
+TEST(ShapeRender, DamagedShapesFailCleanlyOrDraw) {
+  ShapeBuilder b(4);
+  b.AddFill(testsupport::GradientFill(0x13, testsupport::GradientBox(0, 0, 400, 400),
+                                      {{0, {255, 0, 0, 255}}, {128, {0, 255, 0, 128}}, {255, {0, 0, 255, 255}}}, 1,
+                                      1, 0.5));
+  testsupport::Matrix2D pixelSize;
+  pixelSize.a = pixelSize.d = kPx;
+  b.AddFill(testsupport::BitmapFill(0x41, 1, pixelSize));
+  testsupport::LineSpec line;
+  line.join = 2;
+  line.fill = testsupport::GradientFill(0x10, {}, {{0, {}}, {255, {255, 255, 255, 255}}});
+  b.AddLine(line);
+  b.SetStyles(1, 2, 1).Rectangle(0, 0, 400, 400).CurveTo(600, 600, 0, 0);
+  b.NewStyles();
+  b.AddFill(SolidFill(1, 2, 3, 4));
+  b.AddLine({});
+  b.SetStyles(std::nullopt, 1, 1).MoveTo(-100, -100).LineTo(300, 200).LineTo(-100, -100);
+  const Bytes body = b.TagBody(1);
+  const auto bitmap = Checker();
+  const engine::BitmapLookup lookup = [&](std::uint16_t) { return bitmap.get(); };
+  int parsed = 0, rejected = 0;
+  for (std::size_t i = 2; i < body.size(); ++i) {
+    for (int value : {0xFF, body[i] ^ 0x10}) {
+      Bytes damaged = body;
+      damaged[i] = static_cast<std::uint8_t>(value);
+      engine::BitReader in(damaged.data(), damaged.size());
+      in.U16();
+      try {
+        const engine::Shape shape = engine::ParseDefineShape(83, in);
+        ++parsed;
+        Canvas canvas(16, 16);
+        Draw(canvas, shape, kTwipsToPixels, {}, lookup);
+        ASSERT_EQ(cairo_status(canvas.cr()), CAIRO_STATUS_SUCCESS) << "byte " << i << " = " << value;
+      } catch (const engine::ParseError&) {
+        ++rejected;
+      }
+    }
+  }
+  EXPECT_GT(parsed, 0);
+  EXPECT_GT(rejected, 0);
+}
+
+}  // namespace
