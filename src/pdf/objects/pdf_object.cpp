@@ -76,6 +76,7 @@ TPDFObject* TPDFArray::ItemAt(std::int32_t i) const {
 }
 
 void TPDFArray::Add(TPDFObject* object) {
+  Hold(object);
   if (FSpare > 0) {
     FElements[FElements.size() - FSpare] = object;
     --FSpare;
@@ -88,6 +89,7 @@ void TPDFArray::Add(TPDFObject* object) {
 void TPDFArray::InsertAt(std::int32_t i, TPDFObject* object) {
   const std::int32_t count = Count();
   if (i < 0 || i > count) return;
+  Hold(object);
   const auto at = FElements.begin() + i;
   if (FSpare > 0) {
     --FSpare;
@@ -102,9 +104,16 @@ void TPDFArray::InsertAt(std::int32_t i, TPDFObject* object) {
 void TPDFArray::ReplaceAt(std::int32_t i, TPDFObject* object) {
   if (i < 0 || i >= Count()) return;
   TPDFObject* old = FElements[static_cast<std::size_t>(i)];
+  // Offered while still held, so this never frees it.
   if (old != nullptr) OwnerStructure().ReleaseObject(old);
+  Hold(object);
   FElements[static_cast<std::size_t>(i)] = object;
+  Unhold(old);
   SetChanged(true);
+}
+
+void TPDFArray::DropHolds() {
+  for (std::int32_t i = 0; i < Count(); ++i) Unhold(FElements[static_cast<std::size_t>(i)]);
 }
 
 void TPDFArray::ReserveCapacity(std::int32_t n) {
@@ -192,8 +201,13 @@ void TPDFDictionary::SetValue(std::string_view key, TPDFObject* value) {
 void TPDFDictionary::PutPair(TPDFName* keyName, TPDFObject* value) {
   if (keyName == nullptr) return;
   const std::int32_t i = IndexOfKey(keyName->Text());
+  Hold(keyName);
+  Hold(value);
   if (i >= 0) {
-    FPairs[static_cast<std::size_t>(i)] = {keyName, value};
+    auto& pair = FPairs[static_cast<std::size_t>(i)];
+    Unhold(pair.first);
+    Unhold(pair.second);
+    pair = {keyName, value};
   } else {
     FPairs.emplace_back(keyName, value);
   }
@@ -203,6 +217,8 @@ void TPDFDictionary::PutPair(TPDFName* keyName, TPDFObject* value) {
 void TPDFDictionary::RemoveKey(std::string_view key) {
   const std::int32_t i = IndexOfKey(key);
   if (i < 0) return;
+  Unhold(FPairs[static_cast<std::size_t>(i)].first);
+  Unhold(FPairs[static_cast<std::size_t>(i)].second);
   FPairs.erase(FPairs.begin() + i);
   SetChanged(true);
 }
@@ -235,15 +251,31 @@ std::int32_t TPDFDictionary::GetInteger(std::string_view key, std::int32_t defau
   return defaultValue;
 }
 
+void TPDFDictionary::ReplacePairs(const std::vector<std::pair<TPDFName*, TPDFObject*>>& pairs) {
+  for (const auto& [key, value] : pairs) {
+    Hold(key);
+    Hold(value);
+  }
+  DropHolds();
+  FPairs = pairs;
+}
+
+void TPDFDictionary::DropHolds() {
+  for (const auto& [key, value] : FPairs) {
+    Unhold(key);
+    Unhold(value);
+  }
+}
+
 void TPDFDictionary::CopyEntriesFrom(const TPDFDictionary* other) {
   if (other == nullptr) return;
   if (&other->OwnerStructure() == &OwnerStructure()) {
-    if (other != this) FPairs = other->FPairs;
+    ReplacePairs(other->FPairs);
   } else {
     std::string text;
     other->ToPdfText(text);
     if (const auto* copy = PdfAs<TPDFDictionary>(OwnerStructure().ParseObject(text))) {
-      FPairs = copy->FPairs;
+      ReplacePairs(copy->FPairs);
     }
   }
   SetChanged(true);
@@ -290,7 +322,11 @@ bool TPDFDictionary::HoldsDirectly(const TPDFObject* object) const {
 // ---- TPDFStream
 
 TPDFStream::TPDFStream(TPDFStructure& owner)
-    : TPDFObject(owner, kKind), FStreamDict(owner.MakeDictionary()) {}
+    : TPDFObject(owner, kKind), FStreamDict(owner.MakeDictionary()) {
+  Hold(FStreamDict);
+}
+
+void TPDFStream::DropHolds() { Unhold(FStreamDict); }
 
 void TPDFStream::SetRawData(std::string_view bytes) {
   FStreamData.assign(bytes);

@@ -78,6 +78,19 @@ class TPDFObject {
  protected:
   TPDFObject(TPDFStructure& owner, TPDFObjectKind kind) : FOwnerStructure(&owner), FKind(kind) {}
 
+  // Every container slot that points to an object is counted on that
+  // object, so the structure can tell in constant time whether anything
+  // still holds it directly.
+  static void Hold(TPDFObject* object) {
+    if (object != nullptr) ++object->FHolders;
+  }
+  static void Unhold(TPDFObject* object) {
+    if (object != nullptr) --object->FHolders;
+  }
+  // Gives up the holds of this object's parts; called once, right before
+  // the structure frees the object.
+  virtual void DropHolds() {}
+
   // Cycle guard for the recursive walks of containers: a container reached
   // again while it is being walked is skipped (or, when writing, reported).
   class TWalkGuard {
@@ -105,6 +118,9 @@ class TPDFObject {
   std::int32_t FGeneration = 0;
   bool FDirty = false;
   mutable bool FWalking = false;
+  std::int64_t FHolders = 0;
+
+  friend class TPDFStructure;
 };
 
 // Checked downcast: the object as T, or nullptr when it is nil or of
@@ -249,6 +265,9 @@ class TPDFArray final : public TPDFObject {
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
 
+ protected:
+  void DropHolds() override;
+
  private:
   std::size_t FSpare = 0;
   std::vector<TPDFObject*> FElements;
@@ -295,7 +314,12 @@ class TPDFDictionary final : public TPDFObject {
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
 
+ protected:
+  void DropHolds() override;
+
  private:
+  void ReplacePairs(const std::vector<std::pair<TPDFName*, TPDFObject*>>& pairs);
+
   std::vector<std::pair<TPDFName*, TPDFObject*>> FPairs;
 };
 
@@ -332,6 +356,9 @@ class TPDFStream final : public TPDFObject {
   void ReleaseTree() override;
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
+
+ protected:
+  void DropHolds() override;
 
  private:
   TPDFDictionary* FStreamDict;

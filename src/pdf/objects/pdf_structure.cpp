@@ -21,6 +21,7 @@ TPDFStructure::~TPDFStructure() { FreeAll(); }
 
 void TPDFStructure::FreeAll() {
   FInternCache.clear();
+  FLive.clear();
   // Slot order; objects never free each other, so each destructor touches
   // only its own object.
   for (auto& slot : FRegistry) slot.reset();
@@ -45,6 +46,7 @@ TPDFObject* TPDFStructure::RegisterObject(std::unique_ptr<TPDFObject> object) {
   if (object == nullptr || &object->OwnerStructure() != this) return nullptr;
   if (FSpare < static_cast<std::size_t>(kRegistryLowWater)) ReserveSlots(kRegistryChunk);
   auto& slot = FRegistry[FRegistry.size() - FSpare];
+  FLive.insert(object.get());
   slot = std::move(object);
   --FSpare;
   return slot.get();
@@ -60,7 +62,16 @@ void TPDFStructure::ReserveSlots(std::int32_t n) {
 }
 
 void TPDFStructure::ReleaseObject(TPDFObject* object) {
-  if (object == nullptr) return;
+  // Membership first: a pointer that is not (or no longer) ours is never
+  // looked at.
+  if (object == nullptr || !FLive.contains(object)) return;
+  if (const auto* name = PdfAs<TPDFName>(object); name != nullptr && name->IsShared()) return;
+  // The payload of an indirect object is held by the document's list, which
+  // the registry cannot see.
+  if (object->IsIndirect()) return;
+  // Held directly by some container (counted on every container change).
+  if (object->FHolders > 0) return;
+
   const std::size_t used = FRegistry.size() - FSpare;
   // From the newest: released objects are mostly recent ones.
   std::size_t index = used;
@@ -68,14 +79,8 @@ void TPDFStructure::ReleaseObject(TPDFObject* object) {
   if (index == 0) return;
   --index;
 
-  if (const auto* name = PdfAs<TPDFName>(object); name != nullptr && name->IsShared()) return;
-  // The payload of an indirect object is held by the document's list, which
-  // the registry cannot see.
-  if (object->IsIndirect()) return;
-  for (std::size_t i = 0; i < used; ++i) {
-    if (FRegistry[i]->HoldsDirectly(object)) return;
-  }
-
+  object->DropHolds();
+  FLive.erase(object);
   FRegistry[index].reset();
   std::move(FRegistry.begin() + static_cast<std::ptrdiff_t>(index) + 1,
             FRegistry.begin() + static_cast<std::ptrdiff_t>(used),

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/objects/pdf_object.h"
@@ -96,8 +97,9 @@ class TPDFStructure {
   // returned.
   TPDFObject* RegisterObject(std::unique_ptr<TPDFObject> object);
   // Frees the object when it is registered here, is not a shared name, is
-  // not the payload of an indirect object and no registered object holds it
-  // directly; otherwise does nothing.
+  // not the payload of an indirect object and no container holds it
+  // directly; otherwise does nothing. Freeing never cascades to the
+  // object's parts.
   void ReleaseObject(TPDFObject* object);
   // Makes sure at least n spare registry slots exist.
   void ReserveSlots(std::int32_t n);
@@ -130,6 +132,8 @@ class TPDFStructure {
   // only while the name still carries that text; renaming any name clears
   // the cache, so the first-registered rule of FindName keeps holding.
   std::unordered_map<std::string, TPDFName*> FInternCache;
+  // The registered objects, for constant-time membership tests.
+  std::unordered_set<const TPDFObject*> FLive;
 
   friend class TPDFName;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -494,6 +496,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, AsIntegerTest,
                                          IntegerCase{1e300, 0},
                                          IntegerCase{std::numeric_limits<double>::quiet_NaN(), 0},
                                          IntegerCase{-std::numeric_limits<double>::infinity(), 0}));
+
+}  // namespace
+}  // namespace pdf
+
+namespace pdf {
+namespace {
+
+// Random edits of random containers; after each, releasing a random object
+// must free it exactly when the rule says so: registered, not a shared
+// name, not an indirect payload, and no registered object holding it
+// directly (checked here by asking every registered object).
+TEST(Release, AgreesWithAFullHolderScanUnderRandomEdits) {
+  std::mt19937 random(20261215);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int round = 0; round < 40; ++round) {
+    TPDFStructure s;
+    auto any = [&]() -> TPDFObject* {
+      if (s.UsedSlots() == 0) return s.MakeArray();
+      return s.ObjectAt(pick(s.UsedSlots()));
+    };
+    for (int i = 0; i < 10; ++i) s.MakeArray();
+    for (int step = 0; step < 400; ++step) {
+      switch (pick(12)) {
+        case 0: s.MakeNumber(step); break;
+        case 1: s.MakeDictionary(); break;
+        case 2: s.MakeStream("x", pick(2) == 0); break;
+        case 3: if (auto* a = PdfAs<TPDFArray>(any())) a->Add(any()); break;
+        case 4: if (auto* a = PdfAs<TPDFArray>(any())) a->InsertAt(pick(a->Count() + 1), any()); break;
+        case 5: if (auto* a = PdfAs<TPDFArray>(any())) a->ReplaceAt(pick(a->Count() + 1), any()); break;
+        case 6: if (auto* d = PdfAs<TPDFDictionary>(any())) d->SetValue(pick(2) ? "Type" : "K" + std::to_string(pick(4)), any()); break;
+        case 7: if (auto* d = PdfAs<TPDFDictionary>(any())) d->PutPair(s.MakeName("K" + std::to_string(pick(4))), any()); break;
+        case 8: if (auto* d = PdfAs<TPDFDictionary>(any())) d->RemoveKey("K" + std::to_string(pick(4))); break;
+        case 9: if (auto* d = PdfAs<TPDFDictionary>(any())) d->DeleteKey("K" + std::to_string(pick(4))); break;
+        case 10: if (auto* d = PdfAs<TPDFDictionary>(any())) d->CopyEntriesFrom(PdfAs<TPDFDictionary>(any())); break;
+        default: if (pick(4) == 0) any()->MarkIndirect(step, 0); else any()->ReleaseTree(); break;
+      }
+      TPDFObject* x = any();
+      bool held = false;
+      for (int i = 0; i < s.UsedSlots(); ++i) held = held || s.ObjectAt(i)->HoldsDirectly(x);
+      const auto* name = PdfAs<TPDFName>(x);
+      const bool expectFree = !held && !(name != nullptr && name->IsShared()) && !x->IsIndirect();
+      const int before = s.UsedSlots();
+      s.ReleaseObject(x);
+      ASSERT_EQ(s.UsedSlots(), expectFree ? before - 1 : before) << "round " << round << " step " << step;
+    }
+    // Writing whatever is left must not touch freed memory (the sanitizer
+    // build would see it).
+    for (int i = 0; i < s.UsedSlots(); ++i) {
+      std::string text;
+      try {
+        s.ObjectAt(i)->ToPdfText(text);
+      } catch (const std::runtime_error&) {
+        // random edits may build cycles
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace pdf
