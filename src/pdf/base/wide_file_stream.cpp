@@ -8,7 +8,7 @@
 #include <climits>
 #include <algorithm>
 
-#include "pdf/base/utf.h"
+#include "platform/utf16.h"
 
 namespace pdf {
 namespace {
@@ -39,7 +39,7 @@ TVexloWideFileStream::TVexloWideFileStream(const std::string& path, unsigned mod
 }
 
 TVexloWideFileStream::TVexloWideFileStream(const std::u16string& path, unsigned mode)
-    : TVexloWideFileStream(Utf16ToUtf8(path), mode) {}
+    : TVexloWideFileStream(platform::Utf16ToUtf8(path), mode) {}
 
 TVexloWideFileStream::~TVexloWideFileStream() {
   if (FHandle >= 0) ::close(FHandle);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pdf/base/utf.h"
+#include "platform/utf16.h"
 
 namespace pdf {
 
@@ -28,6 +28,29 @@ const char* NamespaceOf(std::string_view prefix) {
   return kXmpNamespacePdf;
 }
 
+bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// Noncharacters, including those beyond the basic plane, become U+FFFD;
+// everything else, lone surrogates included, is left to the UTF-8 encoder.
+std::u16string WithoutNoncharacters(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    const char32_t c = pair ? 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00) : unit;
+    if (IsNoncharacter(c)) {
+      out.push_back(u'\uFFFD');
+    } else {
+      out.push_back(unit);
+      if (pair) out.push_back(text[i + 1]);
+    }
+    if (pair) ++i;
+  }
+  return out;
+}
+
 // C0 control characters other than tab, line feed and carriage return
 // cannot appear in XML at all, not even escaped.
 std::string WithoutXmlForbiddenControls(std::string text) {
@@ -46,7 +69,7 @@ std::string WithoutXmlForbiddenControls(std::string text) {
 // UTF-8 for the tree: lone surrogates and noncharacters become U+FFFD, and
 // so do the control characters XML forbids.
 std::string XmlText(std::u16string_view value) {
-  return WithoutXmlForbiddenControls(Utf16ToUtf8(value, true));
+  return WithoutXmlForbiddenControls(platform::Utf16ToUtf8(WithoutNoncharacters(value)));
 }
 
 class StringWriter : public pugi::xml_writer {
@@ -81,7 +104,7 @@ pugi::xml_node FirstListItem(pugi::xml_node meta, const char* property, const ch
 bool ItemText(pugi::xml_node item, std::u16string& out) {
   const pugi::xml_node first = item.first_child();
   if (!first) return false;
-  out = Utf8ToUtf16(first.type() == pugi::node_element ? first.text().get() : first.value());
+  out = platform::Utf8ToUtf16(first.type() == pugi::node_element ? first.text().get() : first.value());
   return true;
 }
 
@@ -150,7 +173,8 @@ void TTolvarPDFLibraryXMP::LoadFromText(std::string_view utf8) {
     // The nodes belong to the tree that loading replaces.
     FMetaNode = pugi::xml_node();
     FRdfNode = pugi::xml_node();
-    const std::string text = WithoutXmlForbiddenControls(Utf16ToUtf8(Utf8ToUtf16(utf8), true));
+    // Cleaned as values are: damaged UTF-8 and noncharacters become U+FFFD.
+    const std::string text = XmlText(platform::Utf8ToUtf16(utf8));
     const pugi::xml_parse_result parsed =
         FDom.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_pi, pugi::encoding_utf8);
     if (!parsed) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "pdf/base/unique_tag.h"
-#include "pdf/base/utf.h"
 
 namespace pdf {
 namespace {
@@ -55,51 +54,6 @@ TEST(DayCountText, DaysSince1899WithTheTimeAsFraction) {
       {{2024, 1, 31, 23, 59, 59, 0, 0}, "45322.9999884259"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, DayCountText(c.time));
-}
-
-TEST(Utf, ConversionsBothWays) {
-  struct Case {
-    const char* name;
-    std::u16string utf16;
-    std::string utf8;
-  };
-  const Case cases[] = {
-      {"ASCII", u"Producer", "Producer"},
-      {"two and three bytes", u"K\u00e4se \u6587", "K\xC3\xA4se \xE6\x96\x87"},
-      {"surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"byte-order mark", u"\uFEFF", "\xEF\xBB\xBF"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.utf8, Utf16ToUtf8(c.utf16));
-    EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8));
-  }
-}
-
-TEST(Utf, DamagedInputBecomesReplacementCharacters) {
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}));
-  EXPECT_EQ("\xEF\xBF\xBD", Utf16ToUtf8(std::u16string{char16_t(0xDC00)}));
-  EXPECT_EQ("\xEF\xBF\xBE", Utf16ToUtf8(u"\uFFFE"));
-  EXPECT_EQ("\xEF\xBF\xBD", Utf16ToUtf8(u"\uFFFE", true));
-  EXPECT_EQ("\xEF\xBF\xBD", Utf16ToUtf8(u"\uFDD0", true));
-  EXPECT_EQ("\xEF\xBF\xBD", Utf16ToUtf8(u"\U0001FFFF", true));
-  EXPECT_EQ("\xEF\xBC\x90", Utf16ToUtf8(u"\uFF10", true));  // an ordinary character stays
-  struct Case {
-    const char* name;
-    std::string utf8;
-    std::u16string utf16;
-  };
-  const Case cases[] = {
-      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"cut sequence at the end", "a\xE6\x96", u"a\uFFFD\uFFFD"},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"stray continuation", "\x80z", u"\uFFFDz"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8));
-  }
 }
 
 }  // namespace

@@ -286,6 +286,9 @@ TEST(TTolvarPDFLibraryXMP, TextIsEscapedAndCleanedUtf8) {
       {"astral plane", u"\U0001F600", "\xF0\x9F\x98\x80"},
       {"lone surrogate", std::u16string{u'x', char16_t(0xD83D), u'y'}, "x\xEF\xBF\xBDy"},
       {"noncharacter", u"x\uFFFFy", "x\xEF\xBF\xBDy"},
+      {"noncharacter of the U+FDD0 range", u"x\uFDD0y", "x\xEF\xBF\xBDy"},
+      {"noncharacter beyond the basic plane", u"x\U0001FFFEy", "x\xEF\xBF\xBDy"},
+      {"ordinary character next to the noncharacters", u"\uFFFD\uFDCF\uFDF0", "\xEF\xBF\xBD\xEF\xB7\x8F\xEF\xB7\xB0"},
       {"control character XML cannot hold", std::u16string{u'x', char16_t(1), u'y'}, "x\xEF\xBF\xBDy"},
   };
   for (const Case& c : cases) {
