@@ -226,7 +226,8 @@ void AppendEdge(cairo_t* cr, const EdgeGeometry& e, bool reversed, const DeviceM
   }
   double cx, cy;
   m.Map(x0, y0, px, py);
-  m.Map(e.cx, e.cy, cx, cy);
+  // Only anchors snap: moving control points would bend small curves.
+  m.m.Apply(e.cx, e.cy, cx, cy);
   // The quadratic as a cubic: control points two thirds towards the control.
   cairo_curve_to(cr, px + 2.0 / 3.0 * (cx - px), py + 2.0 / 3.0 * (cy - py), qx + 2.0 / 3.0 * (cx - qx),
                  qy + 2.0 / 3.0 * (cy - qy), qx, qy);

@@ -53,7 +53,7 @@ PreparedShape PrepareMorphShape(const MorphShape& morph);
 
 // Appends contour `contour` of `path` to cr's path, mapped by `toDevice`,
 // with morph edges interpolated at `ratio`. `close` closes the contour.
-// `snapToPixelCentres` moves every point to the centre of its pixel (how
+// `snapToPixelCentres` moves every anchor point to the centre of its pixel (how
 // Flash places one-pixel lines: they cover whole pixels).
 void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& path, std::size_t contour,
                    double ratio, const Matrix& toDevice, bool close, bool snapToPixelCentres);
