@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 #include "platform/random.h"
@@ -10,9 +10,12 @@
 namespace pdf {
 
 std::string DayCountText(const platform::LocalTime& time) {
+  // to_chars ignores the C locale, which a window toolkit may have switched
+  // to one with a decimal comma.
   char text[64];
-  std::snprintf(text, sizeof text, "%.15g", platform::SerialDateTime(time));
-  return text;
+  const auto result =
+      std::to_chars(text, text + sizeof text, platform::SerialDateTime(time), std::chars_format::general, 15);
+  return std::string(text, result.ptr);
 }
 
 std::string Md5Digest(const std::string& bytes) {
