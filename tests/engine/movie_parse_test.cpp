@@ -69,6 +69,16 @@ TEST(MovieParse, EverySignatureGivesTheSameMovie) {
   }
 }
 
+TEST(MovieParse, LzmaDictionaryLargerThanTheMovieIsHarmless) {
+  // The properties ask for a 4 GiB dictionary; the movie needs a few bytes.
+  Bytes bytes = SampleMovie(Compression::kLzma).Build();
+  ASSERT_EQ(bytes[0], 'Z');
+  for (int i = 13; i < 17; ++i) bytes[static_cast<std::size_t>(i)] = 0xFF;
+  auto movie = engine::Movie::Parse(bytes);
+  EXPECT_EQ(movie->Data().root.frames.size(), 2u);
+  EXPECT_TRUE(movie->Data().warnings.empty());
+}
+
 TEST(MovieParse, UnreadableFilesAreRefusedWithAReason) {
   Bytes zlibGarbage = {'C', 'W', 'S', 10, 100, 0, 0, 0, 1, 2, 3, 4, 5, 6};
   Bytes lzmaShort = {'Z', 'W', 'S', 13, 100, 0, 0, 0, 5, 0, 0, 0, 0x5D};

@@ -185,6 +185,9 @@ int GifRead(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(n);
 }
 
+// The first image of a GIF. Reads record by record (not DGifSlurp) so that
+// an image descriptor larger than the limits is refused before giflib
+// allocates its pixels.
 std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
   GifSource source{data, size, 0};
   int error = 0;
@@ -192,32 +195,58 @@ std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
   if (!gif) return nullptr;
   std::shared_ptr<GifFileType> closer(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
   if (!SizeAllowed(gif->SWidth, gif->SHeight)) return nullptr;
-  if (DGifSlurp(gif) != GIF_OK && gif->ImageCount < 1) return nullptr;
-  if (gif->ImageCount < 1) return nullptr;
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (!map || !frame.RasterBits) return nullptr;
   int transparent = -1;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
-  auto bitmap = NewBitmap(gif->SWidth, gif->SHeight);
-  if (!bitmap) return nullptr;
-  const GifImageDesc& desc = frame.ImageDesc;
-  for (int y = 0; y < desc.Height; ++y) {
-    const int sy = desc.Top + y;
-    if (sy < 0 || sy >= bitmap->height) continue;
-    std::uint32_t* out = Row(*bitmap, sy);
-    for (int x = 0; x < desc.Width; ++x) {
-      const int sx = desc.Left + x;
-      if (sx < 0 || sx >= bitmap->width) continue;
-      const int index = frame.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
-      if (index == transparent || index >= map->ColorCount) continue;
-      const GifColorType& c = map->Colors[index];
-      out[sx] = Premultiplied(255, c.Red, c.Green, c.Blue);
+  for (int records = 0; records < 4096; ++records) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return nullptr;
+    if (type == TERMINATE_RECORD_TYPE) return nullptr;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return nullptr;
+      while (block) {
+        if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4 && (block[1] & 0x01)) transparent = block[4];
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return nullptr;
+      }
+      continue;
     }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) != GIF_OK) return nullptr;
+    const GifImageDesc& desc = gif->Image;
+    if (!SizeAllowed(desc.Width, desc.Height)) return nullptr;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map) return nullptr;
+    std::vector<GifPixelType> pixels(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
+    // Interlaced images store rows in four passes.
+    std::vector<int> order;
+    if (desc.Interlace) {
+      const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < desc.Height; y += steps[pass]) order.push_back(y);
+    } else {
+      for (int y = 0; y < desc.Height; ++y) order.push_back(y);
+    }
+    for (int y : order)
+      if (DGifGetLine(gif, &pixels[static_cast<std::size_t>(y) * desc.Width], desc.Width) != GIF_OK) break;
+    auto bitmap = NewBitmap(gif->SWidth, gif->SHeight);
+    if (!bitmap) return nullptr;
+    for (int y = 0; y < desc.Height; ++y) {
+      const int sy = desc.Top + y;
+      if (sy < 0 || sy >= bitmap->height) continue;
+      std::uint32_t* out = Row(*bitmap, sy);
+      for (int x = 0; x < desc.Width; ++x) {
+        const int sx = desc.Left + x;
+        if (sx < 0 || sx >= bitmap->width) continue;
+        const int index = pixels[static_cast<std::size_t>(y) * desc.Width + x];
+        if (index == transparent || index >= map->ColorCount) continue;
+        const GifColorType& c = map->Colors[index];
+        out[sx] = Premultiplied(255, c.Red, c.Green, c.Blue);
+      }
+    }
+    Finish(*bitmap);
+    return bitmap;
   }
-  Finish(*bitmap);
-  return bitmap;
+  return nullptr;
 }
 
 }  // namespace

@@ -94,23 +94,37 @@ std::vector<std::uint8_t> UnpackLzmaMovie(const std::vector<std::uint8_t>& bytes
                      std::to_string(kMaxMovieBytes >> 20) + " MiB limit");
   // The .lzma ("alone") layout: properties, 64-bit size, stream.
   std::vector<std::uint8_t> alone(bytes.begin() + 12, bytes.begin() + 17);
+  // A dictionary larger than the whole movie is never used; capping it
+  // keeps a hostile header from making the decoder reserve gigabytes.
+  std::uint32_t dictionary = static_cast<std::uint32_t>(alone[1]) | (static_cast<std::uint32_t>(alone[2]) << 8) |
+                             (static_cast<std::uint32_t>(alone[3]) << 16) | (static_cast<std::uint32_t>(alone[4]) << 24);
+  dictionary = std::min<std::uint32_t>(dictionary, std::max<std::uint32_t>(static_cast<std::uint32_t>(expected), 4096));
+  for (int i = 0; i < 4; ++i) alone[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
   for (int i = 0; i < 8; ++i) alone.push_back(static_cast<std::uint8_t>(expected >> (8 * i)));
   alone.insert(alone.end(), bytes.begin() + 17, bytes.end());
 
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK) throw MovieError("cannot start the LZMA decoder");
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(expected));
+  if (lzma_alone_decoder(&stream, kMaxMovieBytes + (64u << 20)) != LZMA_OK)
+    throw MovieError("cannot start the LZMA decoder");
+  // The output grows with what the stream really holds, not with what the
+  // header claims.
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> chunk(256 * 1024);
   stream.next_in = alone.data();
   stream.avail_in = alone.size();
-  stream.next_out = out.data();
-  stream.avail_out = out.size();
   lzma_ret result = LZMA_OK;
-  while (result == LZMA_OK && stream.avail_out > 0 && stream.avail_in > 0) result = lzma_code(&stream, LZMA_FINISH);
-  const std::size_t produced = out.size() - stream.avail_out;
+  while (result == LZMA_OK && out.size() < expected) {
+    stream.next_out = chunk.data();
+    stream.avail_out = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(expected) - out.size());
+    const std::size_t room = stream.avail_out;
+    result = lzma_code(&stream, LZMA_FINISH);
+    const std::size_t produced = room - stream.avail_out;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
+    if (produced == 0 && stream.avail_in == 0) break;
+  }
   lzma_end(&stream);
-  if (produced == 0 && expected > 0) throw MovieError("the movie's LZMA-compressed body is damaged");
-  out.resize(produced);  // a stream cut short keeps what it held
-  return out;
+  if (out.empty() && expected > 0) throw MovieError("the movie's LZMA-compressed body is damaged");
+  return out;  // a stream cut short keeps what it held
 }
 
 class MovieParser {
