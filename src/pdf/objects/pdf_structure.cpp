@@ -58,6 +58,7 @@ void TPDFStructure::ReserveSlots(std::int32_t n) {
   if (FSpare < wanted) {
     FRegistry.resize(FRegistry.size() + wanted - FSpare);
     FSpare = wanted;
+    FLive.reserve(FRegistry.size());
   }
 }
 
