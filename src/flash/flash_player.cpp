@@ -105,27 +105,36 @@ TsfFlashPlayer::TsfFlashPlayer() : TsfOleControl(FlashControlDescription()) {
   // Defaults are set directly (done by the member initialisers), without
   // the side effects of their setters.
   if (Inert()) return;
-  SetControlProperty(kDispWindowMode, Variant::Text(u"Transparent"));
-  SetEventHandler(0, [this](const std::vector<Variant>& args) {
-    if (OnReadyStateChange && !args.empty()) OnReadyStateChange(args[0].intValue);
-  });
-  SetEventHandler(1, [this](const std::vector<Variant>& args) {
-    if (OnProgress && !args.empty()) OnProgress(args[0].intValue);
-  });
-  SetEventHandler(2, [this](const std::vector<Variant>& args) { OnFSCommand(args); });
-  SetEventHandler(3, [this](const std::vector<Variant>& args) {
-    if (OnFlashCall && !args.empty()) OnFlashCall(args[0].text);
-  });
-  ActivateInPlace();
+  try {
+    SetControlProperty(kDispWindowMode, Variant::Text(u"Transparent"));
+    SetEventHandler(0, [this](const std::vector<Variant>& args) {
+      if (OnReadyStateChange && !args.empty()) OnReadyStateChange(args[0].intValue);
+    });
+    SetEventHandler(1, [this](const std::vector<Variant>& args) {
+      if (OnProgress && !args.empty()) OnProgress(args[0].intValue);
+    });
+    SetEventHandler(2, [this](const std::vector<Variant>& args) { OnFSCommand(args); });
+    SetEventHandler(3, [this](const std::vector<Variant>& args) {
+      if (OnFlashCall && !args.empty()) OnFlashCall(args[0].text);
+    });
+    ActivateInPlace();
+  } catch (...) {
+    // This destructor will not run; the base class's will.
+    Detach();
+    throw;
+  }
 }
 
-TsfFlashPlayer::~TsfFlashPlayer() {
-  // The control is closed after this body, and must not reach the parts of
-  // this player that are gone by then.
-  for (int slot = 0; slot < 4; ++slot) SetEventHandler(slot, nullptr);
+void TsfFlashPlayer::Detach() {
   TsfCommandHandler::Instance().Unregister(relayId_);
+  // The control is closed after this, and must not reach the parts of this
+  // player that are gone by then.
+  for (int slot = 0; slot < 4; ++slot) SetEventHandler(slot, nullptr);
   if (flashList_ != nullptr) flashList_->RemoveClient(this);
+  flashList_ = nullptr;
 }
+
+TsfFlashPlayer::~TsfFlashPlayer() { Detach(); }
 
 platform::Unknown* TsfFlashPlayer::InterfaceOf(platform::InterfaceId iid) {
   if (iid == platform::InterfaceId::kBindHost) return static_cast<platform::BindHost*>(this);

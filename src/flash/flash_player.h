@@ -144,6 +144,7 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   class OwnMoniker;
 
   void FlashListRemoved(TsfFlashList* list) override;
+  void Detach();
   int MajorVersion();
   void CallLoadMovie(int layer, const std::u16string& url);
   void SetFlvVariables(const std::u16string& contentPath);

@@ -63,19 +63,22 @@ TsfOleControl::TsfOleControl(const ControlDescription& description) : descriptio
     failed_ = true;
     return;
   }
-  CheckControl("The control's status", control_->GetMiscStatus(platform::kAspectContent, &miscStatus_));
-  if (miscStatus_ & platform::kMiscStatusSetClientSiteFirst)
-    CheckControl("Setting the control's client site", control_->SetClientSite(this));
-  if (miscStatus_ & platform::kMiscStatusInvisibleAtRuntime) visible_ = false;
-  platform::SizeHimetric extent;
-  CheckControl("The control's preferred size", control_->GetExtent(platform::kAspectContent, &extent));
-  SetBounds(left_, top_, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy));
+  try {
+    CheckControl("The control's status", control_->GetMiscStatus(platform::kAspectContent, &miscStatus_));
+    if (miscStatus_ & platform::kMiscStatusSetClientSiteFirst)
+      CheckControl("Setting the control's client site", control_->SetClientSite(this));
+    if (miscStatus_ & platform::kMiscStatusInvisibleAtRuntime) visible_ = false;
+    platform::SizeHimetric extent;
+    CheckControl("The control's preferred size", control_->GetExtent(platform::kAspectContent, &extent));
+    SetBounds(left_, top_, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy));
+  } catch (...) {
+    // No destructor runs for a constructor that raises: release here.
+    TearDown();
+    throw;
+  }
 }
 
-TsfOleControl::~TsfOleControl() {
-  TearDown();
-  --*description_.instanceCount;
-}
+TsfOleControl::~TsfOleControl() { TearDown(); }
 
 void TsfOleControl::TearDown() {
   if (control_) {
@@ -87,6 +90,8 @@ void TsfOleControl::TearDown() {
   }
   inPlace_ = {};
   eventSink_.reset();
+  if (counted_) --*description_.instanceCount;
+  counted_ = false;
   frameBitmap_.reset();
   backgroundBitmap_.reset();
   workBitmap_.reset();

@@ -195,6 +195,7 @@ class TsfOleControl : public platform::OleClientSite,
   platform::InPlaceObjects inPlace_;
   std::uint32_t miscStatus_ = 0;
   bool failed_ = false;
+  bool counted_ = true;  // this instance is in the description's count
   bool setUp_ = false;
   bool boundsGuard_ = false;
   bool repaintAll_ = false;

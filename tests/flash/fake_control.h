@@ -68,6 +68,7 @@ struct FakeOptions {
   std::uint32_t miscStatus = platform::kMiscStatusSetClientSiteFirst;
   platform::SizeHimetric extent = {2540, 2540};  // 96 × 96 pixels
   HRESULT loadResult = S_OK;
+  HRESULT extentResult = S_OK;  // answer to the preferred-size question
 };
 
 class FakeControl : public flash::FlashControl,
@@ -92,7 +93,7 @@ class FakeControl : public flash::FlashControl,
   }
   HRESULT GetExtent(std::uint32_t, platform::SizeHimetric* size) override {
     *size = options.extent;
-    return S_OK;
+    return options.extentResult;
   }
   HRESULT SetExtent(std::uint32_t, const platform::SizeHimetric&) override { return S_OK; }
   HRESULT DoVerb(int verb, platform::OleClientSite* s, const platform::Rect&) override {

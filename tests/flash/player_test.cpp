@@ -72,6 +72,28 @@ TEST(PlayerCreationTest, ControlWithoutInPlaceObjectFailsActivation) {
   }
 }
 
+TEST(PlayerCreationTest, InstancesAreCountedAndARefusedSetUpLeavesNothingBehind) {
+  const int before = FlashControlDescription().instanceCount->load();
+  {
+    FakeFlashClass fake;
+    TsfFlashPlayer player;
+    EXPECT_EQ(FlashControlDescription().instanceCount->load(), before + 1);
+  }
+  EXPECT_EQ(FlashControlDescription().instanceCount->load(), before);
+
+  FakeOptions options;
+  options.extentResult = platform::E_FAIL;
+  FakeFlashClass fake(options);
+  try {
+    TsfFlashPlayer player;
+    FAIL() << "a refused set-up call must raise";
+  } catch (const ControlError& error) {
+    EXPECT_STREQ(error.what(), "The control's preferred size: Unspecified error");
+  }
+  EXPECT_EQ(fake.last->site, nullptr) << "the client site is detached again";
+  EXPECT_EQ(FlashControlDescription().instanceCount->load(), before);
+}
+
 // Every way the control object can fail to come into being leaves an inert
 // player that ignores calls and refuses to capture.
 TEST(InertPlayerTest, IgnoresCallsAndFailsToCapture) {
