@@ -103,6 +103,19 @@ TEST(TVexloWideFileStream, RefusalsRaiseError) {
   EXPECT_NE(0, stat(dir.File("missing").c_str(), &info));
 }
 
+TEST(TVexloWideFileStream, SystemFailuresCountZeroBytes) {
+  struct stat info {};
+  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full on this system";
+  Stream full("/dev/full", Stream::fmOpenWrite);
+  EXPECT_EQ(0u, full.Write("abc", 3));  // the device is always out of space
+  EXPECT_FALSE(full.WriteBytes("abc"));
+
+  testsupport::TempDir dir;
+  Stream directory(dir.path(), Stream::fmOpenRead);
+  char byte = 0;
+  EXPECT_EQ(0u, directory.Read(&byte, 1));
+}
+
 TEST(TVexloWideFileStream, Utf16PathsNameTheUtf8File) {
   testsupport::TempDir dir;
   { Stream stream(u"" + std::u16string(dir.path().begin(), dir.path().end()) + u"/K\u00e4se \u6587.pdf", Stream::fmCreate); }
