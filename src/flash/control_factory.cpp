@@ -4,9 +4,7 @@
 #include <map>
 #include <mutex>
 
-#ifdef SWF2PDF_FLASH_HAVE_ENGINE
 #include "flash/engine_control.h"
-#endif
 
 namespace flash {
 namespace {
@@ -22,11 +20,7 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, ControlCreator> creators;
 
-  Registry() {
-#ifdef SWF2PDF_FLASH_HAVE_ENGINE
-    creators[Normalised(kFlashClassId)] = [] { return CreateEngineFlashControl(); };
-#endif
-  }
+  Registry() { creators[Normalised(kFlashClassId)] = [] { return CreateEngineFlashControl(); }; }
 };
 
 Registry& TheRegistry() {
