@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -220,6 +221,38 @@ TEST(PlayerDraw, InvisibleObjectsAreNotDrawn) {
   auto image = engine::RenderFrameImage(movie, 0, 100, 50);
   ExpectColor(image.get(), 25, 25, kR, "object below the hidden one");
   ExpectColor(image.get(), 75, 25, kStage, "hidden object");
+}
+
+// DefineButton2 body: records (state flags, character, depth, x in
+// pixels, 10 × 10 box) then the end byte.
+Bytes Button2(std::uint16_t id, const std::vector<std::array<int, 4>>& records) {
+  BitWriter out;
+  out.WriteU16(id);
+  out.WriteU8(0);   // not a menu
+  out.WriteU16(0);  // no actions
+  for (const auto& [states, character, depth, x] : records) {
+    out.WriteU8(static_cast<std::uint8_t>(states));
+    out.WriteU16(static_cast<std::uint16_t>(character));
+    out.WriteU16(static_cast<std::uint16_t>(depth));
+    WriteMatrix(out, TestMatrix{10, 0, 0, 10, x * 20, 0});
+    WriteColorTransformWithAlpha(out, TestColorTransform{});
+  }
+  out.WriteU8(0);
+  return out.Data();
+}
+
+TEST(PlayerDraw, ButtonsShowTheirUpState) {
+  // Up: red at x 0 and blue at x 20 (up and over); over only: green at 40;
+  // hit area only: green at 60.
+  Placement button;
+  button.characterId = 20;
+  auto movie = BuildMovie({{Place(button)}},
+                          {{34, Button2(20, {{0x01, 1, 1, 0}, {0x03, 3, 2, 20}, {0x02, 2, 3, 40}, {0x08, 2, 4, 60}})}});
+  auto image = engine::RenderFrameImage(movie, 0, 100, 50);
+  ExpectColor(image.get(), 5, 5, kR, "up state");
+  ExpectColor(image.get(), 25, 5, kB, "up and over states");
+  ExpectColor(image.get(), 45, 5, kStage, "over state only");
+  ExpectColor(image.get(), 65, 5, kStage, "hit area only");
 }
 
 TEST(PlayerDraw, LayersStackAboveTheMainMovie) {

@@ -61,9 +61,7 @@ enum TagCode : int {
 // that placing them works and draws nothing.
 bool IsOtherDefinition(int code) {
   switch (code) {
-    case kDefineButton:
     case kDefineSound:
-    case kDefineButton2:
     case kDefineEditText:
     case kDefineVideoStream:
     case kDefineBinaryData:
@@ -304,6 +302,17 @@ class MovieParser {
                   at);
         return;
       }
+      case kDefineButton:
+      case kDefineButton2: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.kind = Character::Kind::kSprite;
+        c.tagCode = code;
+        c.sprite = ReadButtonUpState(code, tag);
+        Define(id, std::move(c));
+        return;
+      }
       case kDefineSprite: {
         const std::uint16_t id = tag.U16();
         if (data_.Find(id)) return;
@@ -401,6 +410,32 @@ PlaceCommand ReadPlaceObject(int code, BitReader& in) {
   }
   // Clip actions (scripts) follow; they are not run.
   return p;
+}
+
+std::shared_ptr<Timeline> ReadButtonUpState(int code, BitReader& in) {
+  if (code == kDefineButton2) {
+    in.U8();   // track as menu
+    in.U16();  // offset of the actions
+  }
+  auto timeline = std::make_shared<Timeline>();
+  timeline->declaredFrameCount = 1;
+  Frame frame;
+  for (int records = 0; records < 65536 && in.Remaining() > 0; ++records) {
+    const std::uint8_t flags = in.U8();
+    if (flags == 0) break;  // end of the records
+    PlaceCommand place;
+    place.characterId = in.U16();
+    place.depth = in.U16();
+    place.matrix = ReadMatrix(in);
+    if (code == kDefineButton2) {
+      place.colorTransform = ReadColorTransformWithAlpha(in);
+      if (flags & 0x10) place.filters = ReadFilterList(in);
+      if (flags & 0x20) place.blendMode = in.U8();
+    }
+    if (flags & 0x01) frame.commands.push_back(std::move(place));  // the up state
+  }
+  timeline->frames.push_back(std::move(frame));
+  return timeline;
 }
 
 std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes) {

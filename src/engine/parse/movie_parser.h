@@ -22,4 +22,9 @@ std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& b
 // body. Throws ParseError.
 PlaceCommand ReadPlaceObject(int code, BitReader& in);
 
+// DefineButton (7) or DefineButton2 (34) from just after the id: the
+// button's up state as a one-frame timeline (buttons are drawn as they
+// look before any pointer reaches them). Throws ParseError.
+std::shared_ptr<Timeline> ReadButtonUpState(int code, BitReader& in);
+
 }  // namespace engine
