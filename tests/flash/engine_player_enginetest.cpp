@@ -224,6 +224,32 @@ TEST_F(EnginePlayerTest, MoviesThatCannotBeLoadedRaiseNamingTheMovie) {
   }
 }
 
+// Movies that exist nowhere on disk reach the engine only through the
+// player's bind host: from an embedded list by name, or from a stream.
+TEST_F(EnginePlayerTest, MoviesComeThroughTheBindHost) {
+  TsfFlashList list;
+  list.Flashs.Add().LoadData(OverlayMovie(), "Overlay.swf");
+  list.Flashs.Add().LoadData(TwoFrameMovie(), "Intro.SWF");
+
+  TsfFlashPlayer byName;
+  byName.SetFlashList(&list);
+  byName.SetMovie(std::string("http://nowhere.example/movies/intro.swf"));
+  Prepare(byName);
+  byName.SetControlProperty(kDispFrameNum, 1);
+  const auto fromList = Capture(byName);
+  ExpectColour(fromList, 50, 25, {255, 0, 0}, "list movie, frame 1");
+  ExpectColour(fromList, 300, 150, {0, 255, 0}, "list movie, frame 1");
+
+  TsfFlashPlayer byIndex;
+  byIndex.SetFlashList(&list);
+  byIndex.SetFlashIndex(7);  // clamped to the last movie
+  Prepare(byIndex);
+  byIndex.SetControlProperty(kDispFrameNum, 0);
+  const auto fromStream = Capture(byIndex);
+  ExpectColour(fromStream, 50, 25, {255, 0, 0}, "streamed movie, frame 0");
+  ExpectColour(fromStream, 300, 150, {0, 0, 255}, "streamed movie, frame 0");
+}
+
 TEST_F(EnginePlayerTest, ReportsVersionTenAndTakesTransparent) {
   TsfFlashPlayer player;
   EXPECT_EQ(player.GetControlProperty(kDispWindowMode).text, u"Transparent");
