@@ -274,3 +274,28 @@ TEST_F(DrawWithEffectsTest, ColourTransformAppliesAfterFilters) {
   });
   EXPECT_LE(ChannelDistance(At(4, 2), 0xFFFF7F7Fu), 2) << "half red over white, no blue beneath: " << Hex(At(4, 2));
 }
+
+TEST_F(DrawWithEffectsTest, NestedGroupsDrawInFrameCoordinates) {
+  // A layer at (4, 4) holding a red square and, inside it, an erasing
+  // square at (6, 6): the inner group must land at frame (6, 6), not at
+  // (6, 6) of the layer's own picture.
+  engine::ObjectEffects layer;
+  layer.blendMode = BlendMode::kLayer;
+  engine::DrawWithEffects(cr_, layer, {4, 4, 6, 6}, {1, 1}, false, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 4, 4, 6, 6);
+    cairo_fill(cr);
+    EXPECT_EQ(engine::DeviceClipRect(cr), (PixelRect{4, 4, 6, 6})) << "clip in frame pixels";
+    engine::ObjectEffects erase;
+    erase.blendMode = BlendMode::kErase;
+    engine::DrawWithEffects(cr, erase, {6, 6, 2, 2}, {1, 1}, true, [](cairo_t* inner) {
+      cairo_set_source_rgb(inner, 0, 0, 0);
+      cairo_rectangle(inner, 6, 6, 2, 2);
+      cairo_fill(inner);
+    });
+  });
+  EXPECT_EQ(At(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(At(7, 7), 0xFF808080u) << "erased through the layer to the grey beneath";
+  EXPECT_EQ(At(9, 9), 0xFFFF0000u);
+  EXPECT_EQ(At(11, 11), 0xFF808080u);
+}

@@ -90,6 +90,15 @@ bool CairoOperatorFor(BlendMode mode, cairo_operator_t& op) {
 }
 
 
+// Sets the image as cr's source at its device position, whatever device
+// offset its surface carries (CreateDeviceImage sets one; other surfaces
+// wrapped in a DeviceImage may have none). Expects an identity matrix.
+void SetSourceImage(cairo_t* cr, const DeviceImage& image) {
+  double dx = 0, dy = 0;
+  cairo_surface_get_device_offset(image.surface.get(), &dx, &dy);
+  cairo_set_source_surface(cr, image.surface.get(), image.x + dx, image.y + dy);
+}
+
 // Blends through our own pixel code: the destination's pixels under the
 // image are read into a scratch picture, blended there, and written back
 // with SOURCE through cr's clip (partly clipped pixels mix old and new).
@@ -113,7 +122,7 @@ void CompositeByPixels(cairo_t* cr, const DeviceImage& image, const PixelRect& a
 
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, scratch.surface.get(), scratch.x, scratch.y);
+  SetSourceImage(cr, scratch);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_fill(cr);
@@ -138,7 +147,7 @@ void CompositeBlended(cairo_t* cr, const DeviceImage& image, BlendMode mode) {
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, image.surface.get(), image.x, image.y);
+  SetSourceImage(cr, image);
   cairo_set_operator(cr, op);
   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_fill(cr);

@@ -44,17 +44,17 @@ DeviceImage CreateDeviceImage(const PixelRect& rect) {
     cairo_surface_destroy(surface);
     return image;
   }
+  // The device offset makes the surface's device space the frame's: a
+  // context on it, and the surface used as a source, both place pixel
+  // (0, 0) at frame pixel (x, y) with no further translation.
+  cairo_surface_set_device_offset(surface, -rect.x, -rect.y);
   image.surface.reset(surface);
   image.x = rect.x;
   image.y = rect.y;
   return image;
 }
 
-cairo_t* CreateDeviceContext(const DeviceImage& image) {
-  cairo_t* cr = cairo_create(image.surface.get());
-  cairo_translate(cr, -image.x, -image.y);
-  return cr;
-}
+cairo_t* CreateDeviceContext(const DeviceImage& image) { return cairo_create(image.surface.get()); }
 
 PixelRect DeviceClipRect(cairo_t* cr) {
   cairo_save(cr);

@@ -34,7 +34,12 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 // wide); a request beyond this is clipped, never allocated.
 inline constexpr std::int64_t kMaxOffscreenPixels = std::int64_t{8192} * 8192;
 
-// A picture whose top-left pixel sits at device pixel (x, y).
+// A picture whose top-left pixel sits at device pixel (x, y). Surfaces made
+// by CreateDeviceImage carry the device offset (−x, −y): used as a Cairo
+// source they land at (x, y) with cairo_set_source_surface(cr, s, 0, 0),
+// and contexts on them draw in the frame's device space, so nested
+// groups, clips (DeviceClipRect) and further effects inside them use
+// frame coordinates.
 struct DeviceImage {
   SurfacePtr surface;
   int x = 0, y = 0;
@@ -49,10 +54,9 @@ struct DeviceImage {
 // is empty, larger than kMaxOffscreenPixels, or Cairo cannot allocate it.
 DeviceImage CreateDeviceImage(const PixelRect& rect);
 
-// A Cairo context drawing into `image` in device coordinates: user space is
-// the device space of the frame (the image's offset is applied), so the
-// same matrices that draw onto the frame draw into the image.
-// The caller destroys the context.
+// A Cairo context drawing into `image` in the frame's device space (user
+// space = device space = frame pixels), so the same matrices that draw onto
+// the frame draw into the image. The caller destroys the context.
 cairo_t* CreateDeviceContext(const DeviceImage& image);
 
 // Row y of an image surface's pixels (call cairo_surface_flush before
