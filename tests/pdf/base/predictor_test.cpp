@@ -42,6 +42,10 @@ TEST(UndoPredictor, HandComputedRows) {
       {"PNG Sub wraps modulo 256", Params(11, 1, 8, 2), Bytes({1, 200, 100}), Bytes({200, 44})},
       {"PNG Average", Params(13, 1, 8, 2), Bytes({0, 10, 20, 3, 5, 5}), Bytes({10, 20, 10, 20})},
       {"PNG Paeth below a row", Params(14, 1, 8, 2), Bytes({0, 10, 20, 4, 1, 1}), Bytes({10, 20, 11, 21})},
+      // Second byte: left 0, above 3, upper left 1: above and upper left tie
+      // as nearest, and the tie goes to above.
+      {"PNG Paeth tie prefers the byte above", Params(14, 1, 8, 2), Bytes({0, 1, 3, 4, 255, 5}),
+       Bytes({1, 3, 0, 8})},
       {"PNG Paeth on the first row is Sub", Params(15, 1, 8, 2), Bytes({4, 5, 3}), Bytes({5, 8})},
       {"PNG unknown filter type leaves the row", Params(10, 1, 8, 2), Bytes({7, 1, 2}), Bytes({1, 2})},
       {"PNG short last row is padded with zeros", Params(10, 1, 8, 2), Bytes({0, 5, 6, 2, 1}),
