@@ -286,10 +286,14 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   Box box;
   AddDeviceBounds(object, m, scale, box);
   const bool childrenInGroup = insideGroup || NeedsGroup(effects.blendMode);
+  // A grouped object's colour transform tints the group's finished picture
+  // (after its filters), so the content inside starts from no transform.
+  effects.colorTransform = cx;
+  const ColorTransform contentCx = NeedsEffectsGroup(effects) ? ColorTransform() : cx;
   DrawWithEffects(target.cr, effects, ToPixelRect(box), scale, insideGroup, [&](cairo_t* cr) {
     RenderTarget inner = target;
     inner.cr = cr;
-    DrawCharacter(inner, object, m, cx, pass, childrenInGroup);
+    DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
   });
 }
 
