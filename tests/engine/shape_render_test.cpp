@@ -449,6 +449,23 @@ TEST(ShapeRender, OnePixelLinesCoverWholePixelsHairlinesKeepTheirPlace) {
   }
 }
 
+TEST(ShapeRender, LinesPaintedWithAFillStyle) {
+  // A 6 px line from x = 5 to 25 px painted with a red-to-blue gradient
+  // over the same span.
+  testsupport::LineSpec line;
+  line.width = 6 * kPx;
+  line.startCap = line.endCap = 1;
+  line.fill = testsupport::GradientFill(0x10, testsupport::GradientBox(5 * kPx, 0, 25 * kPx, 20 * kPx), kRedToBlue);
+  engine::ColorTransform cx;
+  cx.gAdd = 255;
+  Canvas canvas(30, 21);
+  Draw(canvas, HorizontalLine(line), kTwipsToPixels, cx);
+  EXPECT_TRUE(Near(canvas.At(5, 10), Rgba{255, 255, 0, 255}, 16));
+  EXPECT_TRUE(Near(canvas.At(24, 10), Rgba{0, 255, 255, 255}, 16));
+  EXPECT_TRUE(Near(canvas.At(15, 10), Rgba{128, 255, 128, 255}, 8));
+  EXPECT_TRUE(Near(canvas.At(15, 5), kWhite, 0));
+}
+
 TEST(ShapeRender, LineCapsOfLineStyle2) {
   struct Case {
     const char* name;
