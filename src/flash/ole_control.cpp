@@ -229,12 +229,19 @@ std::unique_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
 }
 
 std::unique_ptr<platform::JpegPicture> TsfOleControl::CaptureFrameJpeg() {
-  if (failed_)
-    throw ControlError("Cannot capture a frame: the Flash Player control could not be created");
+  if (failed_) throw ControlError("Cannot capture a frame: the Flash Player control could not be created");
   std::shared_ptr<platform::Bitmap32> bitmap = CaptureFrameBitmap();
+  if (!bitmap) {
+    // The picture refuses an empty source; say why there is none.
+    const std::string reason =
+        inPlace_.viewObject == nullptr
+            ? "the Flash Player control is not active"
+            : "the player has no size (" + std::to_string(width_) + " x " + std::to_string(height_) + " pixels)";
+    throw platform::PictureError("Cannot capture a frame: " + reason);
+  }
   auto picture = std::make_unique<platform::JpegPicture>();
   picture->SetPixelFormat(platform::PixelFormat::k24Bit);
-  picture->Assign(std::move(bitmap));  // raises for an empty source
+  picture->Assign(std::move(bitmap));
   return picture;
 }
 

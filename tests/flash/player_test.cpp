@@ -401,7 +401,12 @@ TEST(CaptureTest, PlayerWithoutSizeCapturesNothing) {
   FakeFlashClass fake(options);
   TsfFlashPlayer player;
   EXPECT_EQ(player.CaptureFrameBitmap(), nullptr);
-  EXPECT_THROW(player.CaptureFrameJpeg(), platform::PictureError);
+  try {
+    player.CaptureFrameJpeg();
+    FAIL() << "nothing to capture must raise";
+  } catch (const platform::PictureError& error) {
+    EXPECT_STREQ(error.what(), "Cannot capture a frame: the player has no size (0 x 0 pixels)");
+  }
 }
 
 TEST(CaptureTest, JpegHasThePlayersSize) {
