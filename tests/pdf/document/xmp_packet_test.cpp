@@ -250,6 +250,13 @@ TEST(TTolvarPDFLibraryXMP, LoadedTextWithoutRdfOrEndInstruction) {
   EXPECT_EQ(0u, text.find("<x:xmpmeta"));
 }
 
+TEST(TTolvarPDFLibraryXMP, EndInstructionAtTheVeryStartGetsNoPadding) {
+  const auto packet = TTolvarPDFLibraryXMP::FromText("<?xpacket end=\"w\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  EXPECT_EQ("<?xpacket end=\"w\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n\t<rdf:RDF xmlns:rdf=\"" +
+                std::string(kXmpNamespaceRdf) + "\" />\n</x:xmpmeta>\n",
+            packet->SaveToText());
+}
+
 TEST(TTolvarPDFLibraryXMP, TextBeforeThePacketIsDropped) {
   const std::string saved = TTolvarPDFLibraryXMP().SaveToText();
   const auto packet = TTolvarPDFLibraryXMP::FromText("<?xml-stylesheet href=\"a.css\"?>\n" + saved);
