@@ -62,7 +62,7 @@ class TPDFObject {
   virtual void AppendPdfText(std::string& out) const = 0;
 
   // Asks the owner to release this object (and, for containers, their
-  // parts). Objects still held by a registered container survive.
+  // parts). Objects still held by a container survive.
   virtual void ReleaseTree();
   // Adds `delta` to the object number of every reference in the tree.
   virtual void ShiftReferences(std::int32_t delta) { (void)delta; }

@@ -462,6 +462,28 @@ TEST(References, ShiftReachesEveryReferenceButNotKeys) {
   EXPECT_EQ(Text(d), "<<\n/Kids [ 11 0 R 12 0 R ]\n/Parent 13 1 R\n/S <<\n/Length 0\n/R 14 0 R\n>>\nstream\n\nendstream\n>>\n");
 }
 
+TEST(References, ShiftMarksContainersChangedButAnEmptyArrayStaysClean) {
+  TPDFStructure s;
+  TPDFArray* empty = s.MakeArray();
+  TPDFArray* full = s.MakeArrayOf({s.MakeNumber(1)});
+  TPDFDictionary* dictionary = s.MakeDictionary();
+  TPDFStream* stream = s.MakeStream("", false);
+  TPDFIndRef* ref = s.MakeReference(1, 0);
+  for (TPDFObject* o : std::initializer_list<TPDFObject*>{empty, full, full->ItemAt(0), dictionary, stream,
+                                                          stream->Dictionary(), ref}) {
+    o->SetChanged(false);
+  }
+  for (TPDFObject* o : std::initializer_list<TPDFObject*>{empty, full, dictionary, stream, ref}) {
+    o->ShiftReferences(2);
+  }
+  EXPECT_FALSE(empty->IsChanged());
+  EXPECT_TRUE(full->IsChanged());
+  EXPECT_TRUE(dictionary->IsChanged());
+  EXPECT_TRUE(stream->IsChanged());
+  EXPECT_FALSE(ref->IsChanged());  // the reference's own number changes silently
+  EXPECT_EQ(ref->RefNumber(), 3);
+}
+
 TEST(References, HoldsDirectlyIsIdentityOfDirectParts) {
   TPDFStructure s;
   TPDFNumeric* inner = s.MakeNumber(1);
