@@ -449,6 +449,31 @@ TEST(ShapeRender, OnePixelLinesCoverWholePixelsHairlinesKeepTheirPlace) {
   }
 }
 
+// Pixel-hinted lines are whole pixels wide: odd widths on pixel centres,
+// even widths between pixels.
+TEST(ShapeRender, PixelHintedLinesSnapWidthAndPosition) {
+  struct Case {
+    std::uint16_t width;  // twips
+    int firstRow, lastRow;
+  };
+  // All at y = 10.3 px.
+  for (const Case& c : {Case{28, 10, 10}, Case{48, 9, 10}, Case{66, 9, 11}}) {
+    ShapeBuilder b(4);
+    testsupport::LineSpec line;
+    line.width = c.width;
+    line.pixelHinting = true;
+    line.startCap = line.endCap = 1;
+    const int l = b.AddLine(line);
+    b.SetStyles(std::nullopt, std::nullopt, l).MoveTo(2 * kPx, 206).LineTo(30 * kPx, 206);
+    Canvas canvas(40, 30);
+    Draw(canvas, Parse(b));
+    for (int row = c.firstRow - 1; row <= c.lastRow + 1; ++row) {
+      const bool inside = row >= c.firstRow && row <= c.lastRow;
+      EXPECT_TRUE(Near(canvas.At(15, row), inside ? kBlack : kWhite, 0)) << c.width << " row " << row;
+    }
+  }
+}
+
 TEST(ShapeRender, LinesPaintedWithAFillStyle) {
   // A 6 px line from x = 5 to 25 px painted with a red-to-blue gradient
   // over the same span.

@@ -192,15 +192,18 @@ void BuildPaths(PreparedShape& shape, const std::vector<EdgeStyles>& styles, std
   }
 }
 
-// Maps twips to device space; snapped points sit on pixel centres.
+// Maps twips to device space, snapping to the pixel grid if asked.
 struct DeviceMapper {
   const Matrix& m;
-  bool snap;
+  PixelSnap snap;
   void Map(double x, double y, double& dx, double& dy) const {
     m.Apply(x, y, dx, dy);
-    if (snap) {
+    if (snap == PixelSnap::kCentres) {
       dx = std::floor(dx) + 0.5;
       dy = std::floor(dy) + 0.5;
+    } else if (snap == PixelSnap::kBoundaries) {
+      dx = std::round(dx);
+      dy = std::round(dy);
     }
   }
 };
@@ -305,8 +308,8 @@ PreparedShape PrepareMorphShape(const MorphShape& morph) {
 }
 
 void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& path, std::size_t contour,
-                   double ratio, const Matrix& toDevice, bool close, bool snapToPixelCentres) {
-  const DeviceMapper mapper{toDevice, snapToPixelCentres};
+                   double ratio, const Matrix& toDevice, bool close, PixelSnap snap) {
+  const DeviceMapper mapper{toDevice, snap};
   const std::size_t begin = path.contourStarts[contour];
   const std::size_t stop = contour + 1 < path.contourStarts.size() ? path.contourStarts[contour + 1] : path.refs.size();
   const bool morph = shape.IsMorph() && ratio > 0;
@@ -323,7 +326,7 @@ void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& pat
 
 void AppendFillPath(cairo_t* cr, const PreparedShape& shape, const StylePath& path, double ratio,
                     const Matrix& toDevice) {
-  for (std::size_t c = 0; c < path.ContourCount(); ++c) AppendContour(cr, shape, path, c, ratio, toDevice, true, false);
+  for (std::size_t c = 0; c < path.ContourCount(); ++c) AppendContour(cr, shape, path, c, ratio, toDevice, true, PixelSnap::kNone);
 }
 
 }  // namespace engine

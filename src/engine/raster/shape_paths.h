@@ -12,6 +12,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
+#include "engine/raster/stroke_style.h"
 
 namespace engine {
 
@@ -53,10 +54,10 @@ PreparedShape PrepareMorphShape(const MorphShape& morph);
 
 // Appends contour `contour` of `path` to cr's path, mapped by `toDevice`,
 // with morph edges interpolated at `ratio`. `close` closes the contour.
-// `snapToPixelCentres` moves every anchor point to the centre of its pixel (how
-// Flash places one-pixel lines: they cover whole pixels).
+// `snap` moves every anchor point to the centre of its pixel or to the
+// nearest pixel corner (lines placed over whole pixels).
 void AppendContour(cairo_t* cr, const PreparedShape& shape, const StylePath& path, std::size_t contour,
-                   double ratio, const Matrix& toDevice, bool close, bool snapToPixelCentres);
+                   double ratio, const Matrix& toDevice, bool close, PixelSnap snap);
 // Every contour of `path`, each closed (fills).
 void AppendFillPath(cairo_t* cr, const PreparedShape& shape, const StylePath& path, double ratio,
                     const Matrix& toDevice);

@@ -135,7 +135,7 @@ class ShapePainter {
       }
     }
     ApplyStrokeStyle(cr_, line, toDevice_);
-    const bool snap = SnapsToPixelCentres(line, toDevice_);
+    const PixelSnap snap = LinePixelSnap(line, toDevice_);
     cairo_new_path(cr_);
     for (std::size_t c = 0; c < path.ContourCount(); ++c) {
       AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose, snap);

@@ -41,12 +41,17 @@ double ScaledWidth(const LineStyle& line, const Matrix& m) {
 }  // namespace
 
 double LineWidthPixels(const LineStyle& line, const Matrix& m) {
-  return std::max(ScaledWidth(line, m), kMinimumLineWidthPixels);
+  const double width = std::max(ScaledWidth(line, m), kMinimumLineWidthPixels);
+  return line.pixelHinting ? std::round(width) : width;
 }
 
-bool SnapsToPixelCentres(const LineStyle& line, const Matrix& m) {
+PixelSnap LinePixelSnap(const LineStyle& line, const Matrix& m) {
+  if (line.pixelHinting) {
+    const double width = LineWidthPixels(line, m);
+    return std::fmod(width, 2.0) == 0 ? PixelSnap::kBoundaries : PixelSnap::kCentres;
+  }
   const double width = ScaledWidth(line, m);
-  return width >= 1.0 && width < 2.0;
+  return width >= 1.0 && width < 2.0 ? PixelSnap::kCentres : PixelSnap::kNone;
 }
 
 void ApplyStrokeStyle(cairo_t* cr, const LineStyle& line, const Matrix& shapeToDevice) {
