@@ -288,6 +288,18 @@ TEST(ShapeRender, ColorTransformAppliesToGradientStopsWithClamping) {
        cx);
   EXPECT_TRUE(Near(canvas.At(0, 50), Rgba{0, 255, 0, 255}, 4));
   EXPECT_TRUE(Near(canvas.At(150, 50), Rgba{0, 255, 255, 255}, 0));
+
+  // Clamping applies to the blended colours, not only to the stops: black
+  // to grey 200 darkened by 100 stays black up to the middle.
+  engine::ColorTransform darker;
+  darker.rAdd = darker.gAdd = darker.bAdd = -100;
+  Canvas grey(200, 100);
+  Draw(grey, Parse(GradientBar(0x10, 0, 0, {{0, {0, 0, 0, 255}}, {255, {200, 200, 200, 255}}})), kTwipsToPixels,
+       darker);
+  EXPECT_NEAR(grey.At(25, 50).g, 0, 1);
+  EXPECT_NEAR(grey.At(50, 50).g, 1, 2);
+  EXPECT_NEAR(grey.At(75, 50).g, 51, 2);
+  EXPECT_NEAR(grey.At(150, 50).g, 100, 1);
 }
 
 TEST(ShapeRender, ColorTransformOnSolidFillsAndLines) {

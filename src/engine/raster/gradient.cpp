@@ -40,6 +40,16 @@ Color4 RampColor(const std::vector<GradientStop>& stops, const std::vector<Color
   return Interpolate(colors[i - 1], colors[i], (p - r0) / (r1 - r0), linearLight);
 }
 
+// c' = clamp(c · mult / 256 + add) on 0..255 values, kept unrounded.
+Color4 Transform(const Color4& c, const ColorTransform& cx) {
+  if (cx.IsIdentity()) return c;
+  const std::int32_t mult[] = {cx.rMult, cx.gMult, cx.bMult, cx.aMult};
+  const std::int32_t add[] = {cx.rAdd, cx.gAdd, cx.bAdd, cx.aAdd};
+  Color4 out;
+  for (int i = 0; i < 4; ++i) out[i] = std::clamp(c[i] * 255.0 * mult[i] / 256.0 + add[i], 0.0, 255.0) / 255.0;
+  return out;
+}
+
 bool SlopeChanges(const std::array<Color4, kRampSize>& ramp, int p) {
   for (int c = 0; c < 4; ++c) {
     if (std::abs((ramp[p][c] - ramp[p - 1][c]) - (ramp[p + 1][c] - ramp[p][c])) > 1e-7) return true;
@@ -54,10 +64,12 @@ void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const 
   if (stops.empty()) return;
   std::vector<Color4> colors;
   colors.reserve(stops.size());
-  for (const GradientStop& stop : stops) colors.push_back(ToColor4(cx.Apply(stop.color)));
+  for (const GradientStop& stop : stops) colors.push_back(ToColor4(stop.color));
   const bool linearLight = gradient.interpolation == InterpolationMode::kLinearRgb;
   std::array<Color4, kRampSize> ramp;
-  for (int p = 0; p < kRampSize; ++p) ramp[p] = RampColor(stops, colors, p, linearLight);
+  // The colour transform applies to the finished ramp, so that its
+  // clamping cuts into the blend between stops rather than moving them.
+  for (int p = 0; p < kRampSize; ++p) ramp[p] = Transform(RampColor(stops, colors, p, linearLight), cx);
   // Cairo interpolates linearly between stops: a stop wherever the ramp
   // bends is enough to reproduce it.
   for (int p = 0; p < kRampSize; ++p) {

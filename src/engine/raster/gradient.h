@@ -14,7 +14,7 @@ namespace engine {
 // draw radial gradients with radii as large as 16384.
 inline constexpr double kGradientHalfSize = 16384.0;
 
-// Adds the gradient's colour ramp, its stops passed through `cx`, as
+// Adds the gradient's colour ramp, passed through `cx`, as
 // Cairo colour stops: Flash's 256-entry ramp (stops in stored order, RGB or
 // linear-light interpolation), with a Cairo stop wherever the ramp bends.
 void AddGradientStops(cairo_pattern_t* pattern, const Gradient& gradient, const ColorTransform& cx);
