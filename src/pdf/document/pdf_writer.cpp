@@ -1,0 +1,204 @@
+// Writing a document as a classic PDF file: header, the indirect objects in
+// creation order, one cross-reference subsection, trailer, startxref.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "pdf/base/wide_file_stream.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/objects/pdf_text.h"
+#include "platform/utf16.h"
+
+namespace pdf {
+namespace {
+
+// A table value: the low 32 bits, zero-padded to `width` digits; a value
+// that is negative in those bits reads as zeros.
+void AppendPadded(std::string& out, std::int64_t value, int width) {
+  const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*ld", width, static_cast<long>(low < 0 ? 0 : low));
+  out.append(text);
+}
+
+std::string LowDecimal(std::int64_t value) {
+  const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
+  return std::to_string(low < 0 ? 0 : low);
+}
+
+// The permissions a new file gets from open(2) with mode 0666, or those of
+// the file being replaced.
+mode_t FileModeFor(const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// A temporary file beside the target, removed when the save does not
+// complete.
+class TSiblingTempFile {
+ public:
+  explicit TSiblingTempFile(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::fchmod(fd, FileModeFor(target));
+    ::close(fd);
+    FPath = std::move(pattern);
+  }
+  ~TSiblingTempFile() {
+    if (!FPath.empty()) ::unlink(FPath.c_str());
+  }
+  TSiblingTempFile(const TSiblingTempFile&) = delete;
+  TSiblingTempFile& operator=(const TSiblingTempFile&) = delete;
+
+  bool Created() const { return !FPath.empty(); }
+  const std::string& Path() const { return FPath; }
+  bool RenameTo(const std::string& target) {
+    if (::rename(FPath.c_str(), target.c_str()) != 0) return false;
+    FPath.clear();
+    return true;
+  }
+
+ private:
+  std::string FPath;
+};
+
+}  // namespace
+
+bool TPDFDocument::SaveToFile(const std::u16string& path) { return SaveToFile(platform::Utf16ToUtf8(path)); }
+
+bool TPDFDocument::SaveToFile(const std::string& utf8Path) {
+  try {
+    if (utf8Path.empty()) return false;
+    TSiblingTempFile temp(utf8Path);
+    if (!temp.Created()) return false;
+    bool written = false;
+    {
+      TVexloWideFileStream file(temp.Path(), TVexloWideFileStream::fmCreate);
+      written = WriteToStream(file) && ::fsync(file.Handle()) == 0;
+    }
+    return written && temp.RenameTo(utf8Path);
+  } catch (...) {
+    return false;
+  }
+}
+
+void TPDFDocument::StoreMetadata() {
+  if (!FMetadataPacket) return;
+  const std::string text = FMetadataPacket->SaveToText();
+  TPDFDictionary* catalog = GetCatalog();
+  auto* stream = PdfAs<TPDFStream>(catalog->GetValue("Metadata", true));
+  if (stream == nullptr) {
+    stream = FStruct.MakeStream({}, false);
+    catalog->SetValue("Metadata", MakeIndirectRef(stream));
+  }
+  stream->Dictionary()->SetValue("Type", FStruct.MakeName("Metadata"));
+  stream->Dictionary()->SetValue("Subtype", FStruct.MakeName("XML"));
+  stream->SetData(text, false);
+  // The packet in memory always equals the text last written.
+  FMetadataPacket = TTolvarPDFLibraryXMP::FromText(text);
+}
+
+bool TPDFDocument::WriteToStream(TStream& stream) {
+  try {
+    StoreMetadata();
+    for (const auto& font : FFontList) font->FinalizeForWriting();
+  } catch (...) {
+    return false;
+  }
+  const std::int32_t selectedPage = FPageTree ? FPageTree->CurrentIndex() : 0;
+  FXrefEntries.clear();
+
+  bool ok = false;
+  try {
+    ok = WriteBody(stream);
+  } catch (...) {
+    ok = false;
+  }
+  FWrittenSize = stream.Size();
+  if (FPageTree) FPageTree->SelectPage(selectedPage);
+  return ok;
+}
+
+bool TPDFDocument::WriteBody(TStream& stream) {
+  std::string header = "%PDF-" + FPdfVersion + "\n";
+  header.append(kHighByteCommentLine);
+  if (!FHeaderComment.empty()) {
+    header.append(FHeaderComment);
+    if (FHeaderComment.back() != '\n') header.push_back('\n');
+  }
+  if (!stream.WriteBytes(header)) return false;
+
+  std::int32_t highest = 0;
+  std::unordered_set<std::int32_t> objectStreams;
+  for (const auto& entry : FIndirectList) {
+    highest = std::max(highest, entry->FObjectNumber);
+    if (entry->FObjectStreamNumber > 0) objectStreams.insert(entry->FObjectStreamNumber);
+  }
+  FXrefEntries.assign(static_cast<std::size_t>(highest) + 1, TPDFXrefEntry{});
+  FXrefEntries[0].Generation = 65535;
+  for (std::int32_t i = 1; i <= highest; ++i) {
+    FXrefEntries[static_cast<std::size_t>(i)].Number = i;
+    FXrefEntries[static_cast<std::size_t>(i)].InUse = true;
+  }
+
+  for (const auto& entry : FIndirectList) {
+    const std::int32_t number = entry->FObjectNumber;
+    if (number < 1) continue;
+    TPDFXrefEntry& line = FXrefEntries[static_cast<std::size_t>(number)];
+    std::string text;
+    if (objectStreams.count(number) == 0 && entry->FPayload != nullptr) {
+      text = FormatIndirectObject(number, entry->FGeneration, *entry->FPayload);
+    }
+    if (text.empty()) {
+      if (entry->FInObjectStream) {
+        line.ObjectStreamNumber = entry->FObjectStreamNumber;
+        line.ObjectStreamIndex = entry->FObjectStreamIndex;
+      } else {
+        line.InUse = false;
+        line.Offset = 0;
+        line.Generation = 0;
+      }
+      continue;
+    }
+    if (text.back() != '\n' && text.back() != '\r') text.push_back('\n');
+    const std::int64_t offset = stream.Position();
+    if (offset < 0) return false;
+    line.Offset = offset;
+    line.Generation = entry->FGeneration < 0 ? 0 : entry->FGeneration;
+    if (!stream.WriteBytes(text)) return false;
+  }
+
+  const std::int64_t xrefPosition = stream.Position();
+  if (xrefPosition < 0) return false;
+  // The table goes out in one write: 20 bytes per line, one line per
+  // object number.
+  std::string table = "xref\n0 " + std::to_string(highest + 1) + "\n";
+  table.reserve(table.size() + 20 * FXrefEntries.size());
+  for (const TPDFXrefEntry& line : FXrefEntries) {
+    AppendPadded(table, line.Offset, 10);
+    table.push_back(' ');
+    AppendPadded(table, line.Generation, 5);
+    table.append(line.InUse ? " n \n" : " f \n");
+  }
+  if (!stream.WriteBytes(table)) return false;
+
+  FTrailer->RemoveKey("XRefStm");
+  std::string trailer = "trailer\n";
+  FTrailer->AppendPdfText(trailer);
+  if (trailer.back() != '\n') trailer.push_back('\n');
+  trailer.append("startxref\n" + LowDecimal(xrefPosition) + "\n%%EOF\n");
+  return stream.WriteBytes(trailer);
+}
+
+}  // namespace pdf
