@@ -182,6 +182,23 @@ TEST(PlayerDraw, ClipDepthMasksTheDepthsItCovers) {
   ExpectColor(image.get(), 51, 5, kStage, "the mask's edge is exact");
 }
 
+TEST(PlayerDraw, HundredsOfNestedMasksStayDrawable) {
+  // 300 masks, each over all later depths: the first ones (within the
+  // nesting limit) clip to the left half; the content beyond stays exact
+  // there and the engine does not hold 300 offscreen surfaces.
+  std::vector<Tag> frame;
+  for (int i = 1; i <= 300; ++i) {
+    Placement mask = Box(static_cast<std::uint16_t>(i), 1, 0, 0, 50, 50);
+    mask.clipDepth = 1000;
+    frame.push_back(Place(mask));
+  }
+  frame.push_back(Place(Box(500, 2, 0, 0, 100, 50)));
+  auto movie = BuildMovie({frame});
+  auto image = engine::RenderFrameImage(movie, 0, 100, 50);
+  ExpectColor(image.get(), 25, 25, kG, "inside the masks");
+  ExpectColor(image.get(), 75, 25, kStage, "outside the masks");
+}
+
 TEST(PlayerDraw, MaskInsideASpriteAndSpriteAsMask) {
   // Sprite 10 is a mask shape made of two boxes; the root uses it as mask.
   std::vector<Tag> maskParts = {Place(Box(1, 1, 0, 0, 10, 50)), Place(Box(2, 1, 90, 0, 10, 50)), {kTagShowFrame, {}}};

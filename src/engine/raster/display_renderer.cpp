@@ -205,11 +205,13 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
     }
     while (!open.empty() && anyEnds(depth)) {
       CloseMask(target, *open.back(), toDevice);
+      --*target.openMasks;
       open.pop_back();
     }
     if (object.clipDepth > 0) {
-      if (object.clipDepth > depth) {
+      if (object.clipDepth > depth && *target.openMasks < kMaxOpenMasks) {
         OpenMask(target, object, toDevice);
+        ++*target.openMasks;
         open.push_back(&object);
       }
       continue;
@@ -218,6 +220,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
   }
   while (!open.empty()) {
     CloseMask(target, *open.back(), toDevice);
+    --*target.openMasks;
     open.pop_back();
   }
 }

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
 #include "engine/raster/text_renderer.h"
@@ -18,7 +20,15 @@ struct RenderTarget {
   FontLookup fonts;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
+  // Mask groups open at once over the whole draw (each holds an offscreen
+  // surface); shared by the nested targets of one draw.
+  std::shared_ptr<int> openMasks = std::make_shared<int>(0);
 };
+
+// Masks nested deeper than this (a hostile movie stacking thousands) are
+// ignored: their content is drawn unmasked instead of allocating another
+// offscreen surface per level.
+constexpr int kMaxOpenMasks = 64;
 
 // Draws every visible object of `timeline` in depth order. `toDevice` maps
 // the timeline's twips to device pixels; `cx` is the parents' colour
