@@ -123,7 +123,6 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
       object.character = replacement.character;
       object.serial = replacement.serial;
       object.sprite = std::move(replacement.sprite);
-      object.ratio = 0;
     }
     ApplyProperties(object, command);
     return;
