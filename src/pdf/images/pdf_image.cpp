@@ -1,0 +1,83 @@
+#include "pdf/images/pdf_image.h"
+
+#include <string_view>
+#include <utility>
+
+#include "pdf/images/image_format.h"
+#include "pdf/images/jpeg_header.h"
+
+namespace pdf {
+namespace {
+
+// The whole picture from its first byte; a memory stream hands out its
+// buffer so that the bytes are copied only once, into the stream object.
+std::string_view WholeStream(TStream& stream, std::string& holder) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) return memory->Data();
+  stream.SetPosition(0);
+  holder = stream.ReadToEnd();
+  return holder;
+}
+
+}  // namespace
+
+TPDFImage::TPDFImage(TPDFStructure& factory, std::string resourceName)
+    : TPDFImageBase(factory, std::move(resourceName)) {}
+
+bool TPDFImage::LoadImage(TStream& stream, std::int32_t /*option*/) {
+  if (!FFactory->OnMakeIndirect) return false;
+  switch (DetectImageFormat(stream)) {
+    case ifJPEG: {
+      TJpegHeaderInfo info;
+      ScanJpegHeader(stream, info);
+      if (info.Width == 0 || info.Height == 0) return false;
+      AddJpegXObject(stream);
+      return true;
+    }
+    // PNG, bitmap, TIFF, GIF and metafile pictures are recognised but this
+    // library has no route for them yet: the import fails.
+    default:
+      return false;
+  }
+}
+
+void TPDFImage::AddJpegXObject(TStream& stream) {
+  std::string holder;
+  const std::string_view bytes = WholeStream(stream, holder);
+  FKind = ikJPEG;
+  TJpegHeaderInfo info;
+  ScanJpegHeader(stream, info);
+
+  std::string_view colourSpace = "DeviceRGB";
+  std::string_view decode;
+  if (info.Components == 1) {
+    colourSpace = "DeviceGray";
+  } else if (info.Components == 4) {
+    // Written for every four-component JPEG: Adobe's encoders store CMYK
+    // inverted, and the Adobe segment is not examined.
+    colourSpace = "DeviceCMYK";
+    decode = "[ 1 0 1 0 1 0 1 0 ]";
+  }
+  FPixelWidth = info.Width;
+  FPixelHeight = info.Height;
+
+  TPDFStructure& factory = *FFactory;
+  TPDFStream* xobject = factory.MakeStream(bytes, false);
+  TPDFDictionary* dict = xobject->Dictionary();
+  dict->SetValue("Type", factory.MakeName("XObject"));
+  dict->SetValue("Subtype", factory.MakeName("Image"));
+  dict->SetValue("Width", factory.MakeNumber(info.Width));
+  dict->SetValue("Height", factory.MakeNumber(info.Height));
+  dict->SetValue("ColorSpace", factory.MakeName(colourSpace));
+  if (!decode.empty()) dict->SetValue("Decode", factory.ParseObject(decode));
+  dict->SetValue("BitsPerComponent", factory.MakeNumber(8));
+  dict->SetValue("Filter", factory.MakeName("DCTDecode"));
+  Publish(*xobject);
+}
+
+void TPDFImage::Publish(TPDFStream& xobject) {
+  FXObjectDict = xobject.Dictionary();
+  const TPDFIndirectNumber number = FFactory->OnMakeIndirect(xobject);
+  FReference = FFactory->MakeReference(number.Number, number.Generation);
+}
+
+}  // namespace pdf
