@@ -1,10 +1,12 @@
 #include "pdf/images/pdf_image.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "pdf/images/image_format.h"
 #include "pdf/images/jpeg_header.h"
+#include "pdf/base/unique_tag.h"
 
 namespace pdf {
 namespace {
@@ -20,8 +22,8 @@ std::string_view WholeStream(TStream& stream, std::string& holder) {
 
 }  // namespace
 
-TPDFImage::TPDFImage(TPDFStructure& factory, std::string resourceName)
-    : TPDFImageBase(factory, std::move(resourceName)) {}
+TPDFImage::TPDFImage(TPDFStructure& factory, std::string resourceName, std::vector<TPDFFont*>* formFonts)
+    : TPDFImageBase(factory, std::move(resourceName)), FFormFonts(formFonts) {}
 
 bool TPDFImage::LoadImage(TStream& stream, std::int32_t /*option*/) {
   if (!FFactory->OnMakeIndirect) return false;
@@ -78,6 +80,26 @@ void TPDFImage::Publish(TPDFStream& xobject) {
   FXObjectDict = xobject.Dictionary();
   const TPDFIndirectNumber number = FFactory->OnMakeIndirect(xobject);
   FReference = FFactory->MakeReference(number.Number, number.Generation);
+}
+
+TPDFImage* AddImageFromStream(TPDFDocument& document, TStream& stream, std::int32_t option,
+                              std::int32_t importMode) {
+  auto image = std::make_unique<TPDFImage>(document.Structure(), std::string(kImageResourcePrefix) + MakeUniqueTag(),
+                                           &document.WorkingFonts());
+  image->FCompressSamples = importMode;
+  if (option == 2) image->FJpegRecompress = true;
+  if (!image->LoadImage(stream, option)) return nullptr;
+  auto* added = static_cast<TPDFImage*>(document.AppendImage(std::move(image)));
+
+  // Fonts a metafile conversion left in the working list join the
+  // document's fonts (which take ownership of those not yet held) and are
+  // remembered as this import's fonts. Raster routes add none.
+  document.LastImportFonts().clear();
+  for (TPDFFont* font : document.WorkingFonts()) {
+    if (!document.HoldsFont(font)) document.AppendFont(std::unique_ptr<TPDFFont>(font));
+    document.LastImportFonts().push_back(font);
+  }
+  return added;
 }
 
 }  // namespace pdf

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/base/byte_stream.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_font.h"
 #include "pdf/document/pdf_image_base.h"
 #include "pdf/objects/pdf_structure.h"
 
@@ -16,7 +19,9 @@ inline constexpr std::string_view kImageResourcePrefix = "VexloIm";
 
 class TPDFImage : public TPDFImageBase {
  public:
-  TPDFImage(TPDFStructure& factory, std::string resourceName);
+  // `formFonts` is the document's working font list, into which a metafile
+  // conversion would put the fonts it creates; not owned.
+  TPDFImage(TPDFStructure& factory, std::string resourceName, std::vector<TPDFFont*>* formFonts);
 
   // Detects the picture's format and runs its route; true when the route
   // published the XObject. A format whose route this library does not have
@@ -32,11 +37,22 @@ class TPDFImage : public TPDFImageBase {
   std::int32_t FCompressSamples = 0;
   // The bitmap encoder may re-encode true-colour pictures as JPEG.
   bool FJpegRecompress = false;
+  // The document's working fonts (not owned).
+  std::vector<TPDFFont*>* FFormFonts;
 
  private:
   // Makes the stream an indirect object through the factory's callback and
   // keeps its dictionary and reference.
   void Publish(TPDFStream& xobject);
 };
+
+// Imports one picture (from position 0 of `stream`) into the document: a
+// new image named "VexloIm" + unique tag whose XObject becomes the
+// document's next indirect object, appended to the document's images. The
+// import mode (0 or 1) becomes the image's FCompressSamples; option 2
+// allows JPEG re-encoding by the bitmap encoder. Nullptr when the picture
+// cannot be imported; the document's objects and images are unchanged then.
+TPDFImage* AddImageFromStream(TPDFDocument& document, TStream& stream, std::int32_t option,
+                              std::int32_t importMode);
 
 }  // namespace pdf

@@ -86,7 +86,7 @@ TEST(JpegImport, EmbedsTheBytesWithTheFrameDescription) {
   for (const auto& c : cases) {
     for (const std::int32_t option : {0, 2, 5, -1}) {
       Harness h;
-      TPDFImage image(h.factory, "VexloIm0123abcd");
+      TPDFImage image(h.factory, "VexloIm0123abcd", nullptr);
       image.FCompressSamples = 1;  // the import mode does not touch JPEG data
       TMemoryStream stream(c.bytes);
       ASSERT_TRUE(image.LoadImage(stream, option)) << c.what;
@@ -134,7 +134,7 @@ TEST(JpegImport, FailedLoadsMakeNoObjects) {
   for (const auto& c : cases) {
     Harness h;
     const std::int32_t before = h.factory.UsedSlots();
-    TPDFImage image(h.factory, "VexloIm00000000");
+    TPDFImage image(h.factory, "VexloIm00000000", nullptr);
     TMemoryStream stream(c.bytes);
     EXPECT_FALSE(image.LoadImage(stream, 0)) << c.what;
     EXPECT_TRUE(h.published.empty()) << c.what;
@@ -145,7 +145,7 @@ TEST(JpegImport, FailedLoadsMakeNoObjects) {
 
 TEST(JpegImport, NeedsAFactoryThatMakesIndirectObjects) {
   TPDFStructure factory;
-  TPDFImage image(factory, "VexloIm00000000");
+  TPDFImage image(factory, "VexloIm00000000", nullptr);
   TMemoryStream stream(Fixture("rgb_64x48.jpg"));
   EXPECT_FALSE(image.LoadImage(stream, 0));
   EXPECT_EQ(factory.UsedSlots(), 0);
@@ -166,7 +166,7 @@ class ChunkedStream : public TStream {
 TEST(JpegImport, ReadsAnyStreamWhole) {
   const std::string rgb = Fixture("rgb_64x48.jpg");
   Harness h;
-  TPDFImage image(h.factory, "VexloIm00000000");
+  TPDFImage image(h.factory, "VexloIm00000000", nullptr);
   ChunkedStream stream(rgb);
   ASSERT_TRUE(image.LoadImage(stream, 0));
   ASSERT_EQ(h.published.size(), 1u);
