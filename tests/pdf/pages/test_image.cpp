@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "pdf/base/unique_tag.h"
+#include "platform/utf16.h"
 
 namespace pagetest {
 
@@ -126,6 +127,39 @@ TestImage& AddJpegImage(pdf::TPDFDocument& document, const std::string& jpeg, in
   auto image = std::make_unique<TestImage>(document.Structure(), name);
   image->PublishJpeg(jpeg, width, height);
   return static_cast<TestImage&>(*document.AppendImage(std::move(image)));
+}
+
+}  // namespace pagetest
+
+#include "pdf/pages/page_tree.h"
+
+namespace pagetest {
+
+std::unique_ptr<pdf::TPDFDocument> BuildPictureDocument(const std::vector<std::string>& jpegs, int width,
+                                                        int height) {
+  auto doc = pdf::MakeDocument();
+  doc->NewDocument();
+  doc->SetInfoEntry("Producer", u"swf2pdf test");
+  doc->SetInfoEntry("Creator", u"swf2pdf test");
+  doc->SetInfoEntry("CreationDate", platform::Utf8ToUtf16(pdf::TPDFDocument::FormatPdfDate()));
+  doc->SetInfoEntry("ModDate", platform::Utf8ToUtf16(pdf::TPDFDocument::FormatPdfDate()));
+  pdf::TPDFPageTree& pages = *pdf::PageTreeOf(*doc);
+  pages.SetPageWidth(width);
+  pages.SetPageHeight(height);
+  const auto count = static_cast<std::int32_t>(jpegs.size());
+  if (count > 1) {
+    doc->ReserveIndirectSlots(2 * (count - 1));
+    pages.InsertPages(count - 1, pages.PageWidth(), pages.PageHeight());
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    pages.SelectPage(i + 1);
+    const std::string& jpeg = jpegs[static_cast<std::size_t>(i)];
+    const RgbPicture decoded = DecodeJpeg(jpeg);
+    TestImage& image = AddJpegImage(*doc, jpeg, decoded.width, decoded.height, "VexloIm" + pdf::MakeUniqueTag());
+    pages.AddImageResource(image);
+    pages.Painter().DrawImage(image, 0, pages.PageHeight(), width, height);
+  }
+  return doc;
 }
 
 }  // namespace pagetest

@@ -5,6 +5,7 @@
 // does (the real import lives above the pages).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,16 @@ class TestImage : public pdf::TPDFImageBase {
 // Adds a JPEG image to the document the way import does and returns it.
 TestImage& AddJpegImage(pdf::TPDFDocument& document, const std::string& jpeg, int width, int height,
                         const std::string& name);
+
+}  // namespace pagetest
+
+namespace pagetest {
+
+// A document built the way the conversion builds it: page 1 sized to
+// width x height, the other pages appended, and on page i the i-th picture
+// placed over the whole page (origin at the top left), then the four
+// information entries the facade sets.
+std::unique_ptr<pdf::TPDFDocument> BuildPictureDocument(const std::vector<std::string>& jpegs, int width,
+                                                        int height);
 
 }  // namespace pagetest
