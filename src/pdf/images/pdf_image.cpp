@@ -25,7 +25,7 @@ std::string_view WholeStream(TStream& stream, std::string& holder) {
 TPDFImage::TPDFImage(TPDFStructure& factory, std::string resourceName, std::vector<TPDFFont*>* formFonts)
     : TPDFImageBase(factory, std::move(resourceName)), FFormFonts(formFonts) {}
 
-bool TPDFImage::LoadImage(TStream& stream, std::int32_t /*option*/) {
+bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
   if (!FFactory->OnMakeIndirect) return false;
   switch (DetectImageFormat(stream)) {
     case ifJPEG: {
@@ -35,7 +35,9 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t /*option*/) {
       AddJpegXObject(stream);
       return true;
     }
-    // PNG, bitmap, TIFF, GIF and metafile pictures are recognised but this
+    case ifPNG:
+      return LoadPng(stream, option);
+    // Bitmap, TIFF, GIF and metafile pictures are recognised but this
     // library has no route for them yet: the import fails.
     default:
       return false;

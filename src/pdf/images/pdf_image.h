@@ -17,6 +17,8 @@ namespace pdf {
 // Resource names of images: this prefix and an eight-digit unique tag.
 inline constexpr std::string_view kImageResourcePrefix = "VexloIm";
 
+class TPNGReader;
+
 class TPDFImage : public TPDFImageBase {
  public:
   // `formFonts` is the document's working font list, into which a metafile
@@ -32,6 +34,14 @@ class TPDFImage : public TPDFImageBase {
   // Embeds a JPEG byte for byte as a DCTDecode image XObject. Only for a
   // stream whose header walk found a non-zero width and height.
   void AddJpegXObject(TStream& stream);
+
+  // The PNG route (png_import.cpp): `option` is the PNG mode, 0..7 (below 0
+  // counts as 0, above 7 fails). False when the picture gives no samples,
+  // or no alpha for the modes whose image is the alpha plane.
+  bool LoadPng(TStream& stream, std::int32_t option);
+  // Builds and publishes the XObjects of a read PNG for the mode: a soft
+  // mask and/or the colour image, and an ICC profile stream in mode 7.
+  void AddPngXObject(TPNGReader& reader, std::int32_t mode);
 
   // 1: the bitmap encoder compresses the samples it makes; 0: stored as is.
   std::int32_t FCompressSamples = 0;

@@ -27,6 +27,11 @@ inline constexpr std::uint32_t kMaxPngDimension = 30000;
 // every pass with its filter byte) would exceed this many bytes.
 inline constexpr std::size_t kMaxPngInflatedBytes = std::size_t{1} << 28;
 
+// PNG modes, the import option of a PNG picture: below the first counts as
+// it, above the last fails the import.
+inline constexpr std::int32_t kMinPngMode = 0;
+inline constexpr std::int32_t kMaxPngMode = 7;
+
 class TPNGReader {
  public:
   TPNGReader() = default;
