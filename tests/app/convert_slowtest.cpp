@@ -1,0 +1,246 @@
+// Whole conversions with the real player and PDF library, checked by outside
+// PDF tools: qpdf for the structure, poppler and mupdf for the pictures.
+#include "app/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/swf_movie.h"
+#include "tests/support/swf_writer.h"
+
+namespace {
+
+using testsupport::RunProcess;
+
+bool HaveTools() {
+  return testsupport::HaveProgram("qpdf") && testsupport::HaveProgram("pdfinfo") &&
+         testsupport::HaveProgram("pdftoppm") && testsupport::HaveProgram("mutool");
+}
+
+// A binary PPM (P6) picture as the renderers write it.
+struct Ppm {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* Pixel(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPpm(const std::string& path, Ppm& out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> out.width >> out.height >> maxValue;
+  if (!in || magic != "P6" || maxValue != 255) return false;
+  in.get();
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
+  return static_cast<bool>(in);
+}
+
+bool Near(const std::uint8_t* pixel, int r, int g, int b) {
+  const int tolerance = 24;
+  return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
+         std::abs(pixel[2] - b) <= tolerance;
+}
+
+// Page `page` (from 1) rendered at 72 dpi by poppler and by mupdf.
+std::vector<Ppm> RenderPage(const std::string& pdf, int page, const testsupport::TempDir& dir) {
+  std::vector<Ppm> pictures;
+  const std::string poppler = dir.File("poppler");
+  auto rendered = RunProcess("pdftoppm", {"-r", "72", "-f", std::to_string(page), "-l", std::to_string(page),
+                                          "-singlefile", pdf, poppler});
+  EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+  Ppm picture;
+  EXPECT_TRUE(ReadPpm(poppler + ".ppm", picture));
+  pictures.push_back(picture);
+  const std::string mupdf = dir.File("mupdf.ppm");
+  rendered = RunProcess("mutool", {"draw", "-q", "-r", "72", "-o", mupdf, pdf, std::to_string(page)});
+  EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+  EXPECT_TRUE(ReadPpm(mupdf, picture));
+  pictures.push_back(picture);
+  return pictures;
+}
+
+// The value of one "Name:   value" line of pdfinfo's report.
+std::string InfoField(const std::string& report, const std::string& name) {
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(name + ":", 0) != 0) continue;
+    const auto start = line.find_first_not_of(' ', name.size() + 1);
+    return start == std::string::npos ? "" : line.substr(start);
+  }
+  return "(no " + name + " line)";
+}
+
+void ExpectValidPdf(const std::string& pdf, int pages, const std::string& pageSize) {
+  const auto check = RunProcess("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  const auto info = RunProcess("pdfinfo", {pdf});
+  EXPECT_EQ(InfoField(info.out, "Pages"), std::to_string(pages));
+  EXPECT_EQ(InfoField(info.out, "Page size"), pageSize);
+}
+
+// Stage 100 x 50 pixels, blue; frame 1 shows a red rectangle over the left
+// half, frame 2 removes it.
+testsupport::Bytes ThreeFrameMovie() {
+  testsupport::SwfWriter writer;
+  writer.version = 8;
+  writer.stage = {0, 2000, 0, 1000};
+  writer.SetBackgroundColor(0, 0, 255);
+  writer.ShowFrame();
+  writer.AddTag(testsupport::kTagDefineShape3,
+                testsupport::SolidRectangleShape(1, {0, 1000, 0, 1000}, {255, 0, 0, 255}));
+  testsupport::Placement place;
+  place.characterId = 1;
+  writer.AddTag(testsupport::kTagPlaceObject2, testsupport::PlaceObjectBody(place));
+  writer.ShowFrame();
+  writer.AddTag(testsupport::kTagRemoveObject2, testsupport::RemoveObject2Body(1));
+  writer.ShowFrame();
+  writer.End();
+  return writer.Build();
+}
+
+TEST(ConvertMovieToPdf, OnePagePerFrameShowingThatFrame) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("Three Frames.swf");
+  const std::string pdf = dir.File("Three Frames.pdf");
+  testsupport::WriteFile(swf, ThreeFrameMovie());
+  app::ConvertMovieToPdf(swf, pdf);
+
+  ExpectValidPdf(pdf, 3, "200 x 100 pts");
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    for (const Ppm& picture : RenderPage(pdf, page, dir)) {
+      ASSERT_EQ(picture.width, 200);
+      ASSERT_EQ(picture.height, 100);
+      if (page == 2) {
+        EXPECT_TRUE(Near(picture.Pixel(50, 50), 255, 0, 0));
+      } else {
+        EXPECT_TRUE(Near(picture.Pixel(50, 50), 0, 0, 255));
+      }
+      EXPECT_TRUE(Near(picture.Pixel(150, 50), 0, 0, 255));
+    }
+  }
+}
+
+TEST(ConvertMovieToPdf, MovieOfNoFramesGivesOneBlankPageOfThePlayersSize) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  testsupport::SwfWriter writer;
+  writer.stage = {0, 11000, 0, 8000};
+  writer.frameCount = 0;
+  writer.End();
+  testsupport::WriteFile(dir.File("empty.swf"), writer.Build());
+  app::ConvertMovieToPdf(dir.File("empty.swf"), dir.File("empty.pdf"));
+  ExpectValidPdf(dir.File("empty.pdf"), 1, "1100 x 800 pts");
+  const auto images = RunProcess("pdfimages", {"-list", dir.File("empty.pdf")});
+  if (images.exitCode == 0) EXPECT_EQ(images.out.find("jpeg"), std::string::npos) << images.out;
+}
+
+class CountingObserver : public app::ConversionObserver {
+ public:
+  explicit CountingObserver(int cancelAfter) : cancelAfter_(cancelAfter) {}
+  void FrameDone(int done, int total) override {
+    done_ = done;
+    total_ = total;
+  }
+  bool CancelRequested() override { return done_ >= cancelAfter_; }
+  int done_ = 0, total_ = 0;
+
+ private:
+  int cancelAfter_;
+};
+
+TEST(ConvertMovieToPdf, FailuresAndCancellingLeaveTheTargetAlone) {
+  testsupport::TempDir dir;
+  const std::string good = dir.File("good.swf");
+  testsupport::WriteFile(good, ThreeFrameMovie());
+  testsupport::WriteFile(dir.File("broken.swf"), testsupport::Bytes(64, 'x'));
+  const std::string existing = dir.File("existing.pdf");
+  const testsupport::Bytes before = {'o', 'l', 'd'};
+
+  struct Case {
+    const char* name;
+    std::string swf;
+    std::string pdf;
+    std::string message;  // empty: a cancellation
+  };
+  const Case cases[] = {
+      {"damaged movie", dir.File("broken.swf"), existing, dir.File("broken.swf") + ": not a SWF movie"},
+      {"missing movie", dir.File("absent.swf"), existing, dir.File("absent.swf") + ": file not found"},
+      {"missing folder", good, dir.File("no/such/folder/out.pdf"),
+       "cannot write PDF " + dir.File("no/such/folder/out.pdf")},
+      {"cancelled after one frame", good, existing, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(existing, before);
+    CountingObserver observer(1);
+    try {
+      app::ConvertMovieToPdf(c.swf, c.pdf, c.message.empty() ? &observer : nullptr);
+      ADD_FAILURE() << "no error raised";
+    } catch (const app::ConversionCancelled&) {
+      EXPECT_TRUE(c.message.empty()) << "cancelled instead of failing";
+      EXPECT_EQ(observer.done_, 1);
+      EXPECT_EQ(observer.total_, 3);
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
+      EXPECT_FALSE(c.message.empty()) << "failed instead of cancelling: " << error.what();
+    }
+    EXPECT_EQ(testsupport::ReadFile(existing), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+  }
+}
+
+struct CorpusMovie {
+  std::string name;
+  int frameCount = 0;
+  long long width = 0, height = 0;
+};
+
+// Movies whose frames add up to more pixels than this are left out: they
+// only make the run longer (the player captures at twice the stage size).
+constexpr long long kCorpusPixelBudget = 100'000'000;
+
+TEST(ConvertMovieToPdf, EveryReferenceMovieGivesAValidPdf) {
+  const std::string root = SWF2PDF_SHARED_DIR "/corpus/swf-reference";
+  if (!std::filesystem::exists(root + "/manifest.tsv")) GTEST_SKIP() << "corpus not found at " << root;
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  std::ifstream manifest(root + "/manifest.tsv");
+  std::string line;
+  std::getline(manifest, line);
+  testsupport::TempDir dir;
+  int converted = 0;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    CorpusMovie movie;
+    std::string played;
+    fields >> movie.name >> played >> movie.frameCount >> movie.width >> movie.height;
+    if (movie.name.empty()) continue;
+    SCOPED_TRACE(movie.name);
+    if (4 * movie.width * movie.height * movie.frameCount > kCorpusPixelBudget) {
+      std::printf("left out (too many pixels for this run): %s\n", movie.name.c_str());
+      continue;
+    }
+    const std::string pdf = dir.File(movie.name + ".pdf");
+    app::ConvertMovieToPdf(root + "/" + movie.name + "/movie.swf", pdf);
+    const auto check = RunProcess("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const auto pages = RunProcess("qpdf", {"--show-npages", pdf});
+    EXPECT_EQ(pages.out, std::to_string(std::max(movie.frameCount, 1)) + "\n");
+    std::filesystem::remove(pdf);
+    ++converted;
+  }
+  EXPECT_GT(converted, 0);
+}
+
+}  // namespace
