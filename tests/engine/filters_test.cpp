@@ -448,3 +448,36 @@ TEST(ColorTransformOnPictures, WorksOnStraightColoursAndKeepsTransparency) {
     }
   }
 }
+
+TEST(DropShadowClipping, ShadowOfAnObjectBesideTheFrameFallsIntoIt) {
+  // The object lies left of the frame; its shadow, 30 pixels to the right,
+  // lands inside. Only the frame's part is computed, and it must be there.
+  engine::DropShadowFilter f;
+  f.blurX = f.blurY = 0;
+  f.angle = 0;
+  f.distance = 30;
+  PixelRect frame{100, 0, 50, 50};
+  DeviceImage out = engine::ApplyFilters({f}, Square({80, 10, 10, 10}, 0xFFFF0000), {1, 1}, frame);
+  ASSERT_TRUE(out.Valid());
+  EXPECT_TRUE(frame.Intersect(out.Rect()) == out.Rect()) << "nothing outside the frame is allocated";
+  EXPECT_EQ(At(out, 115, 15), 0xFF000000u);
+  EXPECT_EQ(At(out, 125, 15), 0u);
+}
+
+TEST(FilterLimits, HugeBlursStayWithinTheReachLimit) {
+  engine::BlurFilter blur;
+  blur.blurX = blur.blurY = engine::kMaxBlurStagePixels;
+  blur.passes = engine::kMaxFilterPasses;
+  std::vector<engine::Filter> chain(3, blur);
+  auto m = engine::FilterExtent(chain, {4, 4});
+  EXPECT_EQ(m.left, 2 * engine::kMaxFilterReachPixels) << "a chain of the widest blurs asks for a capped margin";
+
+  engine::GlowFilter glow;
+  glow.blurX = glow.blurY = engine::kMaxBlurStagePixels;
+  glow.passes = engine::kMaxFilterPasses;
+  glow.strength = 255;
+  DeviceImage out = engine::ApplyFilters({glow}, Square({0, 0, 20, 20}, 0xFFFFFFFF), {1, 1}, {0, 0, 40, 40});
+  ASSERT_TRUE(out.Valid());
+  EXPECT_EQ(out.Rect(), (PixelRect{0, 0, 40, 40}));
+  EXPECT_GT(Alpha(At(out, 30, 30)), 0) << "the glow still shows beside the object";
+}

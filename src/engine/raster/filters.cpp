@@ -124,8 +124,10 @@ void BlurPlane(Plane& plane, double boxX, double boxY, int passes) {
 struct BlurSize {
   double boxX = 0, boxY = 0;  // device pixels
   int passes = 0;
-  int ReachX() const { return BoxReach(boxX) * passes; }
-  int ReachY() const { return BoxReach(boxY) * passes; }
+  // Capped: beyond kMaxFilterReachPixels the blur is computed over a
+  // window that far around the frame, where what it spreads is faint.
+  int ReachX() const { return std::min(BoxReach(boxX) * passes, kMaxFilterReachPixels); }
+  int ReachY() const { return std::min(BoxReach(boxY) * passes, kMaxFilterReachPixels); }
 };
 
 BlurSize DeviceBlur(double blurX, double blurY, int passes, FilterScale scale) {
@@ -172,12 +174,17 @@ template <typename ShadeFn>
 DeviceImage ShadowLike(DeviceImage image, const Step& step, const BlurSize& blur, Offset off, double strength,
                        bool inner, bool knockout, bool compositeSource, ShadeFn shade) {
   PixelRect source = image.Rect();
-  int reachX = blur.ReachX() + std::abs(off.dx), reachY = blur.ReachY() + std::abs(off.dy);
-  PixelRect outRect = (inner ? source : source.Grow(reachX, reachY, reachX, reachY)).Intersect(step.clip);
+  // An outer effect covers the object and its displaced, blurred copy.
+  PixelRect outRect = source;
+  if (!inner) {
+    outRect = source.Grow(std::max(0, -off.dx), std::max(0, -off.dy), std::max(0, off.dx), std::max(0, off.dy))
+                  .Grow(blur.ReachX(), blur.ReachY(), blur.ReachX(), blur.ReachY());
+  }
+  outRect = outRect.Intersect(step.clip);
   if (outRect.Empty()) return {};
   // B is needed at p − off for every p of the result; it is zero beyond
   // the source's pixels grown by the blur's reach.
-  PixelRect area = outRect.Grow(std::max(0, -off.dx), std::max(0, -off.dy), std::max(0, off.dx), std::max(0, off.dy))
+  PixelRect area = outRect.Grow(std::max(0, off.dx), std::max(0, off.dy), std::max(0, -off.dx), std::max(0, -off.dy))
                        .Grow(blur.ReachX(), blur.ReachY(), blur.ReachX(), blur.ReachY())
                        .Intersect(source.Grow(blur.ReachX(), blur.ReachY(), blur.ReachX(), blur.ReachY()));
   Plane coverage = BlurredCoverage(image, area, blur);
@@ -458,6 +465,13 @@ FilterMargins FilterExtent(const std::vector<Filter>& filters, FilterScale scale
     total.right += m.right;
     total.bottom += m.bottom;
   }
+  // A long chain of wide filters would otherwise ask for a window far
+  // beyond anything that shows.
+  const int cap = 2 * kMaxFilterReachPixels;
+  total.left = std::min(total.left, cap);
+  total.top = std::min(total.top, cap);
+  total.right = std::min(total.right, cap);
+  total.bottom = std::min(total.bottom, cap);
   return total;
 }
 

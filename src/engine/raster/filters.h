@@ -26,6 +26,13 @@
 
 namespace engine {
 
+// How far one filter's blur may reach beyond the pixels it reads, in device
+// pixels. Flash's largest blur (255 stage pixels, quality 15) spreads over
+// thousands of pixels at twice the stage size; past this reach the spread
+// is faint, and computing it would need windows of hundreds of megabytes.
+// FilterExtent's margins are capped at twice this per side.
+inline constexpr int kMaxFilterReachPixels = 512;
+
 // Device pixels per stage pixel.
 struct FilterScale {
   double x = 1, y = 1;
