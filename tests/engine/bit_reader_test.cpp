@@ -72,3 +72,13 @@ TEST(Records, MatrixAndColorTransformRoundTripThroughTheWriter) {
   EXPECT_EQ(c.b, 85);   // 50 * 1.5 + 10
   EXPECT_EQ(c.a, 255);  // 63 + 255 clamps at 255
 }
+
+TEST(Records, NegativeMultiplierFloorsLikeThePlayer) {
+  engine::ColorTransform t;
+  t.rMult = -1;  // 200 * -1 / 256 floors to -1, then +1 gives 0
+  t.rAdd = 1;
+  EXPECT_EQ(t.Apply({200, 0, 0, 255}).r, 0);
+  t.rMult = -256;
+  t.rAdd = 255;
+  EXPECT_EQ(t.Apply({100, 0, 0, 255}).r, 155);
+}

@@ -39,7 +39,8 @@ struct Matrix {
   bool operator==(const Matrix&) const = default;
 };
 
-// c' = clamp(c · mult / 256 + add). Multipliers are 8.8 values (256 = 1).
+// c' = clamp((c · mult >> 8) + add). Multipliers are 8.8 values (256 = 1);
+// the shift floors, as the player computes it, also for negative products.
 struct ColorTransform {
   std::int32_t rMult = 256, gMult = 256, bMult = 256, aMult = 256;
   std::int32_t rAdd = 0, gAdd = 0, bAdd = 0, aAdd = 0;
@@ -49,7 +50,7 @@ struct ColorTransform {
            bAdd == 0 && aAdd == 0;
   }
   static std::uint8_t Channel(int value, std::int32_t mult, std::int32_t add) {
-    return static_cast<std::uint8_t>(std::clamp((value * mult) / 256 + add, 0, 255));
+    return static_cast<std::uint8_t>(std::clamp(((value * mult) >> 8) + add, 0, 255));
   }
   Rgba Apply(Rgba c) const {
     return {Channel(c.r, rMult, rAdd), Channel(c.g, gMult, gAdd), Channel(c.b, bMult, bAdd),
@@ -60,14 +61,14 @@ struct ColorTransform {
   // used where a single transform is needed (no clamping between steps).
   ColorTransform operator*(const ColorTransform& inner) const {
     ColorTransform r;
-    r.rMult = rMult * inner.rMult / 256;
-    r.gMult = gMult * inner.gMult / 256;
-    r.bMult = bMult * inner.bMult / 256;
-    r.aMult = aMult * inner.aMult / 256;
-    r.rAdd = rMult * inner.rAdd / 256 + rAdd;
-    r.gAdd = gMult * inner.gAdd / 256 + gAdd;
-    r.bAdd = bMult * inner.bAdd / 256 + bAdd;
-    r.aAdd = aMult * inner.aAdd / 256 + aAdd;
+    r.rMult = (rMult * inner.rMult) >> 8;
+    r.gMult = (gMult * inner.gMult) >> 8;
+    r.bMult = (bMult * inner.bMult) >> 8;
+    r.aMult = (aMult * inner.aMult) >> 8;
+    r.rAdd = ((rMult * inner.rAdd) >> 8) + rAdd;
+    r.gAdd = ((gMult * inner.gAdd) >> 8) + gAdd;
+    r.bAdd = ((bMult * inner.bAdd) >> 8) + bAdd;
+    r.aAdd = ((aMult * inner.aAdd) >> 8) + aAdd;
     return r;
   }
   bool operator==(const ColorTransform&) const = default;
