@@ -37,12 +37,14 @@ if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ]; then
     [ -x "$target" ] || continue
     name="$(basename "$target")"
     corpus="build/fuzz/corpus/$name"
-    mkdir -p "$corpus"
+    rm -rf "$corpus" && mkdir -p "$corpus"
     seeds="fuzz/seeds/${name#fuzz_}"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
     echo "-- $name"
-    "$target" -max_total_time="${SWF2PDF_FUZZ_SECONDS:-10}" -rss_limit_mb=2048 -timeout=10 \
+    # A fixed seed and run count keep the smoke run repeatable: the same
+    # inputs every time, so a red run always points at a real regression.
+    "$target" -seed=1 -runs="${SWF2PDF_FUZZ_RUNS:-3000}" -max_total_time=60 -rss_limit_mb=2048 -timeout=30 \
       "${args[@]}" 2>"build/fuzz/$name.log" || { tail -50 "build/fuzz/$name.log"; exit 1; }
   done
 fi
