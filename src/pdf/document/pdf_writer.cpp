@@ -10,7 +10,6 @@
 
 #include "pdf/base/wide_file_stream.h"
 #include "pdf/document/pdf_document.h"
-#include "pdf/objects/pdf_text.h"
 #include "platform/utf16.h"
 
 namespace pdf {
@@ -73,6 +72,33 @@ class TSiblingTempFile {
   std::string FPath;
 };
 
+// Collects the file's bytes and hands them to the stream in large writes,
+// so that saving costs about what copying the bytes to the file costs. The
+// position is the stream's position at the start plus what was collected.
+class TBufferedOutput {
+ public:
+  static constexpr std::size_t kFlushBytes = 1 << 20;
+
+  TBufferedOutput(TStream& stream, std::int64_t start) : FStream(stream), FBase(start) { FBuffer.reserve(kFlushBytes * 2); }
+
+  std::int64_t Position() const { return FBase + static_cast<std::int64_t>(FBuffer.size()); }
+  std::string& Buffer() { return FBuffer; }
+  // Writes out what was collected once there is enough of it.
+  bool FlushIfFull() { return FBuffer.size() < kFlushBytes || Flush(); }
+  bool Flush() {
+    if (FBuffer.empty()) return true;
+    const bool complete = FStream.WriteBytes(FBuffer);
+    FBase += static_cast<std::int64_t>(FBuffer.size());
+    FBuffer.clear();
+    return complete;
+  }
+
+ private:
+  TStream& FStream;
+  std::int64_t FBase;
+  std::string FBuffer;
+};
+
 }  // namespace
 
 bool TPDFDocument::SaveToFile(const std::u16string& path) { return SaveToFile(platform::Utf16ToUtf8(path)); }
@@ -131,13 +157,17 @@ bool TPDFDocument::WriteToStream(TStream& stream) {
 }
 
 bool TPDFDocument::WriteBody(TStream& stream) {
-  std::string header = "%PDF-" + FPdfVersion + "\n";
-  header.append(kHighByteCommentLine);
+  const std::int64_t start = stream.Position();
+  if (start < 0) return false;
+  TBufferedOutput out(stream, start);
+  std::string& bytes = out.Buffer();
+
+  bytes.append("%PDF-" + FPdfVersion + "\n");
+  bytes.append(kHighByteCommentLine);
   if (!FHeaderComment.empty()) {
-    header.append(FHeaderComment);
-    if (FHeaderComment.back() != '\n') header.push_back('\n');
+    bytes.append(FHeaderComment);
+    if (FHeaderComment.back() != '\n') bytes.push_back('\n');
   }
-  if (!stream.WriteBytes(header)) return false;
 
   std::int32_t highest = 0;
   std::unordered_set<std::int32_t> objectStreams;
@@ -156,11 +186,7 @@ bool TPDFDocument::WriteBody(TStream& stream) {
     const std::int32_t number = entry->FObjectNumber;
     if (number < 1) continue;
     TPDFXrefEntry& line = FXrefEntries[static_cast<std::size_t>(number)];
-    std::string text;
-    if (objectStreams.count(number) == 0 && entry->FPayload != nullptr) {
-      text = FormatIndirectObject(number, entry->FGeneration, *entry->FPayload);
-    }
-    if (text.empty()) {
+    if (objectStreams.count(number) != 0 || entry->FPayload == nullptr) {
       if (entry->FInObjectStream) {
         line.ObjectStreamNumber = entry->FObjectStreamNumber;
         line.ObjectStreamIndex = entry->FObjectStreamIndex;
@@ -171,34 +197,34 @@ bool TPDFDocument::WriteBody(TStream& stream) {
       }
       continue;
     }
-    if (text.back() != '\n' && text.back() != '\r') text.push_back('\n');
-    const std::int64_t offset = stream.Position();
-    if (offset < 0) return false;
-    line.Offset = offset;
+    // The frame is composed straight into the output (the same bytes as
+    // FormatIndirectObject), so a large stream is copied only once.
+    line.Offset = out.Position();
     line.Generation = entry->FGeneration < 0 ? 0 : entry->FGeneration;
-    if (!stream.WriteBytes(text)) return false;
+    bytes.append(std::to_string(number) + " " + std::to_string(entry->FGeneration) + " obj\n");
+    entry->FPayload->AppendPdfText(bytes);
+    if (bytes.back() != '\n') bytes.push_back('\n');
+    bytes.append("endobj\n");
+    if (!out.FlushIfFull()) return false;
   }
 
-  const std::int64_t xrefPosition = stream.Position();
-  if (xrefPosition < 0) return false;
-  // The table goes out in one write: 20 bytes per line, one line per
-  // object number.
-  std::string table = "xref\n0 " + std::to_string(highest + 1) + "\n";
-  table.reserve(table.size() + 20 * FXrefEntries.size());
+  const std::int64_t xrefPosition = out.Position();
+  // 20 bytes per line, one line per object number.
+  bytes.append("xref\n0 " + std::to_string(highest + 1) + "\n");
   for (const TPDFXrefEntry& line : FXrefEntries) {
-    AppendPadded(table, line.Offset, 10);
-    table.push_back(' ');
-    AppendPadded(table, line.Generation, 5);
-    table.append(line.InUse ? " n \n" : " f \n");
+    AppendPadded(bytes, line.Offset, 10);
+    bytes.push_back(' ');
+    AppendPadded(bytes, line.Generation, 5);
+    bytes.append(line.InUse ? " n \n" : " f \n");
+    if (!out.FlushIfFull()) return false;
   }
-  if (!stream.WriteBytes(table)) return false;
 
   FTrailer->RemoveKey("XRefStm");
-  std::string trailer = "trailer\n";
-  FTrailer->AppendPdfText(trailer);
-  if (trailer.back() != '\n') trailer.push_back('\n');
-  trailer.append("startxref\n" + LowDecimal(xrefPosition) + "\n%%EOF\n");
-  return stream.WriteBytes(trailer);
+  bytes.append("trailer\n");
+  FTrailer->AppendPdfText(bytes);
+  if (bytes.back() != '\n') bytes.push_back('\n');
+  bytes.append("startxref\n" + LowDecimal(xrefPosition) + "\n%%EOF\n");
+  return out.Flush();
 }
 
 }  // namespace pdf
