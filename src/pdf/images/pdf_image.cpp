@@ -37,7 +37,11 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
     }
     case ifPNG:
       return LoadPng(stream, option);
-    // Bitmap, TIFF, GIF and metafile pictures are recognised but this
+    case ifBMP:
+      return LoadBmp(stream, option);
+    case ifGIF:
+      return LoadGifPicture(stream);
+    // TIFF and metafile pictures are recognised but this
     // library has no route for them yet: the import fails.
     default:
       return false;

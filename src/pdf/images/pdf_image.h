@@ -18,6 +18,8 @@ namespace pdf {
 inline constexpr std::string_view kImageResourcePrefix = "VexloIm";
 
 class TPNGReader;
+class TDIBitmap;
+struct TTIFFPage;
 
 class TPDFImage : public TPDFImageBase {
  public:
@@ -42,6 +44,16 @@ class TPDFImage : public TPDFImageBase {
   // Builds and publishes the XObjects of a read PNG for the mode: a soft
   // mask and/or the colour image, and an ICC profile stream in mode 7.
   void AddPngXObject(TPNGReader& reader, std::int32_t mode);
+
+  // The bitmap encoder (bitmap_xobject.cpp): publishes a decoded bitmap as
+  // an image XObject. `tiffPage` (or nullptr) supplies the photometric
+  // interpretation; `greyHint` says an 8-bit bitmap holds grey levels;
+  // `reverseRows` takes the rows from the last to the first. May change
+  // the bitmap's format. False only when Flate compression produced nothing.
+  bool AddBitmapXObject(TDIBitmap& bitmap, const TTIFFPage* tiffPage, bool greyHint, bool reverseRows);
+  // The BMP route (bmp_import.cpp) and the GIF route (gif_import.cpp).
+  bool LoadBmp(TStream& stream, std::int32_t option);
+  bool LoadGifPicture(TStream& stream);
 
   // 1: the bitmap encoder compresses the samples it makes; 0: stored as is.
   std::int32_t FCompressSamples = 0;

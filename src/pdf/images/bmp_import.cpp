@@ -1,0 +1,36 @@
+// The BMP route of image import. Our reader always hands back the picture
+// upright, whichever way the file stores its rows, so the encoder takes the
+// rows as they are on both routes; the route below 0 (the picture drawn by
+// the platform's picture decoder, which our reader stands in for) forces
+// compression on, as the other drawn routes do.
+
+#include <exception>
+
+#include "pdf/images/bitmap_dib.h"
+#include "pdf/images/bmp_reader.h"
+#include "pdf/images/pdf_image.h"
+
+namespace pdf {
+
+bool TPDFImage::LoadBmp(TStream& stream, std::int32_t option) {
+  stream.SetPosition(0);
+  const std::string file = stream.ReadToEnd();
+  TBmpInfoHeader header;
+  if (!ReadBmpInfoHeader(file, header)) return false;
+  TDIBitmap bitmap;
+  if (!ReadBmp(file, bitmap)) return false;
+  // The JPEG encoder may throw; the import then fails like any unreadable
+  // picture.
+  const std::int32_t saved = FCompressSamples;
+  if (option < 0) FCompressSamples = 1;
+  bool added = false;
+  try {
+    added = AddBitmapXObject(bitmap, nullptr, false, false);
+  } catch (const std::exception&) {
+    added = false;
+  }
+  FCompressSamples = saved;
+  return added;
+}
+
+}  // namespace pdf
