@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/objects/pdf_text.h"
 #include "pdf/pages/page_tree.h"
 #include "tests/pdf/pages/test_image.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -314,6 +317,69 @@ TEST(PageTreeWithoutRoot, CopesWithEverything) {
   EXPECT_EQ(pages.PageCount(), 0);
   EXPECT_EQ(pages.PageResources(), nullptr);
   EXPECT_EQ(pages.Painter().Precision(), kDefaultPrecision);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pdf;
+
+// A pattern with a fixed number of colours whose tiling patterns are
+// references to made-up objects 40, 41, ...
+class FakePattern : public pdf::TPDFFormPatternBase {
+ public:
+  FakePattern(pdf::TPDFStructure& factory, std::string name, std::int32_t colours)
+      : FFactory(factory), FName(std::move(name)), FColours(colours) {}
+  const std::string& Name() const override { return FName; }
+  std::int32_t ColourCount() const override { return FColours; }
+  pdf::TPDFIndRef* BuildPattern(std::int32_t colourIndex) override {
+    ++built;
+    return FFactory.MakeReference(40 + colourIndex, 0);
+  }
+  int built = 0;
+
+ private:
+  pdf::TPDFStructure& FFactory;
+  std::string FName;
+  std::int32_t FColours;
+};
+
+TEST_F(PageTreeTest, AFormListsItsImagesStatesAndPatternsBeforeItself) {
+  auto form = std::make_unique<pagetest::TestImage>(S(), "VexloImf0f0f0f0");
+  form->PublishDictionary("<< /Type /XObject /Subtype /Form >>", ikForm);  // object 6
+  auto inner = std::make_unique<pagetest::TestImage>(S(), "VexloIm11112222");
+  inner->PublishDictionary("<< /Subtype /Image >>", ikBitmap);  // object 7
+  auto innermost = std::make_unique<pagetest::TestImage>(S(), "VexloIm33334444");
+  innermost->PublishDictionary("<< /Subtype /Image >>", ikBitmap);  // object 8
+  inner->AddFormImage(std::move(innermost));
+  form->AddFormImage(std::move(inner));
+  form->AddFormExtGState("GSa", S().MakeReference(30, 0));
+  auto pattern = std::make_unique<FakePattern>(S(), "Pat", 2);
+  FakePattern* patternRaw = pattern.get();
+  form->AddFormPattern(std::move(pattern));
+  TPDFImageBase* image = doc_->AppendImage(std::move(form));
+
+  pages_->AddImageResource(*image);
+  TPDFDictionary* res = pages_->PageResources();
+  EXPECT_EQ(Text(res->GetValue("XObject")),
+            "<<\n/VexloIm33334444 8 0 R\n/VexloIm11112222 7 0 R\n/VexloImf0f0f0f0 6 0 R\n>>\n");
+  EXPECT_EQ(Text(res->GetValue("ExtGState")), "<<\n/GSa 30 0 R\n>>\n");
+  EXPECT_EQ(Text(res->GetValue("Pattern")), "<<\n/Pat_0 40 0 R\n/Pat_1 41 0 R\n>>\n");
+  EXPECT_EQ(patternRaw->built, 2);
+}
+
+TEST(DocumentLifetime, TheTemporaryFileGoesWithTheDocument) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("owned.tmp");
+  { std::ofstream(path) << "x"; }
+  {
+    auto doc = MakeDocument();
+    doc->SetTempFile(path);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  auto doc = MakeDocument();
+  doc->SetTempFile(dir.File("never-made.tmp"));  // a missing file is no error
 }
 
 }  // namespace

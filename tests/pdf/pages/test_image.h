@@ -39,6 +39,10 @@ class TestImage : public pdf::TPDFImageBase {
   // An XObject dictionary from PDF text (no data), for mask and kind cases.
   void PublishDictionary(const std::string& dictionaryText, std::uint8_t kind);
   void SetKind(std::uint8_t kind) { FKind = kind; }
+  // The resources a form XObject brings along.
+  void AddFormImage(std::unique_ptr<pdf::TPDFImageBase> image) { FFormImages.push_back(std::move(image)); }
+  void AddFormExtGState(std::string name, pdf::TPDFObject* value) { FFormExtGStates.push_back({std::move(name), value}); }
+  void AddFormPattern(std::unique_ptr<pdf::TPDFFormPatternBase> pattern) { FFormPatterns.push_back(std::move(pattern)); }
 };
 
 // Adds a JPEG image to the document the way import does and returns it.
