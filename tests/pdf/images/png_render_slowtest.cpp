@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pdf/facade/vexlo.h"
 #include "pdf/images/pdf_image.h"
 #include "pdf/objects/pdf_structure.h"
 #include "pdf/objects/pdf_text.h"
+#include "platform/utf16.h"
 #include "tests/pdf/images/png_fixtures.h"
 #include "tests/support/process.h"
 
@@ -180,6 +182,33 @@ int LargestDifference(const std::vector<unsigned char>& a, const std::vector<uns
   return largest;
 }
 
+// qpdf accepts the file, and poppler and mupdf show the expected pixels on
+// its first page.
+void CheckFile(const testsupport::TempDir& dir, const std::string& path, const Rgba& picture,
+               const std::vector<unsigned char>& expected) {
+  const testsupport::ProcessResult check = testsupport::RunProcess("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+  const std::string resolution = std::to_string(72 * kZoom);
+  const testsupport::ProcessResult poppler =
+      testsupport::RunProcess("pdftoppm", {"-r", resolution, "-f", "1", "-singlefile", path, dir.File("poppler")});
+  ASSERT_EQ(poppler.exitCode, 0) << poppler.err;
+  const testsupport::ProcessResult mupdf = testsupport::RunProcess(
+      "mutool", {"draw", "-q", "-r", resolution, "-c", "rgb", "-o", dir.File("mupdf.ppm"), path, "1"});
+  ASSERT_EQ(mupdf.exitCode, 0) << mupdf.err;
+
+  for (const char* renderer : {"poppler", "mupdf"}) {
+    std::uint32_t width = 0, height = 0;
+    const std::vector<unsigned char> rendered =
+        PpmPixels(ReadFile(dir.File(std::string(renderer) + ".ppm")), width, height);
+    EXPECT_EQ(width, picture.width) << renderer;
+    EXPECT_EQ(height, picture.height) << renderer;
+    // Renderers may round 16-bit samples and blend with their own
+    // arithmetic; a picture decoded wrongly is off by far more.
+    EXPECT_LE(LargestDifference(rendered, expected), 3) << renderer;
+  }
+}
+
 struct RenderCase {
   const char* file;
   std::vector<std::int32_t> colourModes;   // the colour image alone
@@ -218,7 +247,6 @@ TEST_F(PngRendering, PagesShowThePictures) {
       {"rgba8_interlaced.png", {0}, {2, 6}, {4}},
   };
   testsupport::TempDir dir;
-  const std::string resolution = std::to_string(72 * kZoom);
   for (const RenderCase& c : cases) {
     const std::string png = PngFixture(c.file);
     const Rgba picture = DecodeRgba(png);
@@ -234,27 +262,53 @@ TEST_F(PngRendering, PagesShowThePictures) {
         const std::string path = dir.File("page.pdf");
         std::ofstream(path, std::ios::binary) << pdf;
 
-        const testsupport::ProcessResult check = testsupport::RunProcess("qpdf", {"--check", path});
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-
-        const testsupport::ProcessResult poppler =
-            testsupport::RunProcess("pdftoppm", {"-r", resolution, "-singlefile", path, dir.File("poppler")});
-        ASSERT_EQ(poppler.exitCode, 0) << poppler.err;
-        const testsupport::ProcessResult mupdf = testsupport::RunProcess(
-            "mutool", {"draw", "-q", "-r", resolution, "-c", "rgb", "-o", dir.File("mupdf.ppm"), path, "1"});
-        ASSERT_EQ(mupdf.exitCode, 0) << mupdf.err;
-
-        for (const char* renderer : {"poppler", "mupdf"}) {
-          std::uint32_t width = 0, height = 0;
-          const std::vector<unsigned char> rendered = PpmPixels(ReadFile(dir.File(std::string(renderer) + ".ppm")), width, height);
-          EXPECT_EQ(width, picture.width) << renderer;
-          EXPECT_EQ(height, picture.height) << renderer;
-          // Renderers may round 16-bit samples and blend with their own
-          // arithmetic; a picture decoded wrongly is off by far more.
-          EXPECT_LE(LargestDifference(rendered, expected), 3) << renderer;
-        }
+        CheckFile(dir, path, picture, expected);
       }
     }
+  }
+}
+
+// Through the facade, as `swf2pdf images` does it: a page of the picture's
+// size, the picture placed over it, the file written by the document. 16-bit
+// samples in the written XObjects raise the file to PDF 1.5.
+TEST_F(PngRendering, FacadeWritesTheVersionTheSamplesNeed) {
+  const struct {
+    const char* file;
+    std::int32_t mode;
+    const char* header;
+    Show show;
+  } cases[] = {
+      {"rgb8.png", 0, "%PDF-1.4", Show::Colour},
+      {"grey16.png", 0, "%PDF-1.5", Show::Colour},
+      {"rgb16.png", 3, "%PDF-1.4", Show::Colour},
+      {"rgba16.png", 0, "%PDF-1.5", Show::Colour},
+      {"rgba16.png", 1, "%PDF-1.5", Show::AlphaAsGrey},
+      {"rgba16.png", 2, "%PDF-1.5", Show::OverWhite},
+      {"rgba16.png", 4, "%PDF-1.4", Show::AlphaAsGrey},
+      {"rgba16.png", 5, "%PDF-1.4", Show::OverWhite},
+      {"rgba16.png", 6, "%PDF-1.5", Show::OverWhite},
+      {"greyalpha16.png", 3, "%PDF-1.4", Show::Colour},
+      {"palette_trns.png", 6, "%PDF-1.4", Show::OverWhite},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
+    const std::string png = PngFixture(c.file);
+    const Rgba picture = DecodeRgba(png);
+    const std::string path = dir.File("facade.pdf");
+    {
+      TTolvarPDFLibrary pdf;
+      ASSERT_EQ(pdf.SetPageSize(picture.width, picture.height), 1);
+      pdf.SetOriginCorner(1);
+      TMemoryStream stream(png);
+      const std::int32_t handle = pdf.ImportImage(stream, c.mode);
+      ASSERT_NE(handle, 0);
+      ASSERT_EQ(pdf.SetCurrentImage(handle), 1);
+      ASSERT_EQ(pdf.PlaceImage(0, 0, picture.width, picture.height), 1);
+      ASSERT_EQ(pdf.WriteToFile(platform::Utf8ToUtf16(path)), 1);
+    }
+    EXPECT_EQ(ReadFile(path).substr(0, 8), c.header);
+    CheckFile(dir, path, picture, ExpectedRgb(picture, c.show));
   }
 }
 
