@@ -58,7 +58,8 @@ void TPDFStructure::ReserveSlots(std::int32_t n) {
   if (FSpare < wanted) {
     FRegistry.resize(FRegistry.size() + wanted - FSpare);
     FSpare = wanted;
-    FLive.reserve(FRegistry.size());
+    // FLive grows geometrically by itself; reserving here on every chunk
+    // would rehash the whole set each time and make building quadratic.
   }
 }
 
