@@ -44,7 +44,7 @@ class BitmapXObject : public testing::Test {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  std::string Data(const TPDFImage& image) const {
+  std::string Data(const TPDFImage&) const {
     return static_cast<const TPDFStream*>(published.back())->GetRawData();
   }
   TPDFStructure factory;
