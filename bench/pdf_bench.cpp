@@ -118,6 +118,13 @@ bool PlainWrite(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
+// The same bytes written the way a save replaces its target: into a
+// temporary file beside it, flushed, then renamed over it.
+bool PlainReplace(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".tmp";
+  return PlainWrite(temporary, bytes) && ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 // Writing an already built document against a plain write of its size, in
 // the same run: the counters hold both times and their ratio.
 void BM_WriteVersusPlainWrite(benchmark::State& state) {
@@ -129,22 +136,30 @@ void BM_WriteVersusPlainWrite(benchmark::State& state) {
   const std::u16string pdfPath16 = platform::Utf8ToUtf16(pdfPath);
   if (pdf.WriteToFile(pdfPath16) != 1) state.SkipWithError("writing failed");
   const std::string plainBytes(static_cast<std::size_t>(pdf.CurrentDocument()->WrittenSize()), 'x');
-  double documentSeconds = 0, plainSeconds = 0;
+  const std::string replacePath = OutputPath("swf2pdf_bench_replace.bin");
+  PlainWrite(replacePath, plainBytes);
+  double documentSeconds = 0, plainSeconds = 0, replaceSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (pdf.WriteToFile(pdfPath16) != 1) state.SkipWithError("writing failed");
-    const auto middle = std::chrono::steady_clock::now();
+    const auto written = std::chrono::steady_clock::now();
     if (!PlainWrite(plainPath, plainBytes)) state.SkipWithError("plain write failed");
-    const auto end = std::chrono::steady_clock::now();
-    documentSeconds += std::chrono::duration<double>(middle - start).count();
-    plainSeconds += std::chrono::duration<double>(end - middle).count();
+    const auto plain = std::chrono::steady_clock::now();
+    if (!PlainReplace(replacePath, plainBytes)) state.SkipWithError("plain replace failed");
+    const auto replaced = std::chrono::steady_clock::now();
+    documentSeconds += std::chrono::duration<double>(written - start).count();
+    plainSeconds += std::chrono::duration<double>(plain - written).count();
+    replaceSeconds += std::chrono::duration<double>(replaced - plain).count();
   }
+  std::filesystem::remove(replacePath);
   std::filesystem::remove(pdfPath);
   std::filesystem::remove(plainPath);
   const double n = static_cast<double>(state.iterations());
   state.counters["write_ms"] = 1e3 * documentSeconds / n;
   state.counters["plain_ms"] = 1e3 * plainSeconds / n;
+  state.counters["replace_ms"] = 1e3 * replaceSeconds / n;
   state.counters["ratio"] = documentSeconds / plainSeconds;
+  state.counters["ratio_replace"] = documentSeconds / replaceSeconds;
   state.counters["file_MB"] = static_cast<double>(plainBytes.size()) / 1e6;
 }
 BENCHMARK(BM_WriteVersusPlainWrite)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
