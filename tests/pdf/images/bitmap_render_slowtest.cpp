@@ -1,0 +1,139 @@
+// Imported BMP and GIF pictures as outside readers see them: each fixture
+// goes onto a page of its own size; qpdf checks the file, and the page
+// rendered by pdftoppm and by mutool must show, pixel for pixel, the
+// picture ImageMagick decoded from the fixture.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/images/pdf_image.h"
+#include "pdf/objects/pdf_structure.h"
+#include "pdf/objects/pdf_text.h"
+#include "tests/pdf/images/bitmap_fixtures.h"
+#include "tests/support/process.h"
+
+namespace pdf {
+namespace {
+
+using rastertests::LargestChannelDifference;
+using rastertests::RasterFixture;
+
+// A one-page PDF showing the image across the page, one point per pixel.
+std::string PageWithImage(const std::string& picture, std::int32_t option, std::int32_t mode, bool& imported) {
+  TPDFStructure factory;
+  std::vector<TPDFObject*> objects;
+  factory.OnMakeIndirect = [&](TPDFObject& object) {
+    objects.push_back(&object);
+    return TPDFIndirectNumber{4 + static_cast<std::int32_t>(objects.size()), 0};
+  };
+  TPDFImage image(factory, "VexloIm0000f00d", nullptr);
+  image.FCompressSamples = mode;
+  TMemoryStream stream(picture);
+  imported = image.LoadImage(stream, option);
+  if (!imported) return {};
+  const std::string w = std::to_string(image.PixelWidth()), h = std::to_string(image.PixelHeight());
+  const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im Do Q";
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Contents 4 0 R /Resources << /XObject << /Im " +
+          std::to_string(4 + objects.size()) + " 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += FormatIndirectObject(static_cast<std::int32_t>(5 + i), 0, *objects[i]);
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    file += line;
+  }
+  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+// Pages render at this many device pixels per image pixel; the centre of
+// each block carries the pixel's own colour.
+constexpr std::uint32_t kZoom = 10;
+
+std::string BlockCentres(const std::string& ppm) {
+  std::istringstream in(ppm);
+  std::string magic;
+  unsigned maxval = 0, width = 0, height = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255) return {};
+  std::string device(std::size_t{width} * height * 3, '\0');
+  in.read(device.data(), static_cast<std::streamsize>(device.size()));
+  std::string pixels;
+  for (unsigned y = 0; y < height / kZoom; ++y) {
+    for (unsigned x = 0; x < width / kZoom; ++x) {
+      pixels.append(device, ((std::size_t{y} * kZoom + kZoom / 2) * width + x * kZoom + kZoom / 2) * 3, 3);
+    }
+  }
+  return pixels;
+}
+
+TEST(BitmapRendering, PagesShowThePictures) {
+  for (const char* tool : {"qpdf", "pdftoppm", "mutool"}) {
+    if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed; outside check skipped";
+  }
+  struct Case {
+    const char* fixture;  // and its ".rgb" beside it
+    std::int32_t option;
+    std::int32_t mode;
+    int tolerance;  // 16-bit channels scale differently in ImageMagick
+  };
+  const Case cases[] = {
+      {"bmp/rgb24", 0, 0, 0},  {"bmp/rgb24", 0, 1, 0},  {"bmp/rgb24", -1, 0, 0}, {"bmp/pal8", 0, 0, 0},
+      {"bmp/pal4", 0, 1, 0},   {"bmp/mono1", 0, 0, 0},  {"bmp/rle8", 0, 1, 0},   {"bmp/rgb565", 0, 0, 4},
+      {"bmp/rgb555", 0, 0, 4}, {"bmp/argb32", 0, 0, 0}, {"gif/plain", 0, 0, 0},  {"gif/interlaced", 0, 0, 0},
+      {"gif/anim", 5, 0, 0},   {"gif/plasma_100x100", 0, 0, 0},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.fixture) + " option " + std::to_string(c.option) + " mode " +
+                              std::to_string(c.mode);
+    SCOPED_TRACE(label);
+    const std::string extension = std::string(c.fixture).rfind("bmp/", 0) == 0 ? ".bmp" : ".gif";
+    bool imported = false;
+    const std::string pdf = PageWithImage(RasterFixture(c.fixture + extension), c.option, c.mode, imported);
+    ASSERT_TRUE(imported);
+    const std::string path = dir.File("page.pdf");
+    {
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(pdf.data(), 1, pdf.size(), out);
+      std::fclose(out);
+    }
+    const auto check = testsupport::RunProcess("qpdf", {"--check", path});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const std::string expected = RasterFixture(std::string(c.fixture) + ".rgb");
+    const std::string dpi = std::to_string(72 * kZoom);
+    const auto poppler = testsupport::RunProcess("pdftoppm", {"-r", dpi, "-aa", "no", "-aaVector", "no", path});
+    ASSERT_EQ(poppler.exitCode, 0);
+    EXPECT_LE(LargestChannelDifference(BlockCentres(poppler.out), expected), c.tolerance) << "poppler";
+    const std::string ppm = dir.File("page.ppm");
+    const auto mupdf = testsupport::RunProcess("mutool", {"draw", "-q", "-r", dpi, "-o", ppm, path, "1"});
+    ASSERT_EQ(mupdf.exitCode, 0);
+    EXPECT_LE(LargestChannelDifference(BlockCentres(testsupport::ReadFileBytes(ppm)), expected), c.tolerance)
+        << "mupdf";
+  }
+}
+
+}  // namespace
+}  // namespace pdf
