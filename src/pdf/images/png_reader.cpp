@@ -295,8 +295,10 @@ void TPNGReader::ReadPng(TStream& stream) {
 void TPNGReader::DecodePng() {
   const bool hasAlpha = PngColourType == 4 || PngColourType == 6;
   PassThrough = !hasAlpha && PngInterlace != 1 && !(ReduceColourTo8 && PngBitDepth == 16);
+  // A palette picture without a palette would become an indexed colour
+  // space with no entries, which no reader can draw.
   if (!DepthAllowed(PngColourType, PngBitDepth) || PngWidth == 0 || PngHeight == 0 ||
-      PngWidth > kMaxPngDimension || PngHeight > kMaxPngDimension) {
+      PngWidth > kMaxPngDimension || PngHeight > kMaxPngDimension || (PngColourType == 3 && PaletteEntries == 0)) {
     return;
   }
   const PixelLayout layout = LayoutOf(PngColourType);

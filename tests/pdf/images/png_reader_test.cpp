@@ -230,6 +230,9 @@ TEST(PngReader, FilesThatGiveNoSamples) {
       {"height above the limit", kPngSignature + Chunk("IHDR", Header(3, kMaxPngDimension + 1, 8, 0)) + idat},
       {"RGB at 4 bits, which PNG does not define", kPngSignature + Chunk("IHDR", Header(3, 2, 4, 2)) + idat},
       {"colour type 5", kPngSignature + Chunk("IHDR", Header(3, 2, 8, 5)) + idat},
+      {"palette picture without PLTE", kPngSignature + Chunk("IHDR", Header(3, 2, 8, 3)) + idat},
+      {"palette picture whose PLTE holds less than one entry",
+       kPngSignature + Chunk("IHDR", Header(3, 2, 8, 3)) + Chunk("PLTE", "ab") + idat},
       {"an unknown chunk longer than the file stops the walk before the data",
        kPngSignature + Chunk("IHDR", Header(3, 2, 8, 0)) + pngtests::BigEndian32(1000) + "tEXtshort" + idat},
   };
