@@ -280,6 +280,32 @@ TEST(PngReader, DamagedAndTruncatedFiles) {
   EXPECT_EQ(FlateDecodeData(partial.AlphaSamples), expectedAlpha);
 }
 
+// IDAT data split over several chunks, with ancillary chunks around them
+// and a chunk after IEND, reads as one stream.
+TEST(PngReader, DataSpreadOverChunks) {
+  for (const char* name : {"rgb8.png", "rgba8_interlaced.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = PngFixture(name);
+    const std::string idat = IdatData(file);
+    std::vector<PngChunk> chunks;
+    for (const PngChunk& chunk : SplitChunks(file)) {
+      if (chunk.type == "IDAT") continue;
+      if (chunk.type == "IEND") {
+        chunks.push_back({"tEXt", std::string("Comment\0before the data", 24)});
+        for (std::size_t at = 0; at < idat.size(); at += 37) chunks.push_back({"IDAT", idat.substr(at, 37)});
+        chunks.push_back({"pHYs", std::string(9, '\1')});
+      }
+      chunks.push_back(chunk);
+    }
+    chunks.push_back({"IDAT", "after the end"});
+    const TPNGReader split = Read(pngtests::JoinChunks(chunks));
+    const TPNGReader whole = Read(file);
+    EXPECT_EQ(split.CompressedData, idat);
+    EXPECT_EQ(split.ColourSamples, whole.ColourSamples);
+    EXPECT_EQ(split.AlphaSamples, whole.AlphaSamples);
+  }
+}
+
 TEST(PngReader, HostileLengthsCostOnlyTheBytesPresent) {
   // Chunks claiming 4 GB: the reader takes what is there and stops.
   const std::string start = kPngSignature + Chunk("IHDR", Header(3, 2, 8, 3));
