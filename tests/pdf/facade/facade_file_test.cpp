@@ -240,3 +240,16 @@ TEST(FacadeFile, FailedWriteReportsZeroAndTheDocumentStaysUsable) {
 
 }  // namespace
 }  // namespace pdf
+
+namespace pdf {
+namespace {
+
+TEST(FacadeLimits, AddPagesTakesUpTo99999PagesAtOnce) {
+  TTolvarPDFLibrary pdf;
+  EXPECT_EQ(pdf.AddPages(100000), 0);
+  EXPECT_EQ(pdf.AddPages(99999), 100000);
+  EXPECT_EQ(pdf.CurrentDocument()->IndirectList().size(), 5u + 2u * 99999u);
+}
+
+}  // namespace
+}  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <string>
 
@@ -164,6 +165,11 @@ TEST_F(FacadeTest, SetPageSizeChangesOnlyTheSelectedPage) {
   EXPECT_EQ(Text(Pages().CurrentPage()->GetValue("MediaBox")), "[ 0 0 -50 60 ]");
   ASSERT_EQ(pdf.SetCurrentPage(1), 1);
   EXPECT_EQ(Pages().PageWidth(), 50);
+  // A size that does not read back equal is undone.
+  EXPECT_EQ(pdf.SetPageSize(std::nan(""), 70), 0);
+  EXPECT_EQ(Pages().PageWidth(), 50);
+  EXPECT_EQ(Pages().PageHeight(), 60);
+  EXPECT_EQ(Text(Pages().CurrentPage()->GetValue("MediaBox")), "[ 0 0 50 60 ]");
 }
 
 TEST_F(FacadeTest, PlaceImageDrawsFromTheOriginCorner) {
