@@ -1,6 +1,7 @@
 // swf2pdf images PICTURE... -o OUT.pdf: one page per picture, each page the
 // picture's size, built through the PDF library's facade.
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,7 +52,13 @@ std::int32_t OptionArgument(const cli::ParsedArguments& parsed) {
 // draws it over the whole page.
 void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& bytes, std::int32_t option) {
   pdf::TMemoryStream stream(bytes);
-  const std::int32_t handle = pdf.ImportImage(stream, option);
+  std::int32_t handle = 0;
+  try {
+    handle = pdf.ImportImage(stream, option);
+  } catch (const std::exception& error) {
+    // Decoding errors pass through the library; say which picture raised it.
+    throw cli::CommandError(path + ": " + error.what());
+  }
   if (handle == 0) throw cli::CommandError(path + ": " + RefusalReason(bytes));
   const pdf::TPDFImage* image = pdf.LookupImage(handle);
   const double width = image->PixelWidth();
