@@ -231,6 +231,12 @@ TEST_F(DrawWithEffectsTest, FiltersAndOpaqueBackground) {
   cairo_reset_clip(cr_);
   engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*) {});
   EXPECT_EQ(At(1, 1), 0xFF0000FFu) << "opaque background fills the bounds, opaque whatever its alpha";
+
+  background.opaqueBackground = engine::Rgba{0, 255, 0, 255};
+  background.backgroundBounds = PixelRect{2, 2, 2, 2};
+  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*) {});
+  EXPECT_EQ(At(2, 2), 0xFF00FF00u) << "its own bounds when given";
+  EXPECT_EQ(At(4, 4), 0xFF0000FFu) << "not the slack around them";
 }
 
 TEST_F(DrawWithEffectsTest, GroupsStayInsideTheClip) {

@@ -13,7 +13,7 @@ void DrawWithEffects(cairo_t* cr, const ObjectEffects& effects, const PixelRect&
   if (!insideGroup && !ShowsWithoutLayerParent(effects.blendMode)) return;
 
   if (!NeedsEffectsGroup(effects)) {
-    if (effects.opaqueBackground) DrawOpaqueBackground(cr, deviceBounds, *effects.opaqueBackground);
+    if (effects.opaqueBackground) DrawOpaqueBackground(cr, effects.backgroundBounds.value_or(deviceBounds), *effects.opaqueBackground);
     draw(cr);
     return;
   }
@@ -25,7 +25,7 @@ void DrawWithEffects(cairo_t* cr, const ObjectEffects& effects, const PixelRect&
   DeviceImage image = CreateDeviceImage(source);
   if (!image.Valid()) return;  // beyond kMaxOffscreenPixels: the content was asked for without its colours
   cairo_t* group = CreateDeviceContext(image);
-  if (effects.opaqueBackground) DrawOpaqueBackground(group, deviceBounds, *effects.opaqueBackground);
+  if (effects.opaqueBackground) DrawOpaqueBackground(group, effects.backgroundBounds.value_or(deviceBounds), *effects.opaqueBackground);
   draw(group);
   cairo_destroy(group);
 

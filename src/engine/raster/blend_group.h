@@ -21,6 +21,10 @@ struct ObjectEffects {
   BlendMode blendMode = BlendMode::kNormal;
   std::vector<Filter> filters;
   std::optional<Rgba> opaqueBackground;
+  // Where the opaque background goes (the object's own bounds in device
+  // pixels); when unset, deviceBounds of DrawWithEffects, which may carry
+  // slack or filter margins.
+  std::optional<PixelRect> backgroundBounds;
   // The object's colour transform (its parents' included). Flash applies it
   // to the object's picture after the filters (a black glow under a red
   // tint is red) and to the group as a whole (a layer's alpha fades the
@@ -42,7 +46,7 @@ struct ObjectEffects {
 //    effects.colorTransform is not used. NeedsEffectsGroup() tells which.
 //  - deviceBounds: the object's drawing bounds in device pixels (rounded
 //    out; larger is fine, smaller cuts the drawing). Also the area the
-//    opaque background fills.
+//    opaque background fills unless effects.backgroundBounds is set.
 //  - scale: device pixels per stage pixel (filters scale with it only).
 //  - insideGroup: true when an ancestor of the object is drawn as a group
 //    (has a blend mode other than normal). Alpha and erase objects draw
