@@ -41,7 +41,9 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
       return LoadBmp(stream, option);
     case ifGIF:
       return LoadGifPicture(stream);
-    // TIFF and metafile pictures are recognised but this
+    case ifTIFF:
+      return LoadTiff(stream, option);
+    // Metafile pictures are recognised but this
     // library has no route for them yet: the import fails.
     default:
       return false;

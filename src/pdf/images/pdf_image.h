@@ -19,6 +19,7 @@ inline constexpr std::string_view kImageResourcePrefix = "VexloIm";
 
 class TPNGReader;
 class TDIBitmap;
+class TPDFTIFF;
 struct TTIFFPage;
 
 class TPDFImage : public TPDFImageBase {
@@ -54,6 +55,13 @@ class TPDFImage : public TPDFImageBase {
   // The BMP route (bmp_import.cpp) and the GIF route (gif_import.cpp).
   bool LoadBmp(TStream& stream, std::int32_t option);
   bool LoadGifPicture(TStream& stream);
+  // The TIFF route (tiff_import.cpp): `option` picks the page (0 and 1 the
+  // first; below 0 the page drawn into a bitmap). AddTiffXObject routes one
+  // read page; AddTiffPieces embeds its strips or tiles as they are
+  // (PackBits ones wrapped in Flate), as one image or a form drawing them.
+  bool LoadTiff(TStream& stream, std::int32_t option);
+  bool AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex);
+  bool AddTiffPieces(const TTIFFPage& page, bool packBits);
 
   // 1: the bitmap encoder compresses the samples it makes; 0: stored as is.
   std::int32_t FCompressSamples = 0;

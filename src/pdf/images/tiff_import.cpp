@@ -1,0 +1,294 @@
+// The TIFF route of image import: one page whose strips or tiles go into
+// the PDF as they are where PDF has a matching filter (CCITT fax, LZW,
+// Deflate, uncompressed), PackBits strips wrapped once more in Flate, and
+// other pages decoded into a bitmap for the bitmap encoder. A page in
+// several strips or tiles becomes a form XObject over the unit square that
+// draws each piece in its place.
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "pdf/base/filters.h"
+#include "pdf/base/unique_tag.h"
+#include "pdf/images/pdf_image.h"
+#include "pdf/images/tiff_reader.h"
+#include "pdf/objects/pdf_text.h"
+
+namespace pdf {
+namespace {
+
+// Inline images are used for pages of at least this many strips whose
+// strips are this small at most.
+constexpr std::size_t kInlineMinStrips = 5;
+constexpr std::size_t kInlineMaxStripBytes = 4096;
+
+bool IsCcitt(std::int32_t kind) { return kind == kTiffCcittG4 || kind == kTiffCcittG3 || kind == kTiffCcittG3TwoD; }
+
+char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+
+// The indexed colour space of a palette page: the high bytes of each
+// entry's red, green and blue, cut or padded to 2^bits entries.
+std::string IndexedSpace(const TTIFFPage& page, const char* base) {
+  const std::size_t entries = std::size_t{1} << std::min<std::uint32_t>(page.BitsPerSample, 16);
+  const std::size_t mapEntries = page.ColorMap.size() / 3;
+  std::string text = std::string("[ /Indexed ") + base + " " + std::to_string(entries - 1) + " <";
+  for (std::size_t i = 0; i < entries; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const int high = i < mapEntries ? page.ColorMap[c * mapEntries + i] >> 8 : 0;
+      text += HexDigit(high >> 4);
+      text += HexDigit(high);
+    }
+  }
+  return text + "> ]";
+}
+
+// Colour space and decode array of a passed-through page; false for
+// photometric interpretations without one.
+bool PassThroughColours(const TTIFFPage& page, bool abbreviated, std::string& space, std::string& decode) {
+  decode.clear();
+  switch (page.Photometric) {
+    case 0: space = abbreviated ? "/G" : "/DeviceGray"; decode = "[ 1 0 ]"; return true;
+    case 1: space = abbreviated ? "/G" : "/DeviceGray"; return true;
+    case 2: space = abbreviated ? "/RGB" : "/DeviceRGB"; return true;
+    case 3: space = IndexedSpace(page, abbreviated ? "/RGB" : "/DeviceRGB"); return true;
+    case 5: space = abbreviated ? "/CMYK" : "/DeviceCMYK"; return true;
+    default: return false;
+  }
+}
+
+void PackBitsColours(const TTIFFPage& page, bool abbreviated, std::string& space, std::string& decode) {
+  decode = page.Photometric == 0 ? "[ 1 0 ]" : "";
+  if (page.Photometric == 2) space = abbreviated ? "/RGB" : "/DeviceRGB";
+  else if (page.Photometric == 3) space = IndexedSpace(page, "/RGB");
+  else space = abbreviated ? "/G" : "/DeviceGray";
+}
+
+std::string ReverseBits(std::string data) {
+  for (char& c : data) {
+    auto b = static_cast<std::uint8_t>(c);
+    b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    b = static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    c = static_cast<char>(b);
+  }
+  return data;
+}
+
+// One strip or tile and where it goes on the page.
+struct TPiece {
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  double X = 0;  // left edge, in pixels
+  double Y = 0;  // top edge, in pixels
+};
+
+std::vector<TPiece> Pieces(const TTIFFPage& page) {
+  std::vector<TPiece> pieces;
+  if (page.Tiled) {
+    if (page.TileWidth == 0 || page.TileLength == 0) return pieces;
+    const std::uint32_t across = (page.ImageWidth + page.TileWidth - 1) / page.TileWidth;
+    for (std::size_t i = 0; i < page.StripData.size(); ++i) {
+      pieces.push_back({page.TileWidth, page.TileLength, static_cast<double>(i % across) * page.TileWidth,
+                        static_cast<double>(i / across) * page.TileLength});
+    }
+    return pieces;
+  }
+  const std::uint32_t rows = std::max<std::uint32_t>(page.RowsPerStrip, 1);
+  for (std::size_t i = 0; i < page.StripData.size(); ++i) {
+    const std::uint64_t top = std::uint64_t{rows} * i;
+    if (top >= page.ImageLength) break;
+    pieces.push_back({page.ImageWidth, static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, page.ImageLength - top)),
+                      0.0, static_cast<double>(top)});
+  }
+  return pieces;
+}
+
+std::string Number(double value) { return FormatPdfNumber(value, 6); }
+
+// The "cm" that maps the unit square onto the piece's share of the page.
+std::string PieceMatrix(const TTIFFPage& page, const TPiece& piece) {
+  const double w = page.ImageWidth, h = page.ImageLength;
+  return Number(piece.Width / w) + " 0 0 " + Number(piece.Height / h) + " " + Number(piece.X / w) + " " +
+         Number(1.0 - (piece.Y + piece.Height) / h) + " cm";
+}
+
+}  // namespace
+
+bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
+  TPDFTIFF tiff;
+  if (option < 0) {
+    // The page drawn by the platform's picture decoder: our reader decodes
+    // the pages it can into the bitmap.
+    tiff.LoadTiff(stream, -1);
+    const std::size_t index = static_cast<std::size_t>(-static_cast<std::int64_t>(option)) - 1;
+    if (!tiff.Valid() || tiff.UnsupportedJpeg() || index >= tiff.PageCount()) return false;
+    const TTIFFPage& page = tiff.GetPage(index);
+    const bool drawn = page.CompressionKind == kTiffLzw ? tiff.DecodeLzwPage(index)
+                       : page.CompressionKind == kTiffUncompressed ? tiff.DecodeUncompressedPage(index)
+                                                                   : false;
+    if (!drawn) return false;
+    const std::int32_t saved = FCompressSamples;
+    FCompressSamples = 1;
+    bool added = false;
+    try {
+      added = AddBitmapXObject(tiff.Bitmap(), nullptr, page.BitsPerSample == 8 && page.SamplesPerPixel == 1, false);
+    } catch (const std::exception&) {
+      added = false;
+    }
+    FCompressSamples = saved;
+    return added;
+  }
+  const std::int32_t pageNumber = option == 0 ? 1 : option;
+  tiff.LoadTiff(stream, pageNumber - 1);
+  if (!tiff.Valid() || tiff.PageCount() == 0 || tiff.UnsupportedJpeg()) return false;
+  std::size_t index = static_cast<std::size_t>(pageNumber - 1);
+  if (index >= tiff.PageCount()) index = 0;
+  const TTIFFPage& page = tiff.GetPage(index);
+  if (page.PlanarSeparate && page.SamplesPerPixel != 1) return false;
+  try {
+    return AddTiffXObject(tiff, index);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPDFImage::AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex) {
+  const TTIFFPage& page = tiff.GetPage(pageIndex);
+  if (page.ImageWidth == 0 || page.ImageLength == 0 || page.StripData.empty()) return false;
+  const std::int32_t kind = page.CompressionKind;
+  const bool passThrough = IsCcitt(kind) || kind == kTiffDeflate ||
+                           (kind == kTiffUncompressed && page.SamplesPerPixel <= 4) ||
+                           (kind == kTiffLzw && page.ExtraSamples == 0);
+  if (passThrough) return AddTiffPieces(page, false);
+  if (kind == kTiffPackBits) return AddTiffPieces(page, true);
+  bool drawn = false;
+  if (kind == kTiffUncompressed) drawn = tiff.DecodeUncompressedPage(pageIndex);
+  if (kind == kTiffLzw) drawn = tiff.DecodeLzwPage(pageIndex);
+  // JPEG pages and unsupported compressions have no route here.
+  if (!drawn) return false;
+  return AddBitmapXObject(tiff.Bitmap(), &page, page.SamplesPerPixel == 1 && page.BitsPerSample == 8, false);
+}
+
+bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
+  std::string space, decode, inlineSpace, inlineDecode;
+  if (packBits) {
+    // Run-length pages are grey unless they are RGB or palette pages.
+    PackBitsColours(page, false, space, decode);
+    PackBitsColours(page, true, inlineSpace, inlineDecode);
+  } else {
+    if (!PassThroughColours(page, false, space, decode)) return false;
+    PassThroughColours(page, true, inlineSpace, inlineDecode);
+  }
+  const std::vector<TPiece> pieces = Pieces(page);
+  if (pieces.empty()) return false;
+  const std::int32_t kind = page.CompressionKind;
+
+  auto filterName = [kind, packBits](bool abbreviated) -> std::string {
+    if (packBits) return abbreviated ? "[ /Fl /RL ]" : "[ /FlateDecode /RunLengthDecode ]";
+    if (kind == kTiffLzw) return abbreviated ? "/LZW" : "/LZWDecode";
+    if (kind == kTiffDeflate) return abbreviated ? "/Fl" : "/FlateDecode";
+    if (IsCcitt(kind)) return abbreviated ? "/CCF" : "/CCITTFaxDecode";
+    return {};
+  };
+  auto parameters = [&page, kind, packBits](std::uint32_t rows) -> std::string {
+    if (packBits) return {};
+    if ((kind == kTiffLzw || kind == kTiffDeflate) && page.Predictor > 1) {
+      return "<< /Predictor " + std::to_string(page.Predictor) + " /Colors " + std::to_string(page.SamplesPerPixel) +
+             " /Columns " + std::to_string(page.ImageWidth) + " >>";
+    }
+    if (IsCcitt(kind)) {
+      const int k = kind == kTiffCcittG4 ? -1 : kind == kTiffCcittG3 ? 0 : 1;
+      std::string text = "<< /K " + std::to_string(k) + " /Columns " + std::to_string(page.ImageWidth) + " /Rows " +
+                         std::to_string(rows) + " /BlackIs1 true";
+      if (page.FillBits) text += " /EncodedByteAlign true /EndOfLine true";
+      return text + " >>";
+    }
+    return {};
+  };
+  auto pieceData = [&page, packBits](std::size_t i) {
+    std::string data = page.FillOrder == 2 ? ReverseBits(page.StripData[i]) : page.StripData[i];
+    return packBits ? FlateEncode(data) : data;
+  };
+
+  TPDFStructure& factory = *FFactory;
+  auto makeImage = [&](std::size_t i, const TPiece& piece) {
+    TPDFStream* image = factory.MakeStream(pieceData(i), false);
+    TPDFDictionary* dict = image->Dictionary();
+    if (packBits) dict->SetValue("Type", factory.MakeName("XObject"));
+    dict->SetValue("Subtype", factory.MakeName("Image"));
+    dict->SetValue("Width", factory.MakeNumber(piece.Width));
+    dict->SetValue("Height", factory.MakeNumber(piece.Height));
+    dict->SetValue("ColorSpace", factory.ParseObject(space));
+    dict->SetValue("BitsPerComponent", factory.MakeNumber(page.BitsPerSample));
+    if (!decode.empty()) dict->SetValue("Decode", factory.ParseObject(decode));
+    const std::string parms = parameters(piece.Height);
+    if (!parms.empty()) dict->SetValue("DecodeParms", factory.ParseObject(parms));
+    const std::string filter = filterName(false);
+    if (!filter.empty()) dict->SetValue("Filter", factory.ParseObject(filter));
+    return image;
+  };
+
+  FKind = ikTIFF;
+  FPixelWidth = static_cast<std::int32_t>(page.ImageWidth);
+  FPixelHeight = static_cast<std::int32_t>(page.ImageLength);
+  if (pieces.size() == 1) {
+    Publish(*makeImage(0, pieces[0]));
+    return true;
+  }
+
+  const bool compressed = kind != kTiffUncompressed;
+  const bool smallStrips = std::all_of(page.StripData.begin(), page.StripData.end(),
+                                       [](const std::string& s) { return s.size() <= kInlineMaxStripBytes; });
+  const bool inlineImages =
+      packBits ? pieces.size() >= kInlineMinStrips : pieces.size() >= kInlineMinStrips && compressed && smallStrips;
+  std::string content;
+  std::vector<std::pair<std::string, TPDFIndRef*>> resources;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    content += "q " + PieceMatrix(page, pieces[i]) + " ";
+    if (inlineImages) {
+      std::string data = pieceData(i);
+      std::string filter = filterName(true);
+      std::string parms = parameters(pieces[i].Height);
+      // Inline LZW data goes inside stored Flate blocks: the LZW code may
+      // hold the bytes "EI" that would end the image early.
+      if (kind == kTiffLzw) {
+        data = FlateStore(data);
+        filter = "[ /Fl /LZW ]";
+        if (!parms.empty()) parms = "[ null " + parms + " ]";
+      }
+      content += "BI /W " + std::to_string(pieces[i].Width) + " /H " + std::to_string(pieces[i].Height) + " /CS " +
+                 inlineSpace + " /BPC " + std::to_string(page.BitsPerSample);
+      if (!inlineDecode.empty()) content += " /D " + inlineDecode;
+      content += " /F " + filter;
+      if (!parms.empty()) content += " /DP " + parms;
+      content += " ID " + data + " EI Q\n";
+    } else {
+      TPDFStream* image = makeImage(i, pieces[i]);
+      const std::string name = std::string(kImageResourcePrefix) + MakeUniqueTag();
+      Publish(*image);
+      resources.emplace_back(name, FReference);
+      content += "/" + name + " Do Q\n";
+    }
+  }
+  // Run-length pages keep their form's content uncompressed.
+  TPDFStream* form = factory.MakeStream(packBits ? content : FlateEncode(content), false);
+  TPDFDictionary* dict = form->Dictionary();
+  dict->SetValue("Subtype", factory.MakeName("Form"));
+  dict->SetValue("BBox", factory.ParseObject("[0 0 1 1]"));
+  if (!inlineImages) {
+    TPDFDictionary* xobjects = factory.MakeDictionary();
+    for (const auto& [name, reference] : resources) {
+      xobjects->SetValue(name, factory.MakeReference(reference->RefNumber(), reference->RefGeneration()));
+    }
+    TPDFDictionary* res = factory.MakeDictionary();
+    res->SetValue("XObject", xobjects);
+    dict->SetValue("Resources", res);
+  }
+  if (!packBits) dict->SetValue("Filter", factory.MakeName("FlateDecode"));
+  Publish(*form);
+  return true;
+}
+
+}  // namespace pdf

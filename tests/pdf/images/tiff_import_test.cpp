@@ -1,0 +1,229 @@
+// The TIFF reader's page records and the TIFF routes of image import: the
+// entries of passed-through strips, forms over several strips or tiles,
+// PackBits, decoded pages, page selection and the refusals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pdf/base/filters.h"
+#include "pdf/images/pdf_image.h"
+#include "pdf/images/tiff_reader.h"
+#include "pdf/objects/pdf_structure.h"
+#include "tests/pdf/images/bitmap_fixtures.h"
+
+namespace pdf {
+namespace {
+
+using rastertests::RasterFixture;
+
+std::string Tiff(const std::string& name) { return RasterFixture("tiff/" + name + ".tif"); }
+
+class TiffImport : public testing::Test {
+ protected:
+  void SetUp() override {
+    factory.OnMakeIndirect = [this](TPDFObject& object) {
+      published.push_back(&object);
+      return TPDFIndirectNumber{static_cast<std::int32_t>(published.size()), 0};
+    };
+  }
+  bool Import(const std::string& bytes, std::int32_t option, std::int32_t mode = 0) {
+    image = std::make_unique<TPDFImage>(factory, "VexloIm0000d00d", nullptr);
+    image->FCompressSamples = mode;
+    TMemoryStream stream(bytes);
+    return image->LoadImage(stream, option);
+  }
+  static std::string Text(const TPDFObject& object) {
+    std::string text;
+    object.AppendPdfText(text);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  std::string DictText() const { return Text(*image->XObjectDict()); }
+  const TPDFStream& Last() const { return *static_cast<const TPDFStream*>(published.back()); }
+
+  TPDFStructure factory;
+  std::vector<TPDFObject*> published;
+  std::unique_ptr<TPDFImage> image;
+};
+
+TEST(TiffReader, PageRecords) {
+  struct Case {
+    const char* name;
+    std::int32_t compression;
+    std::int32_t photometric;
+    std::uint32_t bits, samples, rowsPerStrip, strips, predictor, fillOrder;
+    bool tiled, fillBits;
+  };
+  const Case cases[] = {
+      {"g4", kTiffCcittG4, 0, 1, 1, 30, 1, 1, 1, false, false},
+      {"g4_lsb", kTiffCcittG4, 0, 1, 1, 30, 1, 1, 2, false, false},
+      {"g3", kTiffCcittG3, 0, 1, 1, 30, 1, 1, 1, false, false},
+      {"g3_2d", kTiffCcittG3TwoD, 0, 1, 1, 30, 1, 1, 1, false, false},
+      {"g3_fill", kTiffCcittG3, 0, 1, 1, 30, 1, 1, 1, false, true},
+      {"lzw_predictor", kTiffLzw, 2, 8, 3, 30, 1, 2, 1, false, false},
+      {"lzw_strips", kTiffLzw, 2, 8, 3, 4, 8, 2, 1, false, false},
+      {"deflate_tiles", kTiffDeflate, 2, 8, 3, 30, 6, 2, 1, true, false},
+      {"packbits_strips", kTiffPackBits, 2, 8, 3, 5, 6, 1, 1, false, false},
+      {"cmyk", kTiffUncompressed, 5, 8, 4, 30, 1, 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream stream(Tiff(c.name));
+    TPDFTIFF tiff;
+    tiff.LoadTiff(stream, -1);
+    ASSERT_TRUE(tiff.Valid());
+    ASSERT_EQ(tiff.PageCount(), 1u);
+    const TTIFFPage& page = tiff.GetPage(0);
+    EXPECT_EQ(page.ImageWidth, 40u);
+    EXPECT_EQ(page.ImageLength, 30u);
+    EXPECT_EQ(page.CompressionKind, c.compression);
+    EXPECT_EQ(page.Photometric, c.photometric);
+    EXPECT_EQ(page.BitsPerSample, c.bits);
+    EXPECT_EQ(page.SamplesPerPixel, c.samples);
+    if (!c.tiled) EXPECT_EQ(page.RowsPerStrip, c.rowsPerStrip);
+    EXPECT_EQ(page.StripData.size(), c.strips);
+    EXPECT_EQ(page.Predictor, c.predictor);
+    EXPECT_EQ(page.FillOrder, c.fillOrder);
+    EXPECT_EQ(page.Tiled, c.tiled);
+    EXPECT_EQ(page.FillBits, c.fillBits);
+  }
+}
+
+TEST_F(TiffImport, GroupFourStripPassesThrough) {
+  ASSERT_TRUE(Import(Tiff("g4"), 0));
+  TMemoryStream stream(Tiff("g4"));
+  TPDFTIFF tiff;
+  tiff.LoadTiff(stream, 0);
+  EXPECT_EQ(DictText(), "<< /Length " + std::to_string(tiff.GetPage(0).StripData[0].size()) +
+                            " /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                            "/Decode [ 1 0 ] /DecodeParms << /K -1 /Columns 40 /Rows 30 /BlackIs1 true >> "
+                            "/Filter /CCITTFaxDecode >>");
+  EXPECT_EQ(Last().GetRawData(), tiff.GetPage(0).StripData[0]);
+  EXPECT_EQ(image->Kind(), ikTIFF);
+
+  // Bit order 2: every byte reversed, the same picture.
+  ASSERT_TRUE(Import(Tiff("g4_lsb"), 0));
+  EXPECT_EQ(Last().GetRawData(), tiff.GetPage(0).StripData[0]);
+}
+
+TEST_F(TiffImport, FiltersAndParameters) {
+  struct Case {
+    const char* name;
+    const char* expected;  // a part of the dictionary
+  };
+  const Case cases[] = {
+      {"g3", "/DecodeParms << /K 0 /Columns 40 /Rows 30 /BlackIs1 true >> /Filter /CCITTFaxDecode"},
+      {"g3_2d", "/DecodeParms << /K 1 /Columns 40 /Rows 30 /BlackIs1 true >>"},
+      {"g3_fill", "/BlackIs1 true /EncodedByteAlign true /EndOfLine true >>"},
+      {"lzw_rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /LZWDecode >>"},
+      {"lzw_predictor", "/DecodeParms << /Predictor 2 /Colors 3 /Columns 40 >> /Filter /LZWDecode"},
+      {"deflate_rgb", "/DecodeParms << /Predictor 2 /Colors 3 /Columns 40 >> /Filter /FlateDecode >>"},
+      {"grey8", "/ColorSpace /DeviceGray /BitsPerComponent 8 >>"},
+      {"cmyk", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 >>"},
+      {"palette_lzw", "/ColorSpace [ /Indexed /DeviceRGB 15 <"},
+      {"packbits_rgb", "<< /Length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Import(Tiff(c.name), 0));
+    EXPECT_NE(DictText().find(c.expected), std::string::npos) << DictText();
+  }
+  ASSERT_TRUE(Import(Tiff("packbits_rgb"), 0));
+  EXPECT_NE(DictText().find("/Type /XObject /Subtype /Image"), std::string::npos);
+  EXPECT_NE(DictText().find("/Filter [ /FlateDecode /RunLengthDecode ]"), std::string::npos);
+  std::string rgb = RunLengthDecodeData(FlateDecodeData(Last().GetRawData()));
+  EXPECT_EQ(rgb, RasterFixture("tiff/packbits_rgb.rgb"));
+}
+
+TEST_F(TiffImport, SeveralStripsOrTilesMakeAForm) {
+  struct Case {
+    const char* name;
+    std::size_t images;   // image XObjects published before the form
+    bool inlineImages;
+    bool compressedContent;
+    const char* firstPiece;  // the first drawing operators
+  };
+  const Case cases[] = {
+      // Uncompressed strips are never inline; 30 rows in strips of 7.
+      {"none_strips", 5, false, true, "q 1 0 0 0.233333 0 0.766667 cm /VexloIm"},
+      {"lzw_strips", 0, true, true,
+       "q 1 0 0 0.133333 0 0.866667 cm BI /W 40 /H 4 /CS /RGB /BPC 8 /F [ /Fl /LZW ] "
+       "/DP [ null << /Predictor 2 /Colors 3 /Columns 40 >> ] ID x\x01"},
+      // Six 16 x 16 tiles, three across: the first at the top left.
+      {"deflate_tiles", 0, true, true, "q 0.4 0 0 0.533333 0 0.466667 cm BI /W 16 /H 16 /CS /RGB /BPC 8 /F /Fl /DP"},
+      {"packbits_strips", 0, true, false, "q 1 0 0 0.166667 0 0.833333 cm BI /W 40 /H 5 /CS /RGB /BPC 8 /F [ /Fl /RL ] ID "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    published.clear();
+    ASSERT_TRUE(Import(Tiff(c.name), 0));
+    ASSERT_EQ(published.size(), c.images + 1);
+    const std::string dict = DictText();
+    EXPECT_NE(dict.find("/Subtype /Form /BBox [ 0 0 1 1 ]"), std::string::npos) << dict;
+    EXPECT_EQ(dict.find("/Resources") != std::string::npos, !c.inlineImages) << dict;
+    EXPECT_EQ(dict.find("/Filter /FlateDecode") != std::string::npos, c.compressedContent) << dict;
+    const std::string content = c.compressedContent ? FlateDecodeData(Last().GetRawData()) : Last().GetRawData();
+    EXPECT_EQ(content.rfind(c.firstPiece, 0), 0u) << content.substr(0, 120);
+    EXPECT_EQ(image->PixelWidth(), 40);
+    EXPECT_EQ(image->PixelHeight(), 30);
+  }
+}
+
+TEST_F(TiffImport, DecodedPagesGoThroughTheBitmapEncoder) {
+  // RGB with an extra sample under LZW (and a predictor): decoded, the extra
+  // sample dropped.
+  ASSERT_TRUE(Import(Tiff("rgba_lzw"), 0, 0));
+  EXPECT_NE(DictText().find("/Name /VexloIm0000d00d /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"), std::string::npos)
+      << DictText();
+  EXPECT_EQ(Last().GetRawData(), RasterFixture("tiff/rgba_lzw.rgb"));
+  EXPECT_EQ(image->Kind(), ikTIFF);
+  // Drawn for an option below 0: always compressed, the encoder's own kind.
+  ASSERT_TRUE(Import(Tiff("lzw_rgb"), -1, 0));
+  EXPECT_EQ(FlateDecodeData(Last().GetRawData()), RasterFixture("tiff/lzw_rgb.rgb"));
+  EXPECT_EQ(image->Kind(), ikBitmap);
+}
+
+TEST_F(TiffImport, PageSelection) {
+  struct Case {
+    std::int32_t option;
+    std::int32_t width;
+  };
+  const Case cases[] = {{0, 40}, {1, 40}, {2, 20}, {3, 40}, {-1, 0}, {-2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    // Group 4 pages cannot be drawn by the decoder: options below 0 fail.
+    EXPECT_EQ(Import(Tiff("two_pages"), c.option), c.width != 0);
+    if (c.width != 0) EXPECT_EQ(image->PixelWidth(), c.width);
+  }
+}
+
+TEST_F(TiffImport, Refusals) {
+  std::string badVersion = Tiff("lzw_rgb");
+  badVersion[2] = 43;
+  std::string stripBeyond = Tiff("g4");
+  std::string cut = Tiff("lzw_rgb").substr(0, 200);
+  const std::string loop = std::string("II*\0\x08\0\0\0", 8) + std::string("\0\0\x08\0\0\0", 6);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"version 43", badVersion},
+      {"separate planes of three samples", Tiff("planar")},
+      {"strips cut from the file", cut},
+      {"a directory that points at itself with no entries", loop},
+      {"only a byte-order mark", "II"},
+  };
+  for (const Case& c : cases) {
+    published.clear();
+    EXPECT_FALSE(Import(c.bytes, 0)) << c.what;
+    EXPECT_TRUE(published.empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace pdf
