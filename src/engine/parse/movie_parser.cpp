@@ -8,6 +8,7 @@
 
 #include "engine/parse/bitmap_decode.h"
 #include "engine/parse/character_shapes.h"
+#include "engine/parse/edit_text.h"
 #include "engine/parse/filter_list.h"
 #include "engine/parse/font.h"
 #include "engine/parse/text.h"
@@ -62,7 +63,6 @@ enum TagCode : int {
 bool IsOtherDefinition(int code) {
   switch (code) {
     case kDefineSound:
-    case kDefineEditText:
     case kDefineVideoStream:
     case kDefineBinaryData:
     case kDefineFont4:
@@ -337,6 +337,7 @@ class MovieParser {
         c.tagCode = code;
         c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
         Define(id, std::move(c));
+        fontIds_.push_back(id);
         return;
       }
       case kDefineFontInfo:
@@ -354,6 +355,20 @@ class MovieParser {
         c.kind = Character::Kind::kText;
         c.tagCode = code;
         c.text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
+        Define(id, std::move(c));
+        return;
+      }
+      case kDefineEditText: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.kind = Character::Kind::kEditText;
+        c.tagCode = code;
+        EditText field = ParseDefineEditText(tag, data_.version);
+        if (!fontsSnapshot_ || fontsSnapshot_->size() != fontIds_.size())
+          fontsSnapshot_ = std::make_shared<const std::vector<std::uint16_t>>(fontIds_);
+        field.embeddedFonts = fontsSnapshot_;
+        c.editText = std::make_shared<const EditText>(std::move(field));
         Define(id, std::move(c));
         return;
       }
@@ -376,6 +391,9 @@ class MovieParser {
   std::vector<std::uint8_t> jpegTables_;
   std::size_t commands_ = 0;
   std::size_t bitmapBytes_ = 0;
+  // Fonts defined so far, for text fields that name them.
+  std::vector<std::uint16_t> fontIds_;
+  std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;
 };
 
 }  // namespace

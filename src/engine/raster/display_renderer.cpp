@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/parse/shape.h"
+#include "engine/parse/edit_text.h"
 #include "engine/parse/text.h"
 #include "engine/raster/blend.h"
 #include "engine/raster/blend_group.h"
+#include "engine/raster/edit_text_renderer.h"
 #include "engine/raster/filters.h"
 #include "engine/raster/shape_renderer.h"
 
@@ -63,6 +65,9 @@ void AddDeviceBounds(const DisplayObject& object, const Matrix& m, FilterScale s
       break;
     case Character::Kind::kText:
       if (c.text) own.Add(c.text->bounds, m * c.text->matrix);
+      break;
+    case Character::Kind::kEditText:
+      if (c.editText) own.Add(c.editText->bounds, m);
       break;
     case Character::Kind::kSprite:
       if (object.sprite)
@@ -257,6 +262,13 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawStaticTextCoverage(cr, *c.text, m, target.fonts);
       else
         DrawStaticText(cr, *c.text, m, cx, target.fonts);
+      return;
+    case Character::Kind::kEditText:
+      if (!c.editText) return;
+      if (pass == Pass::kCoverage)
+        DrawEditTextCoverage(cr, *c.editText, m, target.fonts);
+      else
+        DrawEditText(cr, *c.editText, m, cx, target.fonts);
       return;
     case Character::Kind::kSprite:
       if (object.sprite) DrawList(target, *object.sprite, m, cx, pass, insideGroup);

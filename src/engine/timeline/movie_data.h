@@ -21,6 +21,7 @@ struct Shape;        // engine/parse/shape.h
 struct MorphShape;   // engine/parse/shape.h
 struct Font;         // engine/parse/font.h
 struct StaticText;   // engine/parse/text.h
+struct EditText;     // engine/parse/edit_text.h
 
 // Limits that keep hostile movies from exhausting memory or time.
 constexpr std::size_t kMaxMovieBytes = 256u << 20;        // decompressed movie
@@ -74,7 +75,7 @@ struct Timeline {
 };
 
 struct Character {
-  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kOther };
+  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kEditText, kOther };
   Kind kind = Kind::kOther;
   int tagCode = 0;  // the defining tag
   std::shared_ptr<const Shape> shape;
@@ -83,6 +84,7 @@ struct Character {
   std::shared_ptr<const Timeline> sprite;
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
   std::shared_ptr<const StaticText> text;
+  std::shared_ptr<const EditText> editText;
 };
 
 class MovieData {

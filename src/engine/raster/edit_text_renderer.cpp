@@ -1,0 +1,393 @@
+#include "engine/raster/edit_text_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/parse/font.h"
+#include "engine/raster/shape_renderer.h"
+
+namespace engine {
+
+namespace {
+
+// Font names are stored with a terminating zero by some tools.
+std::string Trimmed(std::string name) {
+  while (!name.empty() && name.back() == '\0') name.pop_back();
+  return name;
+}
+
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000; }
+
+// The characters a line may break after: spaces, and between CJK
+// ideographs, which Flash wraps without spaces.
+bool IsIdeograph(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+struct LineMetrics {
+  double ascent = 0, descent = 0;
+};
+
+// Measures and shapes pieces of text in one format, in the field's font
+// (outlines) or a device font.
+class Shaper {
+ public:
+  Shaper(const EditText& field, const FontLookup& fonts) : field_(field) {
+    if (!field.useOutlines || !fonts) return;
+    if (field.fontId) fieldFont_ = Usable(fonts(*field.fontId));
+    if (field.embeddedFonts)
+      for (std::uint16_t id : *field.embeddedFonts)
+        if (const Font* f = Usable(fonts(id))) embedded_.push_back(f);
+  }
+
+  // With outlines on, the embedded font of the format's name and style
+  // (the movie embeds bold and italic as fonts of their own), else the
+  // field's font when the format names it or nothing; null means a device
+  // font.
+  const Font* OutlineFontFor(const CharFormat& f) const {
+    if (!field_.useOutlines) return nullptr;
+    const std::string face = f.face.empty() && fieldFont_ ? Trimmed(fieldFont_->name) : f.face;
+    for (const Font* font : embedded_)
+      if (Trimmed(font->name) == face && font->bold == f.bold && font->italic == f.italic) return font;
+    if (fieldFont_ && Trimmed(fieldFont_->name) == face) return fieldFont_;
+    for (const Font* font : embedded_)
+      if (Trimmed(font->name) == face) return font;
+    return nullptr;
+  }
+
+  LineMetrics Metrics(const CharFormat& f) const {
+    if (const Font* font = OutlineFontFor(f)) {
+      if (font->hasLayout && font->ascent + font->descent > 0)
+        return {font->ascent * f.size / font->emSquare, font->descent * f.size / font->emSquare};
+      return {f.size * 0.9, f.size * 0.22};
+    }
+    auto set = DeviceFontSet::Get(f.face, f.bold, f.italic);
+    const DeviceMetrics m = set->Metrics(f.size);
+    if (m.ascent + m.descent <= 0) return {f.size * 0.9, f.size * 0.22};
+    return {m.ascent, m.descent};
+  }
+
+  PlacedText Shape(const std::u32string& text, const CharFormat& f) const {
+    PlacedText piece;
+    piece.format = &f;
+    if (const Font* font = OutlineFontFor(f)) {
+      piece.font = font;
+      piece.scale = f.size / font->emSquare;
+      double x = 0;
+      for (char32_t c : text) {
+        const int index = c <= 0xFFFF ? font->GlyphForCode(static_cast<std::uint16_t>(c)) : -1;
+        if (index < 0) continue;  // a character the movie did not embed
+        piece.outlines.emplace_back(font->Glyph(static_cast<std::size_t>(index)), x);
+        x += Advance(*font, static_cast<std::size_t>(index), f.size);
+      }
+      piece.width = x;
+      return piece;
+    }
+    piece.runs = DeviceFontSet::Get(f.face, f.bold, f.italic)->Shape(text, f.size);
+    double x = 0;
+    for (ShapedRun& run : piece.runs) {
+      for (cairo_glyph_t& g : run.glyphs) g.x += x;
+      x += run.advance;
+    }
+    piece.width = x;
+    return piece;
+  }
+
+ private:
+  static double Advance(const Font& font, std::size_t index, double size) {
+    if (font.hasLayout && index < font.advances.size()) return font.advances[index] * size / font.emSquare;
+    if (index < font.glyphBounds.size()) return font.glyphBounds[index].xmax * size / font.emSquare;
+    if (const engine::Shape* glyph = font.Glyph(index)) {
+      const RectTwips b = glyph->Bounds();
+      if (b.xmax > b.xmin) return (b.xmax + font.emSquare / 20) * size / font.emSquare;
+    }
+    return size / 3;
+  }
+
+  static const Font* Usable(const Font* f) { return f && f->GlyphCount() > 0 ? f : nullptr; }
+
+  const EditText& field_;
+  const Font* fieldFont_ = nullptr;
+  std::vector<const Font*> embedded_;
+};
+
+// A breakable unit: a word with the spaces after it, possibly in several
+// formats.
+struct Chunk {
+  std::vector<PlacedText> pieces;
+  double width = 0;         // with the trailing spaces
+  double inkWidth = 0;      // without them
+  LineMetrics metrics;
+};
+
+class Layouter {
+ public:
+  Layouter(const EditText& field, const FontLookup& fonts, FieldLayout& out)
+      : field_(field), shaper_(field, fonts), out_(out) {}
+
+  void Run() {
+    y_ = field_.bounds.ymin + kFieldGutter;
+    for (const TextParagraph& p : out_.paragraphs) LayOutParagraph(p);
+    out_.textHeight = y_ - (field_.bounds.ymin + kFieldGutter);
+  }
+
+ private:
+  std::vector<Chunk> Chunks(const TextParagraph& p) {
+    std::vector<Chunk> chunks;
+    Chunk chunk;
+    bool inSpaces = false;
+    auto flush = [&] {
+      if (!chunk.pieces.empty()) chunks.push_back(std::move(chunk));
+      chunk = Chunk();
+      inSpaces = false;
+    };
+    for (const TextSpan& span : p.spans) {
+      const LineMetrics m = shaper_.Metrics(span.format);
+      std::u32string text;
+      bool textSpaces = false;
+      auto emit = [&] {
+        if (text.empty()) return;
+        PlacedText piece = shaper_.Shape(text, span.format);
+        chunk.width += piece.width;
+        if (!textSpaces) chunk.inkWidth = chunk.width;
+        chunk.metrics.ascent = std::max(chunk.metrics.ascent, m.ascent);
+        chunk.metrics.descent = std::max(chunk.metrics.descent, m.descent);
+        chunk.pieces.push_back(std::move(piece));
+        text.clear();
+      };
+      for (char32_t c : span.text) {
+        if (field_.password) c = '*';
+        if (c == '\t') c = ' ';
+        if (c < 0x20) continue;
+        const bool space = IsSpace(c);
+        if (!space && inSpaces) {
+          emit();
+          flush();
+        }
+        if (space != textSpaces) {
+          emit();
+          textSpaces = space;
+        }
+        if (space) inSpaces = true;
+        text.push_back(c);
+        if (!space && IsIdeograph(c)) {
+          emit();
+          flush();
+        }
+      }
+      emit();
+    }
+    flush();
+    return chunks;
+  }
+
+  void LayOutParagraph(const TextParagraph& p) {
+    const double boxWidth = field_.bounds.xmax - field_.bounds.xmin - 2 * kFieldGutter;
+    const double bulletIndent = p.bullet ? p.lineFormat.size * 1.5 + 20 * 15 : 0;
+    std::vector<Chunk> chunks = Chunks(p);
+    std::size_t next = 0;
+    bool first = true;
+    do {
+      const double start = p.leftMargin + bulletIndent + (first ? p.indent : 0);
+      const double available = boxWidth - start - p.rightMargin;
+      std::vector<Chunk*> line;
+      double width = 0, ink = 0;
+      while (next < chunks.size()) {
+        Chunk& c = chunks[next];
+        if (field_.wordWrap && !line.empty() && width + c.inkWidth > available) break;
+        line.push_back(&c);
+        ink = width + c.inkWidth;
+        width += c.width;
+        ++next;
+      }
+      PlaceLine(p, line, start, available, ink, first);
+      first = false;
+    } while (next < chunks.size());
+  }
+
+  void PlaceLine(const TextParagraph& p, const std::vector<Chunk*>& line, double start, double available, double ink,
+                 bool firstLine) {
+    LineMetrics m;
+    for (const Chunk* c : line) {
+      m.ascent = std::max(m.ascent, c->metrics.ascent);
+      m.descent = std::max(m.descent, c->metrics.descent);
+    }
+    if (line.empty()) m = shaper_.Metrics(p.lineFormat);
+    const double baseline = y_ + m.ascent;
+    double x = field_.bounds.xmin + kFieldGutter + start;
+    if (p.align == TextAlign::kRight) x += available - ink;
+    else if (p.align == TextAlign::kCenter) x += (available - ink) / 2;
+    if (p.bullet && firstLine) {
+      PlacedText bullet = shaper_.Shape(U"\u2022", line.empty() ? p.lineFormat : *line.front()->pieces.front().format);
+      bullet.x = field_.bounds.xmin + kFieldGutter + p.leftMargin + p.indent + p.lineFormat.size * 0.5;
+      bullet.baseline = baseline;
+      out_.pieces.push_back(std::move(bullet));
+    }
+    for (const Chunk* c : line)
+      for (const PlacedText& piece : c->pieces) {
+        PlacedText placed = piece;
+        placed.x = x;
+        placed.baseline = baseline;
+        x += piece.width;
+        out_.pieces.push_back(std::move(placed));
+      }
+    y_ = baseline + m.descent + p.leading;
+    ++out_.lines;
+  }
+
+  const EditText& field_;
+  Shaper shaper_;
+  FieldLayout& out_;
+  double y_ = 0;
+};
+
+CharFormat BaseFormat(const EditText& field, const FontLookup& fonts) {
+  CharFormat f;
+  f.size = field.fontHeight;
+  f.color = field.color;
+  const Font* font = field.fontId && fonts ? fonts(*field.fontId) : nullptr;
+  if (font) {
+    f.face = Trimmed(font->name);
+    // HTML sets the style itself: outside <b> and <i> the text is plain
+    // whatever style the field's font has.
+    f.bold = font->bold && !field.html;
+    f.italic = font->italic && !field.html;
+  } else if (!field.fontClass.empty()) {
+    f.face = field.fontClass;
+  }
+  return f;
+}
+
+cairo_matrix_t ToCairo(const Matrix& m) {
+  cairo_matrix_t c;
+  cairo_matrix_init(&c, m.a, m.b, m.c, m.d, m.tx, m.ty);
+  return c;
+}
+
+void ClipToBox(cairo_t* cr, const EditText& field, const Matrix& m) {
+  cairo_matrix_t matrix = ToCairo(m);
+  cairo_save(cr);
+  cairo_transform(cr, &matrix);
+  const RectTwips& b = field.bounds;
+  cairo_rectangle(cr, b.xmin, b.ymin, b.xmax - b.xmin, b.ymax - b.ymin);
+  cairo_restore(cr);
+  cairo_clip(cr);
+}
+
+// Paints every glyph and underline of the layout with cr's source, or with
+// each format's colour after `cx` when `cx` is given.
+void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx) {
+  const bool degenerate = std::abs(m.a * m.d - m.b * m.c) < 1e-12;
+  if (degenerate) return;
+  for (const PlacedText& piece : layout.pieces) {
+    if (cx) {
+      const Rgba c = cx->Apply(piece.format->color);
+      if (c.a == 0) continue;
+      cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+    }
+    if (piece.font) {
+      for (const auto& [glyph, x] : piece.outlines)
+        if (glyph)
+          DrawShapeCoverage(cr, *glyph, m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + x, piece.baseline});
+    }
+    if (!piece.runs.empty()) {
+      cairo_save(cr);
+      cairo_matrix_t matrix = ToCairo(m * Matrix{1, 0, 0, 1, piece.x, piece.baseline});
+      cairo_transform(cr, &matrix);
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      cairo_set_font_options(cr, options);
+      cairo_font_options_destroy(options);
+      cairo_set_font_size(cr, piece.format->size);
+      for (const ShapedRun& run : piece.runs) {
+        if (run.glyphs.empty()) continue;
+        cairo_set_font_face(cr, run.face->face);
+        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+      }
+      cairo_restore(cr);
+    }
+    if (piece.format->underline && piece.width > 0) {
+      cairo_save(cr);
+      cairo_matrix_t matrix = ToCairo(m);
+      cairo_transform(cr, &matrix);
+      const double thickness = std::max(20.0, piece.format->size / 16);
+      cairo_rectangle(cr, piece.x, piece.baseline + piece.format->size * 0.08, piece.width, thickness);
+      cairo_restore(cr);
+      cairo_fill(cr);
+    }
+  }
+}
+
+// The box's outline in device space. Unrotated boxes snap to whole
+// pixels and the border takes the pixel rows and columns on their edges,
+// as Flash draws it.
+void BoxPath(cairo_t* cr, const EditText& field, const Matrix& m, bool forStroke) {
+  const RectTwips& b = field.bounds;
+  if (m.b == 0 && m.c == 0) {
+    double x0, y0, x1, y1;
+    m.Apply(b.xmin, b.ymin, x0, y0);
+    m.Apply(b.xmax, b.ymax, x1, y1);
+    x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    if (forStroke) cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0);
+    else cairo_rectangle(cr, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return;
+  }
+  cairo_save(cr);
+  cairo_matrix_t matrix = ToCairo(m);
+  cairo_transform(cr, &matrix);
+  cairo_rectangle(cr, b.xmin, b.ymin, b.xmax - b.xmin, b.ymax - b.ymin);
+  cairo_restore(cr);
+}
+
+void SetSource(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
+
+void PaintBox(cairo_t* cr, const EditText& field, const Matrix& m, const ColorTransform& cx) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  BoxPath(cr, field, m, false);
+  SetSource(cr, cx.Apply(Rgba{255, 255, 255, 255}));
+  cairo_fill(cr);
+  BoxPath(cr, field, m, true);
+  SetSource(cr, cx.Apply(Rgba{0, 0, 0, 255}));
+  cairo_set_line_width(cr, 1);  // one device pixel whatever the field's scale
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts) {
+  auto layout = std::make_unique<FieldLayout>();
+  layout->paragraphs = FormatFieldText(field, BaseFormat(field, fonts));
+  Layouter(field, fonts, *layout).Run();
+  return layout;
+}
+
+void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
+                  const FontLookup& fonts) {
+  const std::unique_ptr<FieldLayout> layout = LayOutEditText(field, fonts);
+  cairo_save(cr);
+  if (field.border) PaintBox(cr, field, characterToDevice, cx);
+  ClipToBox(cr, field, characterToDevice);
+  PaintLayout(cr, *layout, characterToDevice, &cx);
+  cairo_restore(cr);
+}
+
+void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const FontLookup& fonts) {
+  cairo_save(cr);
+  if (field.border) {
+    BoxPath(cr, field, characterToDevice, false);
+    cairo_fill(cr);
+  } else {
+    const std::unique_ptr<FieldLayout> layout = LayOutEditText(field, fonts);
+    ClipToBox(cr, field, characterToDevice);
+    PaintLayout(cr, *layout, characterToDevice, nullptr);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+
+// Draws text fields (DefineEditText): the initial text laid out in lines
+// inside the field's box (2-pixel gutter, margins, indent, leading, word
+// wrap, alignment), with the embedded font's outlines when the field asks
+// for them and device fonts otherwise; border and background as Flash
+// draws them; everything clipped to the box.
+//
+// The display list draws a field placed with matrix M (character twips to
+// device pixels) and colour transform cx by
+//   DrawEditText(cr, field, M, cx, fonts)
+// and adds it to a mask by DrawEditTextCoverage.
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/parse/edit_text.h"
+#include "engine/parse/edit_text_html.h"
+#include "engine/parse/records.h"
+#include "engine/raster/device_font.h"
+#include "engine/raster/text_renderer.h"
+
+namespace engine {
+
+// Space between the field's box and its text, in twips (2 pixels).
+inline constexpr double kFieldGutter = 40;
+
+// One line's worth of glyphs in one format, placed in the field's twips.
+struct PlacedText {
+  const CharFormat* format = nullptr;
+  double x = 0, baseline = 0, width = 0;
+  // Embedded outlines: glyph shapes and their pen x (from `x`); `scale`
+  // maps EM units to twips.
+  const Font* font = nullptr;
+  double scale = 0;
+  std::vector<std::pair<const Shape*, double>> outlines;
+  // Device fonts: runs at `format->size`, positions from (`x`, baseline).
+  std::vector<ShapedRun> runs;
+  double runOffset = 0;  // x of this piece's first run relative to `x`
+};
+
+struct FieldLayout {
+  std::vector<TextParagraph> paragraphs;  // owns the formats the pieces point to
+  std::vector<PlacedText> pieces;
+  int lines = 0;
+  double textHeight = 0;  // from the top gutter to the last line's bottom
+};
+
+// Lays out the field's initial text.
+std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts);
+
+void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
+                  const FontLookup& fonts);
+
+// Paints the field's glyphs (and box, when it has a background) with cr's
+// current source.
+void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const FontLookup& fonts);
+
+}  // namespace engine

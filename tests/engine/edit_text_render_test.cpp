@@ -1,0 +1,194 @@
+// Text field layout and drawing: wrapping, alignment, margins and indent,
+// gutter and leading, device-font fallback, and the border and clip as
+// pixels on a Cairo surface.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/parse/edit_text.h"
+#include "engine/raster/device_font.h"
+#include "engine/raster/edit_text_renderer.h"
+
+using engine::EditText;
+using engine::FieldLayout;
+using engine::TextAlign;
+
+namespace {
+
+bool HaveDeviceFonts() { return !engine::DeviceFontSet::Get("_sans", false, false)->Empty(); }
+
+EditText Field(const std::string& text, double widthPx) {
+  EditText f;
+  f.bounds = {0, static_cast<std::int32_t>(widthPx * 20), 0, 2000};
+  f.initialText = text;
+  f.fontHeight = 240;
+  f.wordWrap = true;
+  f.multiline = true;
+  return f;
+}
+
+std::unique_ptr<FieldLayout> Lay(const EditText& f) { return engine::LayOutEditText(f, nullptr); }
+
+double InkEnd(const FieldLayout& l) {
+  double end = 0;
+  for (const auto& p : l.pieces) end = std::max(end, p.x + p.width);
+  return end;
+}
+
+TEST(EditTextLayout, WordWrapBreaksAtSpacesOnlyWhenAsked) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  struct Case {
+    double widthPx;
+    bool wrap;
+    int minLines, maxLines;
+  };
+  const Case cases[] = {
+      {400, true, 1, 1},     // fits
+      {60, true, 3, 4},      // one or two words a line
+      {60, false, 1, 1},     // no wrapping: one long line, clipped
+      {5, true, 4, 4},       // every word alone on its line, however narrow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widthPx);
+    EditText f = Field("alpha beta gamma delta", c.widthPx);
+    f.wordWrap = c.wrap;
+    const auto l = Lay(f);
+    EXPECT_GE(l->lines, c.minLines);
+    EXPECT_LE(l->lines, c.maxLines);
+  }
+}
+
+TEST(EditTextLayout, LineBreaksLeadingAndGutter) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  EditText f = Field("one\rtwo\rthree", 400);
+  const auto plain = Lay(f);
+  ASSERT_EQ(plain->lines, 3);
+  ASSERT_EQ(plain->pieces.size(), 3u);
+  EXPECT_NEAR(plain->pieces[0].x, engine::kFieldGutter, 1e-9);
+  // The first baseline sits one ascent below the top gutter.
+  EXPECT_GT(plain->pieces[0].baseline, engine::kFieldGutter + 240 * 0.7);
+  EXPECT_LT(plain->pieces[0].baseline, engine::kFieldGutter + 240 * 1.1);
+  const double step = plain->pieces[1].baseline - plain->pieces[0].baseline;
+  EXPECT_GT(step, 240 * 0.9);
+  f.leading = 100;
+  const auto spaced = Lay(f);
+  EXPECT_NEAR(spaced->pieces[1].baseline - spaced->pieces[0].baseline, step + 100, 1e-6);
+  EXPECT_NEAR(spaced->pieces[0].baseline, plain->pieces[0].baseline, 1e-6) << "leading goes between lines";
+}
+
+TEST(EditTextLayout, AlignmentMarginsAndIndent) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  const double width = 300 * 20;
+  struct Case {
+    TextAlign align;
+    int left, right, indent;
+  };
+  const Case cases[] = {
+      {TextAlign::kLeft, 0, 0, 0},   {TextAlign::kLeft, 200, 0, 100}, {TextAlign::kRight, 0, 0, 0},
+      {TextAlign::kRight, 0, 300, 0}, {TextAlign::kCenter, 0, 0, 0},  {TextAlign::kCenter, 400, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.align) * 1000 + c.left);
+    EditText f = Field("Hello", 300);
+    f.align = c.align;
+    f.leftMargin = static_cast<std::uint16_t>(c.left);
+    f.rightMargin = static_cast<std::uint16_t>(c.right);
+    f.indent = static_cast<std::uint16_t>(c.indent);
+    const auto l = Lay(f);
+    ASSERT_EQ(l->pieces.size(), 1u);
+    const double x = l->pieces[0].x, end = x + l->pieces[0].width;
+    const double boxLeft = engine::kFieldGutter + c.left + c.indent;
+    const double boxRight = width - engine::kFieldGutter - c.right;
+    switch (c.align) {
+      case TextAlign::kLeft:
+        EXPECT_NEAR(x, boxLeft, 1e-6);
+        break;
+      case TextAlign::kRight:
+        EXPECT_NEAR(end, boxRight, 1e-6);
+        break;
+      default:
+        EXPECT_NEAR((x + end) / 2, (boxLeft + boxRight) / 2, 1e-6);
+    }
+  }
+}
+
+TEST(EditTextLayout, MissingCharactersComeFromAFallbackFace) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  const auto set = engine::DeviceFontSet::Get("Arial", false, false);
+  const auto latin = set->Shape(U"A", 240);
+  ASSERT_EQ(latin.size(), 1u);
+  const auto cjk = set->Shape(U"A\u4E2D\u6587", 240);
+  if (cjk.size() < 2) GTEST_SKIP() << "no installed face has CJK glyphs";
+  EXPECT_NE(cjk[0].face->family, cjk[1].face->family);
+  EXPECT_EQ(cjk[1].glyphs.size(), 2u);
+  for (const auto& g : cjk[1].glyphs) EXPECT_NE(g.index, 0u) << "a real glyph, not the missing-glyph box";
+  EXPECT_GT(cjk[1].advance, 240 * 1.5);
+}
+
+TEST(EditTextLayout, GenericNamesMapToMetricCompatibleFaces) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"_sans", "Liberation Sans"},     {"_serif", "Liberation Serif"}, {"_typewriter", "Liberation Mono"},
+      {"Arial", "Liberation Sans"},     {"TIMES NEW ROMAN", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"}, {"Verdana", "Verdana"}, {"", "Liberation Serif"},
+  };
+  for (const auto& [name, family] : cases) EXPECT_EQ(engine::DeviceFamilyFor(name), family) << name;
+}
+
+// ---- pixels ----
+
+struct Canvas {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 60);
+  cairo_t* cr = cairo_create(surface);
+  ~Canvas() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  std::uint32_t At(int x, int y) {
+    cairo_surface_flush(surface);
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            y * cairo_image_surface_get_stride(surface))[x];
+  }
+};
+
+TEST(EditTextDraw, BorderOnTheBoxEdgesBackgroundInside) {
+  EditText f;
+  f.bounds = {200, 1200, 100, 700};  // pixels 10..60 × 5..35
+  f.border = true;
+  Canvas canvas;
+  engine::DrawEditText(canvas.cr, f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
+  struct Probe {
+    int x, y;
+    std::uint32_t argb;
+  };
+  const Probe probes[] = {
+      {10, 5, 0xFF000000},  {60, 5, 0xFF000000},  {10, 20, 0xFF000000}, {60, 20, 0xFF000000},
+      {35, 5, 0xFF000000},  {35, 35, 0xFF000000}, {35, 20, 0xFFFFFFFF}, {11, 6, 0xFFFFFFFF},
+      {9, 20, 0x00000000},  {61, 20, 0x00000000}, {35, 4, 0x00000000},  {35, 36, 0x00000000},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(canvas.At(p.x, p.y), p.argb) << p.x << "," << p.y;
+}
+
+TEST(EditTextDraw, TextStaysInsideTheBox) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  EditText f;
+  f.bounds = {0, 600, 0, 400};  // 30 × 20 pixels
+  f.initialText = "WWWWWWWWWWWW\rWWWWWWWWW";
+  f.fontHeight = 400;
+  f.color = {255, 0, 0, 255};
+  Canvas canvas;
+  engine::DrawEditText(canvas.cr, f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
+  int inside = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const std::uint32_t p = canvas.At(x, y);
+      if (x >= 30 || y >= 20) EXPECT_EQ(p, 0u) << x << "," << y;
+      else if (p != 0) ++inside;
+    }
+  EXPECT_GT(inside, 100) << "the glyphs inside the box are drawn";
+}
+
+}  // namespace
