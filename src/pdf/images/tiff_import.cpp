@@ -192,15 +192,17 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
     if (IsCcitt(kind)) return abbreviated ? "/CCF" : "/CCITTFaxDecode";
     return {};
   };
-  auto parameters = [&page, kind, packBits](std::uint32_t rows) -> std::string {
+  // Columns are the piece's: a tile is narrower than its page, and its
+  // predictor and fax rows run across the tile only.
+  auto parameters = [&page, kind, packBits](std::uint32_t columns, std::uint32_t rows) -> std::string {
     if (packBits) return {};
     if ((kind == kTiffLzw || kind == kTiffDeflate) && page.Predictor > 1) {
       return "<< /Predictor " + std::to_string(page.Predictor) + " /Colors " + std::to_string(page.SamplesPerPixel) +
-             " /Columns " + std::to_string(page.ImageWidth) + " >>";
+             " /Columns " + std::to_string(columns) + " >>";
     }
     if (IsCcitt(kind)) {
       const int k = kind == kTiffCcittG4 ? -1 : kind == kTiffCcittG3 ? 0 : 1;
-      std::string text = "<< /K " + std::to_string(k) + " /Columns " + std::to_string(page.ImageWidth) + " /Rows " +
+      std::string text = "<< /K " + std::to_string(k) + " /Columns " + std::to_string(columns) + " /Rows " +
                          std::to_string(rows) + " /BlackIs1 true";
       if (page.FillBits) text += " /EncodedByteAlign true /EndOfLine true";
       return text + " >>";
@@ -223,7 +225,7 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
     dict->SetValue("ColorSpace", factory.ParseObject(space));
     dict->SetValue("BitsPerComponent", factory.MakeNumber(page.BitsPerSample));
     if (!decode.empty()) dict->SetValue("Decode", factory.ParseObject(decode));
-    const std::string parms = parameters(piece.Height);
+    const std::string parms = parameters(piece.Width, piece.Height);
     if (!parms.empty()) dict->SetValue("DecodeParms", factory.ParseObject(parms));
     const std::string filter = filterName(false);
     if (!filter.empty()) dict->SetValue("Filter", factory.ParseObject(filter));
@@ -250,7 +252,7 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
     if (inlineImages) {
       std::string data = pieceData(i);
       std::string filter = filterName(true);
-      std::string parms = parameters(pieces[i].Height);
+      std::string parms = parameters(pieces[i].Width, pieces[i].Height);
       // Inline LZW data goes inside stored Flate blocks: the LZW code may
       // hold the bytes "EI" that would end the image early.
       if (kind == kTiffLzw) {

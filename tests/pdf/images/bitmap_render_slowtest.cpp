@@ -1,4 +1,4 @@
-// Imported BMP and GIF pictures as outside readers see them: each fixture
+// Imported BMP, GIF and TIFF pictures as outside readers see them: each fixture
 // goes onto a page of its own size; qpdf checks the file, and the page
 // rendered by pdftoppm and by mutool must show, pixel for pixel, the
 // picture ImageMagick decoded from the fixture.
@@ -96,20 +96,31 @@ TEST(BitmapRendering, PagesShowThePictures) {
     const char* fixture;  // and its ".rgb" beside it
     std::int32_t option;
     std::int32_t mode;
-    int tolerance;  // 16-bit channels scale differently in ImageMagick
+    // 16-bit channels and colour maps are rounded to 8 bits by ImageMagick;
+    // PDF takes the high byte of a colour map.
+    int tolerance;
   };
   const Case cases[] = {
       {"bmp/rgb24", 0, 0, 0},  {"bmp/rgb24", 0, 1, 0},  {"bmp/rgb24", -1, 0, 0}, {"bmp/pal8", 0, 0, 0},
       {"bmp/pal4", 0, 1, 0},   {"bmp/mono1", 0, 0, 0},  {"bmp/rle8", 0, 1, 0},   {"bmp/rgb565", 0, 0, 4},
       {"bmp/rgb555", 0, 0, 4}, {"bmp/argb32", 0, 0, 0}, {"gif/plain", 0, 0, 0},  {"gif/interlaced", 0, 0, 0},
       {"gif/anim", 5, 0, 0},   {"gif/plasma_100x100", 0, 0, 0},
+      // TIFF pages passed through, in forms of strips or tiles, or decoded.
+      // CMYK is left out: each reader turns CMYK into RGB its own way.
+      {"tiff/g4", 0, 0, 0},              {"tiff/g4_lsb", 0, 0, 0},          {"tiff/g3", 0, 0, 0},
+      {"tiff/g3_2d", 0, 0, 0},           {"tiff/g3_fill", 0, 0, 0},         {"tiff/lzw_rgb", 0, 0, 0},
+      {"tiff/lzw_predictor", 0, 0, 0},   {"tiff/deflate_rgb", 0, 0, 0},     {"tiff/none_strips", 0, 0, 0},
+      {"tiff/lzw_strips", 0, 0, 0},      {"tiff/deflate_tiles", 0, 0, 0},   {"tiff/packbits_rgb", 0, 0, 0},
+      {"tiff/packbits_strips", 0, 0, 0}, {"tiff/palette_lzw", 0, 0, 1},     {"tiff/rgba_lzw", 0, 1, 0},
+      {"tiff/grey8", 0, 0, 0},           {"tiff/two_pages", 3, 0, 0},       {"tiff/lzw_rgb", -1, 0, 0},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {
     const std::string label = std::string(c.fixture) + " option " + std::to_string(c.option) + " mode " +
                               std::to_string(c.mode);
     SCOPED_TRACE(label);
-    const std::string extension = std::string(c.fixture).rfind("bmp/", 0) == 0 ? ".bmp" : ".gif";
+    const std::string folder = std::string(c.fixture).substr(0, 4);
+    const std::string extension = folder == "bmp/" ? ".bmp" : folder == "gif/" ? ".gif" : ".tif";
     bool imported = false;
     const std::string pdf = PageWithImage(RasterFixture(c.fixture + extension), c.option, c.mode, imported);
     ASSERT_TRUE(imported);
