@@ -5,6 +5,8 @@
 //   1: the GIF decoder and its drawing (the rest after "GIF89a")
 //   2: GIF LZW codes alone, with a minimum code size from the second byte
 //   3: image loading of the rest as a whole file, under an option from the size
+//   4: the TIFF reader over all pages and its two page decoders (the rest
+//      after a little-endian header)
 // None may crash, hang or allocate beyond the bitmap limits.
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include "pdf/images/bmp_reader.h"
 #include "pdf/images/gif_decoder.h"
 #include "pdf/images/pdf_image.h"
+#include "pdf/images/tiff_reader.h"
 #include "pdf/objects/pdf_structure.h"
 
 namespace {
@@ -38,7 +41,7 @@ void LoadAsFile(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       pdf::TDIBitmap bitmap;
       pdf::ReadBmp(std::string("BM") + std::string(12, '\0') + rest, bitmap);
@@ -55,9 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       pdf::DecodeGifLzw(rest.substr(1), rest[0] % 13, 1 << 16);
       break;
-    default:
+    case 3:
       LoadAsFile(rest);
       break;
+    default: {
+      pdf::TMemoryStream stream(std::string("II*\0", 4) + rest);
+      pdf::TPDFTIFF tiff;
+      tiff.LoadTiff(stream, -1);
+      for (std::size_t i = 0; i < tiff.PageCount() && i < 4; ++i) {
+        tiff.DecodeUncompressedPage(i);
+        tiff.DecodeLzwPage(i);
+      }
+      break;
+    }
   }
   return 0;
 }
