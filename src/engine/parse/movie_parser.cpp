@@ -21,6 +21,7 @@ namespace {
 enum TagCode : int {
   kEnd = 0,
   kShowFrame = 1,
+  kDoAction = 12,
   kDefineShape = 2,
   kPlaceObject = 4,
   kRemoveObject = 5,
@@ -208,6 +209,12 @@ class MovieParser {
       case kFrameLabel:
         if (frame.labels.size() < 16) frame.labels.push_back(tag.String());
         return true;
+      case kDoAction: {
+        std::vector<ClipAction> actions = ReadClipActions(tag.Current(), tag.Remaining());
+        if (frame.actions.size() + actions.size() > kMaxClipActionsPerScript * 4) return true;
+        frame.actions.insert(frame.actions.end(), actions.begin(), actions.end());
+        return true;
+      }
       default:
         return false;
     }

@@ -1,5 +1,7 @@
 #include "engine/timeline/display_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace engine {
@@ -17,6 +19,7 @@ void TimelineInstance::Start(PlayContext& context) {
   if (frame_ >= 0) return;
   frame_ = 0;
   ApplyFrame(context, 0);
+  RunFrameActions(context);
 }
 
 void TimelineInstance::Advance(PlayContext& context) {
@@ -31,7 +34,7 @@ void TimelineInstance::Advance(PlayContext& context) {
     if (object.sprite) children.emplace_back(depth, object.serial);
 
   const int length = timeline_->PlayLength();
-  if (length > 1) {
+  if (length > 1 && playing_) {
     int next = frame_ + 1;
     if (next >= length) {
       // Looping back to frame 0: objects made after frame 0 go; those made
@@ -44,11 +47,91 @@ void TimelineInstance::Advance(PlayContext& context) {
     }
     frame_ = next;
     ApplyFrame(context, next);
+    RunFrameActions(context);
   }
 
   for (const auto& [depth, serial] : children) {
     auto it = objects_.find(depth);
     if (it != objects_.end() && it->second.serial == serial && it->second.sprite) it->second.sprite->Advance(context);
+  }
+}
+
+namespace {
+
+// Scripts run per step at most: a clip whose frames keep jumping to each
+// other stops being followed after this many.
+constexpr int kMaxScriptRunsPerStep = 16;
+
+bool SameLabel(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+int TimelineInstance::FindLabel(const std::string& label) const {
+  for (std::size_t f = 0; f < timeline_->frames.size(); ++f)
+    for (const std::string& l : timeline_->frames[f].labels)
+      if (SameLabel(l, label)) return static_cast<int>(f);
+  return -1;
+}
+
+bool TimelineInstance::Seek(PlayContext& context, int target) {
+  const int length = timeline_->PlayLength();
+  target = std::clamp(target, 0, std::max(0, length - 1));
+  if (target == frame_) return false;
+  if (target > frame_) {
+    for (int f = frame_ + 1; f <= target; ++f) ApplyFrame(context, f);
+  } else {
+    // Back: what was made after the target goes, and the frames up to it
+    // are replayed over what stays (each object takes its placements again).
+    std::vector<std::uint16_t> later;
+    for (const auto& [depth, object] : objects_)
+      if (object.createdFrame > target) later.push_back(depth);
+    for (std::uint16_t depth : later) Remove(context, depth);
+    for (int f = 0; f <= target; ++f) ApplyFrame(context, f);
+  }
+  frame_ = target;
+  return true;
+}
+
+void TimelineInstance::RunFrameActions(PlayContext& context) {
+  if (nesting_ == 0) return;
+  for (int run = 0; run < kMaxScriptRunsPerStep; ++run) {
+    if (frame_ < 0 || frame_ >= static_cast<int>(timeline_->frames.size())) return;
+    bool moved = false;
+    for (const ClipAction& action : timeline_->frames[static_cast<std::size_t>(frame_)].actions) {
+      int target = -1;
+      switch (action.kind) {
+        case ClipAction::Kind::kStop:
+          playing_ = false;
+          continue;
+        case ClipAction::Kind::kPlay:
+          playing_ = true;
+          continue;
+        case ClipAction::Kind::kNextFrame:
+          if (frame_ + 1 < timeline_->PlayLength()) target = frame_ + 1;
+          playing_ = false;
+          break;
+        case ClipAction::Kind::kPrevFrame:
+          if (frame_ > 0) target = frame_ - 1;
+          playing_ = false;
+          break;
+        case ClipAction::Kind::kGotoFrame:
+          target = action.frame;
+          break;
+        case ClipAction::Kind::kGotoLabel:
+          target = FindLabel(action.label);
+          break;
+      }
+      if (action.then == ClipAction::Then::kPlay) playing_ = true;
+      if (action.then == ClipAction::Then::kStop) playing_ = false;
+      // The target frame's own actions run once this script is done.
+      if (target >= 0 && Seek(context, target)) moved = true;
+    }
+    if (!moved) return;
   }
 }
 

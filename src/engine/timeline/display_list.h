@@ -55,13 +55,17 @@ class TimelineInstance {
   TimelineInstance(const Timeline& timeline, int nesting) : timeline_(&timeline), nesting_(nesting) {}
   ~TimelineInstance();
 
-  // Shows frame 0 (only the first call does anything).
+  // Shows frame 0 (only the first call does anything) and runs its
+  // actions.
   void Start(PlayContext& context);
-  // Moves one frame on, looping at the end, then moves every child sprite
-  // that existed before this step one frame on as well.
+  // Moves one frame on when playing, looping at the end, and runs the new
+  // frame's actions; then moves every child sprite that existed before
+  // this step one frame on as well. A clip whose actions stopped it holds
+  // its frame.
   void Advance(PlayContext& context);
 
   int CurrentFrame() const { return frame_; }
+  bool Playing() const { return playing_; }
   const Timeline& Source() const { return *timeline_; }
   const std::map<std::uint16_t, DisplayObject>& Objects() const { return objects_; }
 
@@ -70,6 +74,12 @@ class TimelineInstance {
 
  private:
   void ApplyFrame(PlayContext& context, int frameIndex);
+  // Frame actions of nested clips (the root's actions do not move the root).
+  void RunFrameActions(PlayContext& context);
+  // Shows `target` as if the timeline had played up to it; false when the
+  // clip is already there.
+  bool Seek(PlayContext& context, int target);
+  int FindLabel(const std::string& label) const;
   void Apply(PlayContext& context, const PlaceCommand& command, int frameIndex);
   void Remove(PlayContext& context, std::uint16_t depth);
   bool Instantiate(PlayContext& context, DisplayObject& object, std::uint16_t characterId);
@@ -78,6 +88,7 @@ class TimelineInstance {
   const Timeline* timeline_;
   int nesting_;
   int frame_ = -1;
+  bool playing_ = true;
   std::map<std::uint16_t, DisplayObject> objects_;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/parse/filter_list.h"
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
+#include "engine/timeline/action.h"
 
 namespace engine {
 
@@ -59,6 +60,7 @@ struct PlaceCommand {
 struct Frame {
   std::vector<PlaceCommand> commands;
   std::vector<std::string> labels;
+  std::vector<ClipAction> actions;  // the frame's scripts, as far as they move the timeline
 };
 
 struct Timeline {

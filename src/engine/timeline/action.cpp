@@ -1,0 +1,327 @@
+#include "engine/timeline/action.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <variant>
+
+namespace engine {
+
+namespace {
+
+enum ActionCode : std::uint8_t {
+  kEnd = 0x00,
+  kNextFrame = 0x04,
+  kPreviousFrame = 0x05,
+  kPlay = 0x06,
+  kStop = 0x07,
+  kPop = 0x17,
+  kGotoFrame = 0x81,
+  kConstantPool = 0x88,
+  kSetTarget = 0x8B,
+  kGotoLabel = 0x8C,
+  kDefineFunction2 = 0x8E,
+  kTry = 0x8F,
+  kWith = 0x94,
+  kPush = 0x96,
+  kJump = 0x99,
+  kGotoFrame2 = 0x9F,
+  kDefineFunction = 0x9B,
+  kIf = 0x9D,
+  kSetTarget2 = 0x20,
+};
+
+// A stack value the reader can follow: a number, a string, or something it
+// did not model (an unknown value poisons any goto that would read it).
+using Value = std::variant<std::monostate, double, std::string>;
+
+class Cursor {
+ public:
+  Cursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Has(std::size_t n) const { return pos_ <= size_ && size_ - pos_ >= n; }
+  std::size_t Pos() const { return pos_; }
+  void Skip(std::size_t n) { pos_ += n; }
+  std::uint8_t U8() { return data_[pos_++]; }
+  std::uint16_t U16() {
+    const std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+  }
+  std::uint32_t U32() {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | data_[pos_ + static_cast<std::size_t>(i)];
+    pos_ += 4;
+    return v;
+  }
+  // A zero-terminated string that must end before `end`.
+  std::optional<std::string> String(std::size_t end) {
+    const std::size_t start = pos_;
+    while (pos_ < end && data_[pos_] != 0) ++pos_;
+    if (pos_ >= end) return std::nullopt;
+    std::string s(reinterpret_cast<const char*>(data_ + start), pos_ - start);
+    ++pos_;
+    return s;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+std::optional<double> AsNumber(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  char* stop = nullptr;
+  const double v = std::strtod(s.c_str(), &stop);
+  if (!stop || *stop != '\0') return std::nullopt;
+  return v;
+}
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : in_(data, size) {}
+
+  std::vector<ClipAction> Read() {
+    for (std::size_t records = 0; records < kMaxActionsPerScript && in_.Has(1); ++records) {
+      const std::uint8_t code = in_.U8();
+      if (code == kEnd) break;
+      std::size_t length = 0;
+      if (code >= 0x80) {
+        if (!in_.Has(2)) break;
+        length = in_.U16();
+      }
+      if (!in_.Has(length)) break;
+      const std::size_t end = in_.Pos() + length;
+      if (!Step(code, end)) break;
+      in_.Skip(end - in_.Pos());  // records may hold more than was read
+      // A function or block body follows its record: skip it whole.
+      if (skipBody_ > 0) {
+        if (!in_.Has(skipBody_)) break;
+        in_.Skip(skipBody_);
+        skipBody_ = 0;
+      }
+      if (out_.size() >= kMaxClipActionsPerScript) break;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // Handles one record whose data ends at `end`; false ends the script.
+  bool Step(std::uint8_t code, std::size_t end) {
+    switch (code) {
+      case kStop: Emit({ClipAction::Kind::kStop}); return true;
+      case kPlay: Emit({ClipAction::Kind::kPlay}); return true;
+      case kNextFrame: Emit({ClipAction::Kind::kNextFrame}); return true;
+      case kPreviousFrame: Emit({ClipAction::Kind::kPrevFrame}); return true;
+      case kGotoFrame: {
+        if (end - in_.Pos() < 2) return false;
+        ClipAction a{ClipAction::Kind::kGotoFrame};
+        a.frame = in_.U16();
+        Emit(a);
+        return true;
+      }
+      case kGotoLabel: {
+        auto label = in_.String(end);
+        if (!label) return false;
+        ClipAction a{ClipAction::Kind::kGotoLabel};
+        a.label = *label;
+        Emit(a);
+        return true;
+      }
+      case kGotoFrame2: return GotoFrame2(end);
+      case kConstantPool: return ConstantPool(end);
+      case kPush: return Push(end);
+      case kPop:
+        if (!stack_.empty()) stack_.pop_back();
+        return true;
+      case kSetTarget: {
+        auto target = in_.String(end);
+        if (!target) return false;
+        otherTarget_ = !target->empty();
+        return true;
+      }
+      case kSetTarget2:
+        // The target comes from the stack: only the empty string means this clip.
+        otherTarget_ = !(!stack_.empty() && std::holds_alternative<std::string>(stack_.back()) &&
+                         std::get<std::string>(stack_.back()).empty());
+        if (!stack_.empty()) stack_.pop_back();
+        return true;
+      case kJump:
+      case kIf:
+      case kTry:
+        // Branches: what runs next depends on values this reader does not
+        // follow, so the script is read no further.
+        return false;
+      case kDefineFunction: return SkipFunction(end, false);
+      case kDefineFunction2: return SkipFunction(end, true);
+      case kWith:
+        if (end - in_.Pos() < 2) return false;
+        skipBody_ = in_.U16();
+        Unknown();
+        return true;
+      default:
+        Unknown();
+        return true;
+    }
+  }
+
+  void Emit(const ClipAction& a) {
+    if (!otherTarget_) out_.push_back(a);
+  }
+
+  // Any other action may read or leave values: the stack is no longer known.
+  void Unknown() {
+    stack_.clear();
+  }
+
+  bool GotoFrame2(std::size_t end) {
+    if (end - in_.Pos() < 1) return false;
+    const std::uint8_t flags = in_.U8();
+    int bias = 0;
+    if (flags & 0x02) {
+      if (end - in_.Pos() < 2) return false;
+      bias = in_.U16();
+    }
+    ClipAction a;
+    a.then = (flags & 0x01) ? ClipAction::Then::kPlay : ClipAction::Then::kStop;
+    if (stack_.empty()) {
+      Unknown();
+      return true;
+    }
+    Value v = stack_.back();
+    stack_.pop_back();
+    if (auto* s = std::get_if<std::string>(&v)) {
+      if (auto n = AsNumber(*s)) {
+        v = *n;
+      } else if (s->find(':') != std::string::npos || s->find('/') != std::string::npos) {
+        return true;  // another clip's timeline
+      } else {
+        a.kind = ClipAction::Kind::kGotoLabel;
+        a.label = *s;
+        Emit(a);
+        return true;
+      }
+    }
+    if (auto* n = std::get_if<double>(&v)) {
+      if (!std::isfinite(*n)) return true;
+      // Frame numbers in scripts count from 1.
+      const double index = std::floor(*n) - 1 + bias;
+      if (index < 0 || index > 1 << 20) return true;
+      a.kind = ClipAction::Kind::kGotoFrame;
+      a.frame = static_cast<int>(index);
+      Emit(a);
+    }
+    return true;
+  }
+
+  bool ConstantPool(std::size_t end) {
+    if (end - in_.Pos() < 2) return false;
+    const std::uint16_t count = in_.U16();
+    pool_.clear();
+    for (std::uint16_t i = 0; i < count; ++i) {
+      auto s = in_.String(end);
+      if (!s) return false;
+      pool_.push_back(std::move(*s));
+    }
+    return true;
+  }
+
+  bool Push(std::size_t end) {
+    while (in_.Pos() < end) {
+      const std::uint8_t type = in_.U8();
+      const std::size_t left = end - in_.Pos();
+      Value v;
+      switch (type) {
+        case 0: {
+          auto s = in_.String(end);
+          if (!s) return false;
+          v = std::move(*s);
+          break;
+        }
+        case 1: {
+          if (left < 4) return false;
+          const std::uint32_t bits = in_.U32();
+          float f;
+          std::memcpy(&f, &bits, 4);
+          v = static_cast<double>(f);
+          break;
+        }
+        case 2:
+        case 3:
+          break;
+        case 4:
+        case 5:
+          if (left < 1) return false;
+          if (type == 5) v = static_cast<double>(in_.U8() != 0);
+          else in_.U8();  // a register: not followed
+          break;
+        case 6: {
+          if (left < 8) return false;
+          // Stored as two little-endian halves, high word first.
+          const std::uint64_t hi = in_.U32();
+          const std::uint64_t lo = in_.U32();
+          const std::uint64_t bits = (hi << 32) | lo;
+          double d;
+          std::memcpy(&d, &bits, 8);
+          v = d;
+          break;
+        }
+        case 7:
+          if (left < 4) return false;
+          v = static_cast<double>(static_cast<std::int32_t>(in_.U32()));
+          break;
+        case 8:
+        case 9: {
+          if (left < (type == 8 ? 1u : 2u)) return false;
+          const std::size_t index = type == 8 ? in_.U8() : in_.U16();
+          if (index < pool_.size()) v = pool_[index];
+          break;
+        }
+        default:
+          return false;
+      }
+      if (stack_.size() >= kMaxActionStack) stack_.erase(stack_.begin());
+      stack_.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  bool SkipFunction(std::size_t end, bool version2) {
+    if (!in_.String(end)) return false;  // name
+    if (end - in_.Pos() < 2) return false;
+    const std::uint16_t params = in_.U16();
+    if (version2) {
+      if (end - in_.Pos() < 3) return false;
+      in_.U8();   // registers
+      in_.U16();  // flags
+    }
+    for (std::uint16_t i = 0; i < params; ++i) {
+      if (version2) {
+        if (end - in_.Pos() < 1) return false;
+        in_.U8();
+      }
+      if (!in_.String(end)) return false;
+    }
+    if (end - in_.Pos() < 2) return false;
+    skipBody_ = in_.U16();
+    Unknown();  // the function object is pushed (or stored)
+    return true;
+  }
+
+  Cursor in_;
+  std::vector<ClipAction> out_;
+  std::vector<Value> stack_;
+  std::vector<std::string> pool_;
+  bool otherTarget_ = false;
+  std::size_t skipBody_ = 0;
+};
+
+}  // namespace
+
+std::vector<ClipAction> ReadClipActions(const std::uint8_t* data, std::size_t size) {
+  if (!data) return {};
+  return Reader(data, size).Read();
+}
+
+}  // namespace engine
