@@ -27,6 +27,7 @@ enum TagCode : int {
   kRemoveObject = 5,
   kDefineBits = 6,
   kDefineButton = 7,
+  kDefineButtonCxform = 23,
   kJpegTables = 8,
   kSetBackgroundColor = 9,
   kDefineFont = 10,
@@ -43,6 +44,7 @@ enum TagCode : int {
   kDefineButton2 = 34,
   kDefineBitsJpeg3 = 35,
   kDefineBitsLossless2 = 36,
+  kDefineScalingGrid = 78,
   kDefineEditText = 37,
   kDefineSprite = 39,
   kFrameLabel = 43,
@@ -318,6 +320,28 @@ class MovieParser {
         c.tagCode = code;
         c.sprite = ReadButtonUpState(code, tag);
         Define(id, std::move(c));
+        return;
+      }
+      case kDefineButtonCxform: {
+        // A colour transform for every state of a DefineButton (the later
+        // button tag carries its own per record).
+        const std::uint16_t id = tag.U16();
+        const ColorTransform cx = ReadColorTransform(tag);
+        auto it = data_.dictionary.find(id);
+        if (it == data_.dictionary.end() || it->second.tagCode != kDefineButton || !it->second.sprite) return;
+        auto tinted = std::make_shared<Timeline>(*it->second.sprite);
+        for (Frame& frame : tinted->frames)
+          for (PlaceCommand& command : frame.commands) command.colorTransform = cx;
+        it->second.sprite = std::move(tinted);
+        return;
+      }
+      case kDefineScalingGrid: {
+        const std::uint16_t id = tag.U16();
+        const RectTwips grid = ReadRect(tag);
+        auto it = data_.dictionary.find(id);
+        if (it != data_.dictionary.end() && it->second.kind == Character::Kind::kSprite && grid.xmin < grid.xmax &&
+            grid.ymin < grid.ymax)
+          it->second.scalingGrid = grid;
         return;
       }
       case kDefineSprite: {

@@ -230,6 +230,68 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
   }
 }
 
+// One axis of a 9-slice: the clip's extent [b0, b1] split at the grid's
+// [g0, g1]. Returns the three source intervals and where each lands, in
+// the clip's own units, when the object's scale along the axis is `scale`:
+// the outer parts keep their size on the stage, the middle takes the rest
+// (the outer parts shrink together when there is no rest).
+struct SliceAxis {
+  double src[4];
+  double dst[4];
+};
+
+SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
+  SliceAxis a{{b0, g0, g1, b1}, {}};
+  const double magnitude = std::abs(scale);
+  double left = (g0 - b0) / magnitude, right = (b1 - g1) / magnitude;
+  const double total = b1 - b0;
+  if (left + right > total) {
+    const double k = total / (left + right);
+    left *= k;
+    right *= k;
+  }
+  a.dst[0] = b0;
+  a.dst[1] = b0 + left;
+  a.dst[2] = b1 - right;
+  a.dst[3] = b1;
+  return a;
+}
+
+// Draws a scaled clip with a scaling grid as nine pieces, each clipped to
+// its place and drawn with its own stretch. False when the grid does not
+// apply (rotated or skewed placement, grid outside the clip's content).
+bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, const Matrix& m, const ColorTransform& cx,
+                   Pass pass, bool insideGroup) {
+  const RectTwips& grid = *object.character->scalingGrid;
+  const Matrix& placed = object.matrix;
+  if (!object.sprite || placed.b != 0 || placed.c != 0 || placed.a == 0 || placed.d == 0) return false;
+  Box content;
+  const FilterScale scale{target.stageScaleX, target.stageScaleY};
+  for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(child, child.matrix, scale, content);
+  if (content.Empty() || !(content.x0 < grid.xmin && grid.xmax < content.x1 && content.y0 < grid.ymin &&
+                           grid.ymax < content.y1))
+    return false;
+  const SliceAxis xs = SplitAxis(content.x0, content.x1, grid.xmin, grid.xmax, placed.a);
+  const SliceAxis ys = SplitAxis(content.y0, content.y1, grid.ymin, grid.ymax, placed.d);
+  cairo_t* cr = target.cr;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double dw = xs.dst[i + 1] - xs.dst[i], dh = ys.dst[j + 1] - ys.dst[j];
+      if (dw <= 0 || dh <= 0) continue;
+      const double kx = dw / (xs.src[i + 1] - xs.src[i]), ky = dh / (ys.src[j + 1] - ys.src[j]);
+      const Matrix piece{kx, 0, 0, ky, xs.dst[i] - xs.src[i] * kx, ys.dst[j] - ys.src[j] * ky};
+      cairo_save(cr);
+      double x0, y0, x1, y1;
+      m.Apply(xs.dst[i], ys.dst[j], x0, y0);
+      m.Apply(xs.dst[i + 1], ys.dst[j + 1], x1, y1);
+      cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+      cairo_clip(cr);
+      DrawList(target, *object.sprite, m * piece, cx, pass, insideGroup);
+      cairo_restore(cr);
+    }
+  return true;
+}
+
 // Draws the object's character with the object's full matrix and colour
 // transform, without its display effects.
 void DrawCharacter(const RenderTarget& target, const DisplayObject& object, const Matrix& m,
@@ -271,7 +333,9 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawEditText(cr, *c.editText, m, cx, target.fonts);
       return;
     case Character::Kind::kSprite:
-      if (object.sprite) DrawList(target, *object.sprite, m, cx, pass, insideGroup);
+      if (!object.sprite) return;
+      if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
+      DrawList(target, *object.sprite, m, cx, pass, insideGroup);
       return;
     case Character::Kind::kFont:
     case Character::Kind::kOther:

@@ -87,6 +87,9 @@ struct Character {
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
   std::shared_ptr<const StaticText> text;
   std::shared_ptr<const EditText> editText;
+  // Sprites and buttons: the 9-slice grid (DefineScalingGrid) in the
+  // character's twips; corners keep their size when the clip is scaled.
+  std::optional<RectTwips> scalingGrid;
 };
 
 class MovieData {
