@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/window/error_report.h"
-#include "app/window/pdf_path.h"
+#include "app/pdf_path.h"
 
 namespace gui {
 
@@ -109,7 +109,7 @@ void TForm1::btn1Click(QObject* /*sender*/) {
   const QString movie = FChooseFile(*dlgOpen1);
   if (movie.isEmpty()) return;
   const std::string swfPath = movie.toStdString();
-  const std::string pdfPath = PdfPathFor(swfPath);
+  const std::string pdfPath = app::PdfPathFor(swfPath);
   // A movie whose name already ends in ".pdf" would be overwritten by its
   // own conversion.
   if (pdfPath == swfPath) {

@@ -1,4 +1,4 @@
-#include "app/window/pdf_path.h"
+#include "app/pdf_path.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct PathCase {
 class PdfPathRule : public testing::TestWithParam<PathCase> {};
 
 TEST_P(PdfPathRule, ReplacesOrAppendsTheExtension) {
-  EXPECT_EQ(gui::PdfPathFor(GetParam().movie), GetParam().pdf);
+  EXPECT_EQ(app::PdfPathFor(GetParam().movie), GetParam().pdf);
 }
 
 INSTANTIATE_TEST_SUITE_P(

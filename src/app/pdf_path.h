@@ -1,11 +1,12 @@
 #pragma once
 
-// Where the window writes the PDF for a chosen movie.
+// Where a converted movie's PDF goes: the window and the command line share
+// this rule.
 
 #include <string>
 #include <string_view>
 
-namespace gui {
+namespace app {
 
 // The movie's name with its extension replaced by ".pdf": the text after the
 // last "." that follows the last "/", "\" or ":" is replaced, and a name
@@ -13,4 +14,4 @@ namespace gui {
 // that drive-letter names ("C:\films\intro.swf") follow the same rule.
 std::string PdfPathFor(std::string_view moviePath);
 
-}  // namespace gui
+}  // namespace app

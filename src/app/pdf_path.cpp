@@ -1,6 +1,6 @@
-#include "app/window/pdf_path.h"
+#include "app/pdf_path.h"
 
-namespace gui {
+namespace app {
 
 std::string PdfPathFor(std::string_view moviePath) {
   const std::size_t cut = moviePath.find_last_of(".\\/:");
@@ -11,4 +11,4 @@ std::string PdfPathFor(std::string_view moviePath) {
   return pdfPath + ".pdf";
 }
 
-}  // namespace gui
+}  // namespace app
