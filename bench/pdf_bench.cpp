@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +90,9 @@ void BM_BuildAndWrite(benchmark::State& state) {
   const std::u16string path = platform::Utf8ToUtf16(OutputPath("swf2pdf_bench_pages.pdf"));
   std::int64_t written = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    ::malloc_trim(0);
+    state.ResumeTiming();
     pdf::TTolvarPDFLibrary pdf;
     BuildPages(pdf, pages);
     if (pdf.WriteToFile(path) != 1) state.SkipWithError("writing failed");
@@ -101,7 +105,17 @@ void BM_BuildAndWrite(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(written) / 1e6;
   state.SetItemsProcessed(state.iterations() * pages);
 }
-BENCHMARK(BM_BuildAndWrite)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every iteration starts from a trimmed heap, at both sizes: otherwise the
+// small document is built in memory the allocator already holds while the
+// large one takes fresh pages, and the per-page figures would differ by
+// that rather than by the library's work.
+BENCHMARK(BM_BuildAndWrite)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Writes `size` bytes with write() and fsync(), as the writer does.
 bool PlainWrite(const std::string& path, const std::string& bytes) {
