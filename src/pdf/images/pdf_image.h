@@ -62,6 +62,7 @@ class TPDFImage : public TPDFImageBase {
   bool LoadTiff(TStream& stream, std::int32_t option);
   bool AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex);
   bool AddTiffPieces(const TTIFFPage& page, bool packBits);
+  bool AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page);
 
   // 1: the bitmap encoder compresses the samples it makes; 0: stored as is.
   std::int32_t FCompressSamples = 0;

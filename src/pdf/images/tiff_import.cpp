@@ -1,6 +1,7 @@
 // The TIFF route of image import: one page whose strips or tiles go into
 // the PDF as they are where PDF has a matching filter (CCITT fax, LZW,
-// Deflate, uncompressed), PackBits strips wrapped once more in Flate, and
+// Deflate, uncompressed), PackBits strips wrapped once more in Flate, JPEG
+// strips completed into whole JPEG streams, and
 // other pages decoded into a bitmap for the bitmap encoder. A page in
 // several strips or tiles becomes a form XObject over the unit square that
 // draws each piece in its place.
@@ -12,6 +13,7 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/base/unique_tag.h"
+#include "pdf/images/jpeg_header.h"
 #include "pdf/images/pdf_image.h"
 #include "pdf/images/tiff_reader.h"
 #include "pdf/objects/pdf_text.h"
@@ -114,7 +116,84 @@ std::string PieceMatrix(const TTIFFPage& page, const TPiece& piece) {
          Number(1.0 - (piece.Y + piece.Height) / h) + " cm";
 }
 
+// A strip of a JPEG page as a complete JPEG stream: the shared tables, an
+// Adobe segment declaring no colour transform for RGB pages (their strips
+// hold RGB, not YCbCr), then the strip's own segments.
+std::string StripJpeg(const std::string& tables, const std::string& strip, std::int32_t photometric) {
+  std::string out = "\xFF\xD8";
+  std::string_view shared = tables;
+  if (shared.substr(0, 2) == "\xFF\xD8") shared.remove_prefix(2);
+  if (shared.size() >= 2 && shared.substr(shared.size() - 2) == "\xFF\xD9") shared.remove_suffix(2);
+  out += shared;
+  if (photometric == 2) out += std::string("\xFF\xEE\x00\x0E" "Adobe" "\x00\x64\x80\x00\x00\x00\x00", 16);
+  std::string_view own = strip;
+  if (own.substr(0, 2) == "\xFF\xD8") own.remove_prefix(2);
+  out += own;
+  return out;
+}
+
 }  // namespace
+
+bool TPDFImage::AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page) {
+  const std::vector<TPiece> pieces = Pieces(page);
+  if (pieces.empty()) return false;
+  std::vector<std::string> streams;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    streams.push_back(StripJpeg(tiff.JpegTables(), page.StripData[i], page.Photometric));
+    // Every strip must be a JPEG whose frame the header walk finds.
+    TMemoryStream probe(streams.back());
+    TJpegHeaderInfo info;
+    ScanJpegHeader(probe, info);
+    if (info.Width == 0 || info.Height == 0) return false;
+  }
+  if (pieces.size() == 1) {
+    TMemoryStream stream(streams[0]);
+    AddJpegXObject(stream);
+    FKind = ikTIFF;
+    return true;
+  }
+  const bool smallStrips = std::all_of(pieces.begin(), pieces.end(), [](const TPiece& p) {
+    return std::uint64_t{p.Width} * p.Height <= kInlineMaxStripBytes;
+  });
+  const bool inlineImages = pieces.size() >= kInlineMinStrips && smallStrips;
+  std::string space = "/G";
+  if (page.SamplesPerPixel == 3) space = "/RGB";
+  if (page.SamplesPerPixel == 4) space = "/CMYK /D [ 1 0 1 0 1 0 1 0 ]";
+  TPDFStructure& factory = *FFactory;
+  std::string content;
+  std::vector<std::pair<std::string, TPDFIndRef*>> resources;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    content += "q " + PieceMatrix(page, pieces[i]) + " ";
+    if (inlineImages) {
+      content += "BI /W " + std::to_string(pieces[i].Width) + " /H " + std::to_string(pieces[i].Height) + " /CS " +
+                 space + " /BPC 8 /F /DCT ID " + streams[i] + " EI Q\n";
+    } else {
+      TMemoryStream stream(streams[i]);
+      AddJpegXObject(stream);
+      const std::string name = std::string(kImageResourcePrefix) + MakeUniqueTag();
+      resources.emplace_back(name, FReference);
+      content += "/" + name + " Do Q\n";
+    }
+  }
+  TPDFStream* form = factory.MakeStream(content, false);
+  TPDFDictionary* dict = form->Dictionary();
+  dict->SetValue("Subtype", factory.MakeName("Form"));
+  dict->SetValue("BBox", factory.ParseObject("[0 0 1 1]"));
+  if (!inlineImages) {
+    TPDFDictionary* xobjects = factory.MakeDictionary();
+    for (const auto& [name, reference] : resources) {
+      xobjects->SetValue(name, factory.MakeReference(reference->RefNumber(), reference->RefGeneration()));
+    }
+    TPDFDictionary* res = factory.MakeDictionary();
+    res->SetValue("XObject", xobjects);
+    dict->SetValue("Resources", res);
+  }
+  Publish(*form);
+  FKind = ikTIFF;
+  FPixelWidth = static_cast<std::int32_t>(page.ImageWidth);
+  FPixelHeight = static_cast<std::int32_t>(page.ImageLength);
+  return true;
+}
 
 bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
   TPDFTIFF tiff;
@@ -166,7 +245,8 @@ bool TPDFImage::AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex) {
   bool drawn = false;
   if (kind == kTiffUncompressed) drawn = tiff.DecodeUncompressedPage(pageIndex);
   if (kind == kTiffLzw) drawn = tiff.DecodeLzwPage(pageIndex);
-  // JPEG pages and unsupported compressions have no route here.
+  if (kind == kTiffJpeg) return AddTiffJpeg(tiff, page);
+  // Unsupported compressions have no route.
   if (!drawn) return false;
   return AddBitmapXObject(tiff.Bitmap(), &page, page.SamplesPerPixel == 1 && page.BitsPerSample == 8, false);
 }

@@ -187,6 +187,39 @@ TEST_F(TiffImport, DecodedPagesGoThroughTheBitmapEncoder) {
   EXPECT_EQ(image->Kind(), ikBitmap);
 }
 
+TEST_F(TiffImport, JpegStripsBecomeWholeJpegStreams) {
+  ASSERT_TRUE(Import(Tiff("jpeg_rgb"), 0));
+  EXPECT_EQ(image->Kind(), ikTIFF);
+  EXPECT_NE(DictText().find("/Width 40 /Height 30 /ColorSpace /DeviceRGB"), std::string::npos) << DictText();
+  EXPECT_NE(DictText().find("/Filter /DCTDecode"), std::string::npos);
+  const std::string& jpeg = Last().GetRawData();
+  // Start of image, the shared tables (no second start marker), the Adobe
+  // segment of an RGB page, then the strip's frame.
+  EXPECT_EQ(jpeg.rfind("\xFF\xD8\xFF\xDB", 0), 0u);
+  EXPECT_EQ(jpeg.find("\xFF\xD8", 2), std::string::npos);
+  const std::size_t adobe = jpeg.find(std::string("\xFF\xEE\x00\x0E" "Adobe" "\x00\x64\x80\x00\x00\x00\x00", 16));
+  ASSERT_NE(adobe, std::string::npos);
+  EXPECT_LT(adobe, jpeg.find("\xFF\xC0"));
+
+  struct Case {
+    const char* name;
+    std::size_t published;
+    const char* firstPiece;
+  };
+  const Case cases[] = {
+      {"jpeg_strips", 3, "q 1 0 0 0.533333 0 0.466667 cm /VexloIm"},
+      {"jpeg_strips8", 1, "q 1 0 0 0.166667 0 0.833333 cm BI /W 40 /H 8 /CS /RGB /BPC 8 /F /DCT ID \xFF\xD8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    published.clear();
+    ASSERT_TRUE(Import(Tiff(c.name), 0));
+    EXPECT_EQ(published.size(), c.published);
+    EXPECT_EQ(DictText().find("/Filter"), std::string::npos) << "the form's content stays uncompressed";
+    EXPECT_EQ(Last().GetRawData().rfind(c.firstPiece, 0), 0u) << Last().GetRawData().substr(0, 80);
+  }
+}
+
 TEST_F(TiffImport, PageSelection) {
   struct Case {
     std::int32_t option;
