@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/parse/edit_text.h"
+#include "engine/parse/font.h"
+#include "engine/parse/shape.h"
 #include "engine/raster/device_font.h"
 #include "engine/raster/edit_text_renderer.h"
 
@@ -189,6 +191,65 @@ TEST(EditTextDraw, TextStaysInsideTheBox) {
       else if (p != 0) ++inside;
     }
   EXPECT_GT(inside, 100) << "the glyphs inside the box are drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// An embedded font of empty glyphs for 'A' and 'V', each 1024 EM units
+// wide, with the pair A V kerned by −512.
+std::shared_ptr<engine::Font> KernedFont(const std::string& name, bool bold) {
+  auto font = std::make_shared<engine::Font>();
+  font->name = name;
+  font->bold = bold;
+  font->glyphs = {std::make_shared<engine::Shape>(), std::make_shared<engine::Shape>()};
+  font->codes = {'A', 'V'};
+  font->hasLayout = true;
+  font->ascent = 800;
+  font->descent = 200;
+  font->advances = {1024, 1024};
+  font->glyphBounds = {{}, {}};
+  font->kerning = {{'A', 'V', -512}};
+  return font;
+}
+
+TEST(EditTextLayout, EmbeddedOutlinesKerningAndLetterSpacing) {
+  const auto regular = KernedFont("Emb", false);
+  const auto bold = KernedFont("Emb", true);
+  const engine::FontLookup fonts = [&](std::uint16_t id) -> const engine::Font* {
+    return id == 1 ? regular.get() : id == 2 ? bold.get() : nullptr;
+  };
+  const auto ids = std::make_shared<const std::vector<std::uint16_t>>(std::vector<std::uint16_t>{1, 2});
+  struct Case {
+    const char* html;
+    double width;  // twips at 200 twips per em
+    const engine::Font* font;
+  };
+  const Case cases[] = {
+      {"AV", 400, regular.get()},
+      {"<font kerning='1'>AV</font>", 300, regular.get()},
+      {"<font kerning='1'>VA</font>", 400, regular.get()},
+      {"<font letterSpacing='2'>AV</font>", 480, regular.get()},
+      {"<b>AV</b>", 400, bold.get()},  // the bold member of the family
+      {"A?V", 400, regular.get()},     // a character the font lacks takes no room
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EditText f;
+    f.bounds = {0, 4000, 0, 2000};
+    f.html = true;
+    f.useOutlines = true;
+    f.fontId = 1;
+    f.fontHeight = 200;
+    f.embeddedFonts = ids;
+    f.initialText = c.html;
+    const auto l = engine::LayOutEditText(f, fonts);
+    ASSERT_EQ(l->pieces.size(), 1u);
+    EXPECT_EQ(l->pieces[0].font, c.font);
+    EXPECT_NEAR(l->pieces[0].width, c.width, 1e-6);
+    EXPECT_NEAR(l->pieces[0].baseline, engine::kFieldGutter + 800 * 200 / 1024.0, 1e-6);
+  }
 }
 
 }  // namespace

@@ -255,6 +255,11 @@ class HtmlReader {
       f.face = it->second.substr(0, it->second.find(','));
     }
     if (auto it = tag.attributes.find("color"); it != tag.attributes.end()) ParseColor(it->second, f.color);
+    if (auto it = tag.attributes.find("kerning"); it != tag.attributes.end()) f.kerning = it->second == "1";
+    if (auto it = tag.attributes.find("letterspacing"); it != tag.attributes.end()) {
+      double v;
+      if (ParsePixels(it->second, v)) f.letterSpacing = v;
+    }
     if (auto it = tag.attributes.find("size"); it != tag.attributes.end() && !it->second.empty()) {
       double v;
       if (ParsePixels(it->second, v)) {

@@ -23,6 +23,8 @@ struct CharFormat {
   double size = 240;    // twips
   Rgba color{0, 0, 0, 255};
   bool bold = false, italic = false, underline = false;
+  bool kerning = false;        // apply the font's kerning pairs
+  double letterSpacing = 0;    // twips added after each character
   bool operator==(const CharFormat&) const = default;
 };
 

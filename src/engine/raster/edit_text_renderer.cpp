@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 #include "engine/parse/font.h"
 #include "engine/raster/shape_renderer.h"
@@ -75,11 +77,14 @@ class Shaper {
       piece.font = font;
       piece.scale = f.size / font->emSquare;
       double x = 0;
+      char32_t previous = 0;
       for (char32_t c : text) {
         const int index = c <= 0xFFFF ? font->GlyphForCode(static_cast<std::uint16_t>(c)) : -1;
         if (index < 0) continue;  // a character the movie did not embed
+        if (f.kerning && previous) x += Kerning(*font, previous, c) * piece.scale;
         piece.outlines.emplace_back(font->Glyph(static_cast<std::size_t>(index)), x);
-        x += Advance(*font, static_cast<std::size_t>(index), f.size);
+        x += Advance(*font, static_cast<std::size_t>(index), f.size) + f.letterSpacing;
+        previous = c;
       }
       piece.width = x;
       return piece;
@@ -95,6 +100,18 @@ class Shaper {
   }
 
  private:
+  // The font's adjustment for the pair, in EM units; the pairs of each
+  // font are indexed on first use.
+  double Kerning(const Font& font, char32_t left, char32_t right) const {
+    if (font.kerning.empty() || left > 0xFFFF || right > 0xFFFF) return 0;
+    auto [it, fresh] = kerning_.try_emplace(&font);
+    if (fresh)
+      for (const KerningPair& pair : font.kerning)
+        it->second.emplace((static_cast<std::uint32_t>(pair.left) << 16) | pair.right, pair.adjustment);
+    auto found = it->second.find((static_cast<std::uint32_t>(left) << 16) | static_cast<std::uint32_t>(right));
+    return found == it->second.end() ? 0 : found->second;
+  }
+
   static double Advance(const Font& font, std::size_t index, double size) {
     if (font.hasLayout && index < font.advances.size()) return font.advances[index] * size / font.emSquare;
     if (index < font.glyphBounds.size()) return font.glyphBounds[index].xmax * size / font.emSquare;
@@ -110,6 +127,7 @@ class Shaper {
   const EditText& field_;
   const Font* fieldFont_ = nullptr;
   std::vector<const Font*> embedded_;
+  mutable std::map<const Font*, std::unordered_map<std::uint32_t, std::int16_t>> kerning_;
 };
 
 // A breakable unit: a word with the spaces after it, possibly in several
