@@ -16,6 +16,8 @@ namespace {
 // Faces kept per request: enough for Latin, CJK and symbol fallbacks
 // without walking every installed font.
 constexpr int kMaxFallbackFaces = 24;
+// Distinct (name, bold, italic) requests kept for the life of the process.
+constexpr std::size_t kMaxCachedSets = 256;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,11 +95,18 @@ std::shared_ptr<const DeviceFontSet> DeviceFontSet::Get(const std::string& movie
   const std::lock_guard<std::mutex> lock(mutex);
   auto key = std::make_tuple(movieFontName, bold, italic);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // A movie naming ever new faces gets the default face once the cache is
+  // full, instead of a fontconfig search each.
+  if (cache.size() >= kMaxCachedSets) {
+    key = std::make_tuple(std::string(), bold, italic);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  const std::string& requested = std::get<0>(key);
 
   std::shared_ptr<DeviceFontSet> set(new DeviceFontSet());
   if (FcInit()) {
     FcPattern* pattern = FcPatternCreate();
-    const std::string family = DeviceFamilyFor(movieFontName);
+    const std::string family = DeviceFamilyFor(requested);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
