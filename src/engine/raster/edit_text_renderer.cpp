@@ -316,6 +316,8 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
       cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      // Flash draws device text without antialiasing.
+      cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
       cairo_set_font_options(cr, options);
       cairo_font_options_destroy(options);
       cairo_set_font_size(cr, piece.format->size);
