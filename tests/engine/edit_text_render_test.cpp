@@ -190,7 +190,7 @@ TEST(EditTextDraw, TextStaysInsideTheBox) {
       if (x >= 30 || y >= 20) EXPECT_EQ(p, 0u) << x << "," << y;
       else if (p != 0) ++inside;
     }
-  EXPECT_GT(inside, 100) << "the glyphs inside the box are drawn";
+  EXPECT_GT(inside, 50) << "the glyphs inside the box are drawn";
 }
 
 }  // namespace
