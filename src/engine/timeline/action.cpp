@@ -70,6 +70,12 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
+ClipAction Make(ClipAction::Kind kind) {
+  ClipAction a;
+  a.kind = kind;
+  return a;
+}
+
 std::optional<double> AsNumber(const std::string& s) {
   if (s.empty()) return std::nullopt;
   char* stop = nullptr;
@@ -110,13 +116,13 @@ class Reader {
   // Handles one record whose data ends at `end`; false ends the script.
   bool Step(std::uint8_t code, std::size_t end) {
     switch (code) {
-      case kStop: Emit({ClipAction::Kind::kStop}); return true;
-      case kPlay: Emit({ClipAction::Kind::kPlay}); return true;
-      case kNextFrame: Emit({ClipAction::Kind::kNextFrame}); return true;
-      case kPreviousFrame: Emit({ClipAction::Kind::kPrevFrame}); return true;
+      case kStop: Emit(Make(ClipAction::Kind::kStop)); return true;
+      case kPlay: Emit(Make(ClipAction::Kind::kPlay)); return true;
+      case kNextFrame: Emit(Make(ClipAction::Kind::kNextFrame)); return true;
+      case kPreviousFrame: Emit(Make(ClipAction::Kind::kPrevFrame)); return true;
       case kGotoFrame: {
         if (end - in_.Pos() < 2) return false;
-        ClipAction a{ClipAction::Kind::kGotoFrame};
+        ClipAction a = Make(ClipAction::Kind::kGotoFrame);
         a.frame = in_.U16();
         Emit(a);
         return true;
@@ -124,7 +130,7 @@ class Reader {
       case kGotoLabel: {
         auto label = in_.String(end);
         if (!label) return false;
-        ClipAction a{ClipAction::Kind::kGotoLabel};
+        ClipAction a = Make(ClipAction::Kind::kGotoLabel);
         a.label = *label;
         Emit(a);
         return true;
