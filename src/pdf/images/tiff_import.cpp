@@ -15,6 +15,7 @@
 #include "pdf/base/unique_tag.h"
 #include "pdf/images/jpeg_header.h"
 #include "pdf/images/pdf_image.h"
+#include "pdf/images/tiff_draw.h"
 #include "pdf/images/tiff_reader.h"
 #include "pdf/objects/pdf_text.h"
 
@@ -198,21 +199,19 @@ bool TPDFImage::AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page) {
 bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
   TPDFTIFF tiff;
   if (option < 0) {
-    // The page drawn by the platform's picture decoder: our reader decodes
-    // the pages it can into the bitmap.
+    // The page drawn by the platform's picture decoder: libtiff draws it,
+    // whatever its compression, into a 24-bit bitmap.
     tiff.LoadTiff(stream, -1);
     const std::size_t index = static_cast<std::size_t>(-static_cast<std::int64_t>(option)) - 1;
-    if (!tiff.Valid() || tiff.UnsupportedJpeg() || index >= tiff.PageCount()) return false;
-    const TTIFFPage& page = tiff.GetPage(index);
-    const bool drawn = page.CompressionKind == kTiffLzw ? tiff.DecodeLzwPage(index)
-                       : page.CompressionKind == kTiffUncompressed ? tiff.DecodeUncompressedPage(index)
-                                                                   : false;
-    if (!drawn) return false;
+    if (!tiff.Valid() || index >= tiff.PageCount()) return false;
+    stream.SetPosition(0);
+    TDIBitmap bitmap;
+    if (!DrawTiffPage(stream.ReadToEnd(), index, bitmap)) return false;
     const std::int32_t saved = FCompressSamples;
     FCompressSamples = 1;
     bool added = false;
     try {
-      added = AddBitmapXObject(tiff.Bitmap(), nullptr, page.BitsPerSample == 8 && page.SamplesPerPixel == 1, false);
+      added = AddBitmapXObject(bitmap, nullptr, false, false);
     } catch (const std::exception&) {
       added = false;
     }

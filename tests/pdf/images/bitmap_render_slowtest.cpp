@@ -113,6 +113,8 @@ TEST(BitmapRendering, PagesShowThePictures) {
       {"tiff/lzw_strips", 0, 0, 0},      {"tiff/deflate_tiles", 0, 0, 0},   {"tiff/packbits_rgb", 0, 0, 0},
       {"tiff/packbits_strips", 0, 0, 0}, {"tiff/palette_lzw", 0, 0, 1},     {"tiff/rgba_lzw", 0, 1, 0},
       {"tiff/grey8", 0, 0, 0},           {"tiff/two_pages", 3, 0, 0},       {"tiff/lzw_rgb", -1, 0, 0},
+      // Below 0 libtiff draws any page: fax and run-length pages too.
+      {"tiff/g4", -1, 0, 0},               {"tiff/packbits_strips", -1, 0, 0}, {"tiff/two_pages", -1, 0, 0},
       // JPEG strips: both readers decode the same JPEG data as ImageMagick,
       // up to their own rounding.
       {"tiff/jpeg_rgb", 0, 0, 6},          {"tiff/jpeg_strips", 0, 0, 6},    {"tiff/jpeg_strips8", 0, 0, 6},

@@ -225,12 +225,14 @@ TEST_F(TiffImport, PageSelection) {
     std::int32_t option;
     std::int32_t width;
   };
-  const Case cases[] = {{0, 40}, {1, 40}, {2, 20}, {3, 40}, {-1, 0}, {-2, 0}};
+  // Below 0 the page is drawn by libtiff; -3 names a page the file lacks.
+  const Case cases[] = {{0, 40}, {1, 40}, {2, 20}, {3, 40}, {-1, 40}, {-2, 20}, {-3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    // Group 4 pages cannot be drawn by the decoder: options below 0 fail.
     EXPECT_EQ(Import(Tiff("two_pages"), c.option), c.width != 0);
-    if (c.width != 0) EXPECT_EQ(image->PixelWidth(), c.width);
+    if (c.width != 0) {
+      EXPECT_EQ(image->PixelWidth(), c.width);
+    }
   }
 }
 
