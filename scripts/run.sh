@@ -16,18 +16,10 @@ if [ $# -eq 0 ]; then
     echo "run: the demo movie $demo is missing" >&2
     exit 1
   fi
-  out="$root/build/demo.pdf"
-  "$tool" "$demo" -o "$out"
-  echo "wrote $out"
-  exit 0
+  # swf2pdf names each PDF it wrote on stdout.
+  exec "$tool" "$demo" -o "$root/build/demo.pdf"
 fi
 
-status=0
-for movie in "$@"; do
-  if "$tool" "$movie"; then
-    echo "wrote ${movie%.*}.pdf"
-  else
-    status=1
-  fi
-done
-exit $status
+# Each PDF goes next to its movie; a failed movie is reported and the others
+# are still converted (exit status 1).
+exec "$tool" "$@"
