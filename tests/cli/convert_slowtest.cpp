@@ -218,4 +218,30 @@ TEST(ConvertCommand, TwoMoviesWithTheSamePdfNameDoNotOverwriteEachOther) {
   ExpectSoundPdf(dir.File("clip.pdf"), 2);
 }
 
+// Ctrl-C during a long conversion: "cancelled", exit 130, no PDF.
+TEST(ConvertCommand, InterruptCancelsWithoutWritingThePdf) {
+  if (!HaveProgram("timeout")) GTEST_SKIP() << "timeout (coreutils) is needed to send the interrupt";
+  TempDir dir;
+  testsupport::WriteFile(dir.File("long.swf"), demo::DemoMovie(2000));
+  const auto run =
+      RunProcess("timeout", {"--preserve-status", "-s", "INT", "1.5", SWF2PDF_CLI_PATH, dir.File("long.swf")});
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_NE(run.err.find(dir.File("long.swf") + ": cancelled"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists(dir.File("long.pdf")));
+}
+
+// On a terminal the progress line counts the frames, rewritten in place.
+TEST(ConvertCommand, ProgressLineOnlyOnATerminal) {
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+  TempDir dir;
+  testsupport::WriteFile(dir.File("three.swf"), demo::DemoMovie(3));
+  const auto run = RunProcess("script", {"-qec", std::string("'" SWF2PDF_CLI_PATH "' '") + dir.File("three.swf") + "'",
+                                         "/dev/null"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  for (const char* step : {"three.swf: frame 1 of 3", "three.swf: frame 3 of 3"}) {
+    EXPECT_NE(run.out.find(std::string("\r") + dir.File(step)), std::string::npos) << step << "\n" << run.out;
+  }
+  ExpectSoundPdf(dir.File("three.pdf"), 3);
+}
+
 }  // namespace
