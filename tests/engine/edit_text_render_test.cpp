@@ -15,6 +15,12 @@
 #include "engine/raster/device_font.h"
 #include "engine/raster/edit_text_renderer.h"
 
+// fontconfig keeps part of its parsed configuration for the life of the
+// process (allocated inside FcInit, not reachable from any handle it gives
+// out); leak checks in the sanitizer build ignore that library's own
+// allocations.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 using engine::EditText;
 using engine::FieldLayout;
 using engine::TextAlign;
