@@ -3,11 +3,12 @@
 # prints where each PDF went.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target swf2pdf >/dev/null
+# Build in the checkout without leaving the caller's directory: movie names
+# given relative to it must keep working.
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/release" -j "$(nproc)" --target swf2pdf >/dev/null
 
 tool="$root/build/release/src/cli/swf2pdf"
 if [ $# -eq 0 ]; then
