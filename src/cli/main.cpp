@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   } else if (auto conversion = commands.find(""); conversion != commands.end()) {
     command = &conversion->second;
   } else {
-    std::fprintf(stderr, "swf2pdf: unknown command \"%s\" (movie conversion is not built yet)\n",
+    std::fprintf(stderr, "swf2pdf: unknown command \"%s\"\n",
                  args[0].c_str());
     return cli::kExitUsage;
   }

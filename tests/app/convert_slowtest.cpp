@@ -143,7 +143,9 @@ TEST(ConvertMovieToPdf, MovieOfNoFramesGivesOneBlankPageOfThePlayersSize) {
   app::ConvertMovieToPdf(dir.File("empty.swf"), dir.File("empty.pdf"));
   ExpectValidPdf(dir.File("empty.pdf"), 1, "1100 x 800 pts");
   const auto images = RunProcess("pdfimages", {"-list", dir.File("empty.pdf")});
-  if (images.exitCode == 0) EXPECT_EQ(images.out.find("jpeg"), std::string::npos) << images.out;
+  if (images.exitCode == 0) {
+    EXPECT_EQ(images.out.find("jpeg"), std::string::npos) << images.out;
+  }
 }
 
 class CountingObserver : public app::ConversionObserver {

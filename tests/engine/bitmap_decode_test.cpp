@@ -4,6 +4,7 @@
 
 #include "engine/parse/bitmap_decode.h"
 
+#include <algorithm>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -236,8 +237,10 @@ TEST(BitmapDecode, BitmapTagsBecomeCharacters) {
   const Jpeg jpeg = EncodeJpeg(16, 8, kRed, kBlue);
   testsupport::SwfWriter swf;
   swf.AddTag(testsupport::kTagJpegTables, jpeg.tables);
-  Bytes bits = {1, 0};
-  bits.insert(bits.end(), jpeg.image.begin(), jpeg.image.end());
+  // Character id 1, then the image data.
+  Bytes bits(jpeg.image.size() + 2);
+  bits[0] = 1;
+  std::copy(jpeg.image.begin(), jpeg.image.end(), bits.begin() + 2);
   swf.AddTag(testsupport::kTagDefineBits, bits);
   Bytes jpeg3 = {2, 0};
   const Bytes alpha = testsupport::ZlibCompress(Bytes(128, 255));

@@ -41,12 +41,6 @@ EditText Field(const std::string& text, double widthPx) {
 
 std::unique_ptr<FieldLayout> Lay(const EditText& f) { return engine::LayOutEditText(f, nullptr); }
 
-double InkEnd(const FieldLayout& l) {
-  double end = 0;
-  for (const auto& p : l.pieces) end = std::max(end, p.x + p.width);
-  return end;
-}
-
 TEST(EditTextLayout, WordWrapBreaksAtSpacesOnlyWhenAsked) {
   if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
   struct Case {

@@ -80,7 +80,9 @@ TEST(DefineEditText, OptionalFieldsFollowTheirFlags) {
     EXPECT_EQ(t.bounds.xmin, -40);
     EXPECT_EQ(t.bounds.ymax, 700);
     EXPECT_EQ(t.fontId.has_value(), (c.spec.flags1 & 0x01) != 0);
-    if (t.fontId) EXPECT_EQ(*t.fontId, 7);
+    if (t.fontId) {
+      EXPECT_EQ(*t.fontId, 7);
+    }
     EXPECT_EQ(t.fontClass, (c.spec.flags2 & 0x80) ? "Lib.Font" : "");
     EXPECT_EQ(t.fontHeight, ((c.spec.flags1 & 0x01) || (c.spec.flags2 & 0x80)) ? 360 : 240);
     if (c.spec.flags1 & 0x04) {

@@ -172,7 +172,9 @@ TEST(ShapeParse, LineStyle2Fields) {
       EXPECT_EQ(static_cast<int>(parsed.join), c.join);
       EXPECT_EQ(parsed.noClose, c.noClose);
       EXPECT_EQ(parsed.scaleMode, c.mode);
-      if (c.join == 2) EXPECT_DOUBLE_EQ(parsed.miterLimit, 2.5);
+      if (c.join == 2) {
+        EXPECT_DOUBLE_EQ(parsed.miterLimit, 2.5);
+      }
     }
     EXPECT_FALSE(lines[0].hasFill);
     EXPECT_EQ(lines[0].color, (engine::Rgba{9, 8, 7, 6}));

@@ -170,6 +170,8 @@ TEST(TextPages, EachFrameShowsItsPageCrisplyAtThePlayerSize) {
       EXPECT_EQ(frame.At(left + 50, 100), 0xFFFFFFFFu) << "right of the glyph";
     }
     // The previous page's glyph is gone.
-    if (page > 0) EXPECT_EQ(frame.At(left - 20 + 5, 100), 0xFFFFFFFFu);
+    if (page > 0) {
+      EXPECT_EQ(frame.At(left - 20 + 5, 100), 0xFFFFFFFFu);
+    }
   }
 }

@@ -84,7 +84,9 @@ TEST(TiffReader, PageRecords) {
     EXPECT_EQ(page.Photometric, c.photometric);
     EXPECT_EQ(page.BitsPerSample, c.bits);
     EXPECT_EQ(page.SamplesPerPixel, c.samples);
-    if (!c.tiled) EXPECT_EQ(page.RowsPerStrip, c.rowsPerStrip);
+    if (!c.tiled) {
+      EXPECT_EQ(page.RowsPerStrip, c.rowsPerStrip);
+    }
     EXPECT_EQ(page.StripData.size(), c.strips);
     EXPECT_EQ(page.Predictor, c.predictor);
     EXPECT_EQ(page.FillOrder, c.fillOrder);
