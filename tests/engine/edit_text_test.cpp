@@ -27,20 +27,20 @@ struct FieldSpec {
 
 // A DefineEditText body after the character id, with every optional field
 // its flags ask for holding recognisable values.
-Bytes EditTextBody(const FieldSpec& spec) {
+Bytes EditTextBody(const FieldSpec& field) {
   BitWriter out;
   testsupport::WriteRect(out, {-40, 2000, 100, 700});
-  out.WriteU8(spec.flags1);
-  out.WriteU8(spec.flags2);
-  if (spec.flags1 & 0x01) out.WriteU16(7);  // font id
-  if (spec.flags2 & 0x80)
+  out.WriteU8(field.flags1);
+  out.WriteU8(field.flags2);
+  if (field.flags1 & 0x01) out.WriteU16(7);  // font id
+  if (field.flags2 & 0x80)
     for (char c : std::string("Lib.Font")) out.WriteU8(static_cast<std::uint8_t>(c)), void();
-  if (spec.flags2 & 0x80) out.WriteU8(0);
-  if ((spec.flags1 & 0x01) || (spec.flags2 & 0x80)) out.WriteU16(360);  // height
-  if (spec.flags1 & 0x04)
+  if (field.flags2 & 0x80) out.WriteU8(0);
+  if ((field.flags1 & 0x01) || (field.flags2 & 0x80)) out.WriteU16(360);  // height
+  if (field.flags1 & 0x04)
     for (std::uint8_t c : {10, 20, 30, 40}) out.WriteU8(c);
-  if (spec.flags1 & 0x02) out.WriteU16(99);
-  if (spec.flags2 & 0x20) {
+  if (field.flags1 & 0x02) out.WriteU16(99);
+  if (field.flags2 & 0x20) {
     out.WriteU8(2);  // center
     out.WriteU16(20);
     out.WriteU16(40);
@@ -49,8 +49,8 @@ Bytes EditTextBody(const FieldSpec& spec) {
   }
   for (char c : std::string("myVar")) out.WriteU8(static_cast<std::uint8_t>(c));
   out.WriteU8(0);
-  if (spec.flags1 & 0x80) {
-    for (char c : spec.initialText) out.WriteU8(static_cast<std::uint8_t>(c));
+  if (field.flags1 & 0x80) {
+    for (char c : field.initialText) out.WriteU8(static_cast<std::uint8_t>(c));
     out.WriteU8(0);
   }
   return out.Data();
@@ -64,7 +64,7 @@ EditText Parse(const Bytes& body, int version = 10) {
 TEST(DefineEditText, OptionalFieldsFollowTheirFlags) {
   struct Case {
     const char* name;
-    FieldSpec spec;
+    FieldSpec field;
   };
   const Case cases[] = {
       {"nothing optional", {0x00, 0x00, ""}},
@@ -76,23 +76,23 @@ TEST(DefineEditText, OptionalFieldsFollowTheirFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const EditText t = Parse(EditTextBody(c.spec));
+    const EditText t = Parse(EditTextBody(c.field));
     EXPECT_EQ(t.bounds.xmin, -40);
     EXPECT_EQ(t.bounds.ymax, 700);
-    EXPECT_EQ(t.fontId.has_value(), (c.spec.flags1 & 0x01) != 0);
+    EXPECT_EQ(t.fontId.has_value(), (c.field.flags1 & 0x01) != 0);
     if (t.fontId) {
       EXPECT_EQ(*t.fontId, 7);
     }
-    EXPECT_EQ(t.fontClass, (c.spec.flags2 & 0x80) ? "Lib.Font" : "");
-    EXPECT_EQ(t.fontHeight, ((c.spec.flags1 & 0x01) || (c.spec.flags2 & 0x80)) ? 360 : 240);
-    if (c.spec.flags1 & 0x04) {
+    EXPECT_EQ(t.fontClass, (c.field.flags2 & 0x80) ? "Lib.Font" : "");
+    EXPECT_EQ(t.fontHeight, ((c.field.flags1 & 0x01) || (c.field.flags2 & 0x80)) ? 360 : 240);
+    if (c.field.flags1 & 0x04) {
       EXPECT_EQ(t.color.r, 10);
       EXPECT_EQ(t.color.a, 40);
     } else {
       EXPECT_EQ(t.color.a, 255);
     }
-    EXPECT_EQ(t.maxLength.has_value(), (c.spec.flags1 & 0x02) != 0);
-    if (c.spec.flags2 & 0x20) {
+    EXPECT_EQ(t.maxLength.has_value(), (c.field.flags1 & 0x02) != 0);
+    if (c.field.flags2 & 0x20) {
       EXPECT_EQ(t.align, TextAlign::kCenter);
       EXPECT_EQ(t.leftMargin, 20);
       EXPECT_EQ(t.rightMargin, 40);
@@ -103,12 +103,12 @@ TEST(DefineEditText, OptionalFieldsFollowTheirFlags) {
       EXPECT_EQ(t.leading, 0);
     }
     EXPECT_EQ(t.variableName, "myVar");
-    EXPECT_EQ(t.initialText, c.spec.initialText);
-    EXPECT_EQ(t.wordWrap, (c.spec.flags1 & 0x40) != 0);
-    EXPECT_EQ(t.multiline, (c.spec.flags1 & 0x20) != 0);
-    EXPECT_EQ(t.border, (c.spec.flags2 & 0x08) != 0);
-    EXPECT_EQ(t.html, (c.spec.flags2 & 0x02) != 0);
-    EXPECT_EQ(t.useOutlines, (c.spec.flags2 & 0x01) != 0);
+    EXPECT_EQ(t.initialText, c.field.initialText);
+    EXPECT_EQ(t.wordWrap, (c.field.flags1 & 0x40) != 0);
+    EXPECT_EQ(t.multiline, (c.field.flags1 & 0x20) != 0);
+    EXPECT_EQ(t.border, (c.field.flags2 & 0x08) != 0);
+    EXPECT_EQ(t.html, (c.field.flags2 & 0x02) != 0);
+    EXPECT_EQ(t.useOutlines, (c.field.flags2 & 0x01) != 0);
   }
 }
 
