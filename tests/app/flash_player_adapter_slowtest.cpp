@@ -4,10 +4,6 @@
 #include "app/flash_player_adapter.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,50 +11,9 @@
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
+#include "tests/flash/jpeg_decode.h"
 
 namespace {
-
-struct DecodedJpeg {
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* Pixel(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
-struct ErrorExit {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-bool Decode(const std::string& bytes, DecodedJpeg& out) {
-  jpeg_decompress_struct info{};
-  ErrorExit error{};
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = [](j_common_ptr common) {
-    std::longjmp(reinterpret_cast<ErrorExit*>(common->err)->jump, 1);
-  };
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&info, TRUE);
-  out.components = info.num_components;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  out.width = static_cast<int>(info.output_width);
-  out.height = static_cast<int>(info.output_height);
-  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
 
 // A facade that keeps the imported pictures and answers success.
 class KeepingFacade : public app::PdfFacade {
@@ -123,14 +78,14 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
   EXPECT_EQ(workers, 4);
   for (std::size_t frame = 0; frame < pictures.size(); ++frame) {
     SCOPED_TRACE(frame);
-    DecodedJpeg jpeg;
-    ASSERT_TRUE(Decode(pictures[frame], jpeg));
+    const flashtest::DecodedJpeg jpeg =
+        flashtest::DecodeJpeg(std::vector<std::uint8_t>(pictures[frame].begin(), pictures[frame].end()));
     EXPECT_EQ(jpeg.components, 3);
     ASSERT_EQ(jpeg.width, 200);  // twice the stage: 2000 twips / 10
     ASSERT_EQ(jpeg.height, 100);
     const bool redLeft = frame == 1;
-    EXPECT_TRUE(redLeft ? Near(jpeg.Pixel(50, 50), 255, 0, 0) : Near(jpeg.Pixel(50, 50), 0, 0, 255));
-    EXPECT_TRUE(Near(jpeg.Pixel(150, 50), 0, 0, 255));
+    EXPECT_TRUE(redLeft ? Near(jpeg.At(50, 50), 255, 0, 0) : Near(jpeg.At(50, 50), 0, 0, 255));
+    EXPECT_TRUE(Near(jpeg.At(150, 50), 0, 0, 255));
   }
 }
 

@@ -41,10 +41,10 @@ TEST(ShapeParse, RecordsAndSolidStylesInEveryShapeVersion) {
     SCOPED_TRACE(version);
     ShapeBuilder b(version);
     const int fill = b.AddFill(testsupport::SolidFill(10, 20, 30, 40));
-    testsupport::LineSpec spec;
-    spec.width = 60;
-    spec.color = {1, 2, 3, 4};
-    const int line = b.AddLine(spec);
+    testsupport::LineSpec style;
+    style.width = 60;
+    style.color = {1, 2, 3, 4};
+    const int line = b.AddLine(style);
     b.SetStyles(std::nullopt, fill, line)
         .MoveTo(-100, 50)
         .LineTo(300, 50)      // horizontal

@@ -596,11 +596,11 @@ TEST(ShapeRender, LineWidthFollowsTheScaleMode) {
   // And on screen: a 10 px vertical no-scale line under a ×4 transform is
   // 10 px wide, not 40.
   ShapeBuilder b(4);
-  testsupport::LineSpec spec;
-  spec.width = 10 * kPx;
-  spec.noHScale = spec.noVScale = true;
-  spec.startCap = spec.endCap = 1;
-  const int l = b.AddLine(spec);
+  testsupport::LineSpec style;
+  style.width = 10 * kPx;
+  style.noHScale = style.noVScale = true;
+  style.startCap = style.endCap = 1;
+  const int l = b.AddLine(style);
   b.SetStyles(std::nullopt, std::nullopt, l).MoveTo(10 * kPx, 0).LineTo(10 * kPx, 10 * kPx);
   Canvas canvas(100, 10);
   Draw(canvas, Parse(b), engine::Matrix{4.0 / kPx, 0, 0, 1.0 / kPx, 0, 0});
