@@ -109,6 +109,17 @@ bool IsAbsoluteName(const std::string& name) {
   return (name.size() >= 2 && name[1] == ':') || (!name.empty() && name[0] == '/');
 }
 
+std::string WithWorkingDirectory(const std::string& name) {
+  if (name.empty() || name.find(':') != std::string::npos || name[0] == '/' || name[0] == '\\') return name;
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return name;
+  std::string directory(buffer.data());
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  const std::string path = directory + (StartsWith(name, "./") ? name.substr(2) : name);
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : name;
+}
+
 std::string ExtractFileDirectory(const std::string& path) {
   const std::size_t last = path.find_last_of("\\/:");
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);

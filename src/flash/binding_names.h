@@ -36,6 +36,16 @@ std::string MovieResourceName(const std::string& text);
 // (its second character is ":") or begins with "/".
 bool IsAbsoluteName(const std::string& name);
 
+// A relative local file name ("a.swf", "sub/a.swf": no scheme, no drive,
+// not beginning with "/" or "\") that names an existing file of the
+// process's working directory, completed with that directory as any
+// program completes a file name given on its command line; every other
+// name unchanged (the bind rules still find it in the program's directory,
+// its resources or a movie list). The movie directory and the bind rules
+// then see an absolute path instead of resolving the name against the
+// program's own directory.
+std::string WithWorkingDirectory(const std::string& name);
+
 // The directory part of a path or URL, with its final separator ("\", "/"
 // or ":"); empty when there is none.
 std::string ExtractFileDirectory(const std::string& path);

@@ -174,8 +174,9 @@ void TsfFlashPlayer::SetFlvVariables(const std::u16string& contentPath) {
   SetFlashVariable(u"flv.volume", U16(std::to_string(volume_)));
 }
 
-void TsfFlashPlayer::LoadMovie(int layer, const std::u16string& url) {
+void TsfFlashPlayer::LoadMovie(int layer, const std::u16string& givenUrl) {
   if (Inert()) return;
+  const std::u16string url = U16(WithWorkingDirectory(platform::Utf16ToUtf8(givenUrl)));
   const int major = MajorVersion();
   SetMovieDirectory(ExtractFileDirectory(platform::Utf16ToUtf8(url)));
   const bool keepsScheme = Contains(url, u":/") && major < kRoutedSchemesVersion;

@@ -127,6 +127,33 @@ TEST_F(BindHostTest, CompletesARelativeNameWithTheMovieDirectory) {
   EXPECT_EQ(callback->bytes, (std::vector<std::uint8_t>{'F', 'W', 'S', 8}));
 }
 
+// A movie named relative to the working directory, bare or with a folder,
+// is found there: the control gets its absolute path and the bind serves
+// the file (the program directory would not have it).
+TEST_F(BindHostTest, LoadsAMovieNamedRelativeToTheWorkingDirectory) {
+  testsupport::WriteFile(dir_ + "/sub/c.swf", {'F', 'W', 'S', 10});
+  const struct {
+    const char* name;
+    std::string directory;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {{"Clip.swf", dir_ + "/", {'F', 'W', 'S', 7}},
+               {"./b.swf", dir_ + "/", {'F', 'W', 'S', 8}},
+               {"sub/c.swf", dir_ + "/sub/", {'F', 'W', 'S', 10}}};
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  for (const auto& c : cases) {
+    player_.SetMovie(std::string(c.name));
+    EXPECT_EQ(player_.MovieDirectory(), c.directory) << c.name;
+    ASSERT_FALSE(fake_.last->loads.empty());
+    const std::string loaded = fake_.last->loads.back().url;
+    ASSERT_EQ(Create(loaded), platform::S_OK) << loaded;
+    std::shared_ptr<RecordingCallback> callback;
+    EXPECT_EQ(Bind(callback), platform::S_OK) << c.name;
+    EXPECT_EQ(callback->bytes, c.bytes) << c.name;
+  }
+  std::filesystem::current_path(saved);
+}
+
 TEST_F(BindHostTest, ServesFileUrls) {
   ASSERT_EQ(Create("file://" + dir_ + "/Clip.swf"), platform::S_OK);
   std::shared_ptr<RecordingCallback> callback;
