@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/support/swf_shapes.h"
@@ -221,4 +222,203 @@ TEST(DefineFont2, DamagedTags) {
   engine::Font device = ParseFont(48, DefineFont2Body({}, {}, {}));
   EXPECT_EQ(device.GlyphCount(), 0u);
   EXPECT_EQ(device.name, "Test Sans");
+}
+
+TEST(FontIndex, CodeAndKerningLookupsMatchTheTables) {
+  // 300 glyphs whose codes run backwards, with one code repeated: the
+  // first glyph with a code answers, as a front-to-back search would.
+  std::vector<Bytes> glyphs(300, RectGlyph(0, -10, 10, 0));
+  std::vector<std::uint16_t> codes;
+  for (int i = 0; i < 300; ++i) codes.push_back(static_cast<std::uint16_t>(0x4E00 + 299 - i));
+  codes[250] = 0x4E00 + 299;  // also glyph 0's code
+  Font2Options options;
+  options.wideCodes = true;
+  options.wideOffsets = true;
+  options.layout = true;
+  engine::Font font = ParseFont(48, DefineFont2Body(glyphs, codes, options));
+  ASSERT_EQ(font.GlyphCount(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    if (i == 250) continue;
+    EXPECT_EQ(font.GlyphForCode(codes[static_cast<std::size_t>(i)]), i);
+  }
+  EXPECT_EQ(font.GlyphForCode(0x4E00 + 299), 0) << "a repeated code names its first glyph";
+  EXPECT_EQ(font.GlyphForCode(0x4E00 + 299 - 250), -1) << "the code glyph 250 lost";
+  EXPECT_EQ(font.GlyphForCode(0), -1);
+  EXPECT_EQ(font.GlyphForCode(0xFFFF), -1);
+  EXPECT_EQ(font.KerningFor('A', 'V'), -80);
+  EXPECT_EQ(font.KerningFor('V', 'A'), 0) << "pairs are ordered";
+  EXPECT_EQ(font.KerningFor('A', 'W'), 0);
+
+  // DefineFontInfo replaces a DefineFont's codes: the index follows.
+  engine::Font plain = ParseFont(10, DefineFontBody({RectGlyph(0, -1, 1, 0), RectGlyph(0, -1, 1, 0)}));
+  EXPECT_EQ(plain.GlyphForCode(0), -1) << "a DefineFont alone has no codes";
+  const Bytes info = {1, 'F', 0x00, 'x', 'y'};
+  BitReader in(info.data(), info.size());
+  engine::ApplyDefineFontInfo(13, in, plain);
+  EXPECT_EQ(plain.GlyphForCode('y'), 1);
+  EXPECT_EQ(plain.GlyphForCode(0), -1);
+}
+
+TEST(DefineFontName, StoresNameAndCopyright) {
+  struct Case {
+    Bytes body;
+    const char *name, *copyright;
+  } cases[] = {
+      {{'A', 'b', 0, '(', 'c', ')', 0}, "Ab", "(c)"},
+      {{'A', 'b', 0}, "Ab", ""},           // no copyright at all
+      {{'A', 'b'}, "Ab", ""},              // unterminated name
+      {{0, 0}, "", ""},
+  };
+  for (const auto& c : cases) {
+    engine::Font font;
+    BitReader in(c.body.data(), c.body.size());
+    engine::ApplyDefineFontName(in, font);
+    EXPECT_EQ(font.displayName, c.name);
+    EXPECT_EQ(font.copyright, c.copyright);
+  }
+}
+
+TEST(HalfFloat, DecodesEveryClass) {
+  struct Case {
+    std::uint16_t bits;
+    float value;
+  } cases[] = {
+      {0x0000, 0.0f},      {0x3C00, 1.0f},       {0xC000, -2.0f},   {0x3555, 0.333251953125f},
+      {0x7BFF, 65504.0f},  {0x0001, 5.9604645e-8f}, {0x0400, 6.1035156e-5f}, {0x4B00, 14.0f},
+  };
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(engine::HalfToFloat(c.bits), c.value) << std::hex << c.bits;
+  EXPECT_TRUE(std::isinf(engine::HalfToFloat(0x7C00)));
+  EXPECT_TRUE(std::isnan(engine::HalfToFloat(0x7E00)));
+}
+
+namespace {
+
+// DefineFontAlignZones body after the font id: `records` zone records of
+// two zones each; glyph i's x zone starts at i (half float), y at -i.
+Bytes AlignZonesBody(int hint, int records, int zonesPerRecord = 2) {
+  BitWriter out;
+  out.WriteU8(static_cast<std::uint8_t>(hint << 6));
+  auto half = [](int v) -> std::uint16_t {
+    if (v == 0) return 0;
+    // Small whole numbers: exact in 16-bit floats.
+    int exponent = 0;
+    int m = v < 0 ? -v : v;
+    while ((m >> exponent) > 1) ++exponent;
+    const std::uint16_t fraction = static_cast<std::uint16_t>(((m << 10) >> exponent) & 0x3FF);
+    return static_cast<std::uint16_t>((v < 0 ? 0x8000 : 0) | ((exponent + 15) << 10) | fraction);
+  };
+  for (int i = 0; i < records; ++i) {
+    out.WriteU8(static_cast<std::uint8_t>(zonesPerRecord));
+    for (int z = 0; z < zonesPerRecord; ++z) {
+      out.WriteU16(half(z == 0 ? i : -i));
+      out.WriteU16(half(100 + z));
+    }
+    out.WriteU8(static_cast<std::uint8_t>(i % 4));
+  }
+  return out.Data();
+}
+
+engine::Font FontWithGlyphs(std::size_t count) {
+  std::vector<Bytes> glyphs(count, RectGlyph(0, -10, 10, 0));
+  std::vector<std::uint16_t> codes;
+  for (std::size_t i = 0; i < count; ++i) codes.push_back(static_cast<std::uint16_t>('a' + i));
+  Font2Options options;
+  options.tagCode = 75;
+  return ParseFont(75, DefineFont2Body(glyphs, codes, options));
+}
+
+void ApplyZones(const Bytes& body, engine::Font& font) {
+  BitReader in(body.data(), body.size());
+  engine::ApplyDefineFontAlignZones(in, font);
+}
+
+}  // namespace
+
+TEST(DefineFontAlignZones, OneRecordPerGlyph) {
+  engine::Font font = FontWithGlyphs(4);
+  ApplyZones(AlignZonesBody(2, 4), font);
+  EXPECT_EQ(font.csmTableHint, 2);
+  ASSERT_EQ(font.alignZones.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const engine::AlignZone& z = font.alignZones[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(z.position[0], static_cast<float>(i));
+    EXPECT_EQ(z.position[1], static_cast<float>(-i));
+    EXPECT_EQ(z.range[0], 100.0f);
+    EXPECT_EQ(z.range[1], 101.0f);
+    EXPECT_EQ(z.maskX, (i & 1) != 0);
+    EXPECT_EQ(z.maskY, (i & 2) != 0);
+  }
+}
+
+TEST(DefineFontAlignZones, BoundedByTheFontAndTheTag) {
+  {
+    // More records than glyphs: the extra ones are not read.
+    engine::Font font = FontWithGlyphs(2);
+    ApplyZones(AlignZonesBody(1, 50), font);
+    EXPECT_EQ(font.alignZones.size(), 2u);
+  }
+  {
+    // Fewer records than glyphs: the glyphs without one have no zones.
+    engine::Font font = FontWithGlyphs(4);
+    ApplyZones(AlignZonesBody(0, 3), font);
+    EXPECT_EQ(font.alignZones.size(), 3u);
+  }
+  {
+    // A font without glyphs takes none.
+    engine::Font font;
+    ApplyZones(AlignZonesBody(0, 3), font);
+    EXPECT_TRUE(font.alignZones.empty());
+  }
+  {
+    // A record cut short, and one claiming 200 zones: the records before
+    // it are kept, the damage is reported.
+    engine::Font font = FontWithGlyphs(4);
+    Bytes cut = AlignZonesBody(0, 3);
+    cut.resize(cut.size() - 2);
+    EXPECT_THROW(ApplyZones(cut, font), engine::ParseError);
+    EXPECT_EQ(font.alignZones.size(), 2u);
+    Bytes huge = AlignZonesBody(0, 1);
+    huge.push_back(200);
+    huge.resize(huge.size() + 64, 0);
+    EXPECT_THROW(ApplyZones(huge, font), engine::ParseError);
+    EXPECT_EQ(font.alignZones.size(), 1u);
+  }
+  {
+    // Three zones in a record: the first two are x and y, the rest skipped
+    // without losing the next record.
+    engine::Font font = FontWithGlyphs(2);
+    ApplyZones(AlignZonesBody(0, 2, 3), font);
+    ASSERT_EQ(font.alignZones.size(), 2u);
+    EXPECT_EQ(font.alignZones[1].position[0], 1.0f);
+    EXPECT_EQ(font.alignZones[1].position[1], -1.0f);
+  }
+}
+
+TEST(DefineFont4, ReadsStyleNameAndFontData) {
+  struct Case {
+    std::uint8_t flags;
+    Bytes data;
+    bool bold, italic, hasData;
+  } cases[] = {
+      {0x04, {'O', 'T', 'T', 'O', 1, 2}, false, false, true},
+      {0x07, {'O', 'T', 'T', 'O'}, true, true, true},
+      {0x01, {}, true, false, false},
+      {0x02, {'x'}, false, true, false},  // data without the flag is not font data
+      {0x04, {}, false, false, false},    // the flag without data
+  };
+  for (const auto& c : cases) {
+    Bytes body = {c.flags, 'C', 'F', 'F', 0};
+    body.insert(body.end(), c.data.begin(), c.data.end());
+    BitReader in(body.data(), body.size());
+    engine::Font font = engine::ParseDefineFont4(in);
+    SCOPED_TRACE(static_cast<int>(c.flags));
+    EXPECT_EQ(font.tagCode, 91);
+    EXPECT_EQ(font.name, "CFF");
+    EXPECT_EQ(font.bold, c.bold);
+    EXPECT_EQ(font.italic, c.italic);
+    ASSERT_EQ(font.fontData != nullptr, c.hasData);
+    if (c.hasData) EXPECT_EQ(*font.fontData, c.data);
+    EXPECT_EQ(font.GlyphCount(), 0u);
+  }
 }

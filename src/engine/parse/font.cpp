@@ -1,13 +1,55 @@
 #include "engine/parse/font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace engine {
 
 int Font::GlyphForCode(std::uint16_t code) const {
-  auto it = std::find(codes.begin(), codes.end(), code);
-  return it == codes.end() ? -1 : static_cast<int>(it - codes.begin());
+  if (codeIndex_.empty() && !codes.empty()) {
+    // A font put together without IndexCodes (never one the parser made).
+    auto found = std::find(codes.begin(), codes.end(), code);
+    return found == codes.end() ? -1 : static_cast<int>(found - codes.begin());
+  }
+  auto it = std::lower_bound(codeIndex_.begin(), codeIndex_.end(), code,
+                             [](const auto& entry, std::uint16_t c) { return entry.first < c; });
+  return it == codeIndex_.end() || it->first != code ? -1 : static_cast<int>(it->second);
+}
+
+int Font::KerningFor(std::uint16_t left, std::uint16_t right) const {
+  if (kerningIndex_.empty()) {
+    // A font put together without IndexCodes (never one the parser made).
+    for (const KerningPair& pair : kerning)
+      if (pair.left == left && pair.right == right) return pair.adjustment;
+    return 0;
+  }
+  const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | right;
+  auto it = std::lower_bound(kerningIndex_.begin(), kerningIndex_.end(), key,
+                             [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+  return it == kerningIndex_.end() || it->first != key ? 0 : it->second;
+}
+
+void Font::IndexCodes() {
+  // Stable sorts and keeping the first of equal keys give the answer a
+  // front-to-back search of the tables would.
+  codeIndex_.clear();
+  codeIndex_.reserve(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) codeIndex_.emplace_back(codes[i], static_cast<std::uint32_t>(i));
+  std::stable_sort(codeIndex_.begin(), codeIndex_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   codeIndex_.end());
+  kerningIndex_.clear();
+  kerningIndex_.reserve(kerning.size());
+  for (const KerningPair& pair : kerning)
+    kerningIndex_.emplace_back((static_cast<std::uint32_t>(pair.left) << 16) | pair.right, pair.adjustment);
+  std::stable_sort(kerningIndex_.begin(), kerningIndex_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  kerningIndex_.erase(std::unique(kerningIndex_.begin(), kerningIndex_.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      kerningIndex_.end());
 }
 
 namespace {
@@ -142,6 +184,7 @@ Font ParseDefineFont2(int tagCode, BitReader& in) {
         font.hasLayout = false;
       }
     }
+    font.IndexCodes();
     return font;
   }
   std::size_t codeTable = tableStart + codeTableOffset;
@@ -163,6 +206,7 @@ Font ParseDefineFont2(int tagCode, BitReader& in) {
       font.hasLayout = false;  // outlines and codes are still good
     }
   }
+  font.IndexCodes();
   return font;
 }
 
@@ -179,6 +223,62 @@ void ApplyDefineFontInfo(int tagCode, BitReader& in, Font& font) {
   std::size_t count = std::min(font.glyphs.size(), in.Remaining() / codeBytes);
   font.codes.assign(font.glyphs.size(), 0);
   for (std::size_t i = 0; i < count; ++i) font.codes[i] = wideCodes ? in.U16() : in.U8();
+  font.IndexCodes();
+}
+
+void ApplyDefineFontName(BitReader& in, Font& font) {
+  font.displayName = in.String();
+  font.copyright = in.Remaining() > 0 ? in.String() : std::string();
+}
+
+float HalfToFloat(std::uint16_t bits) {
+  const int sign = bits >> 15;
+  const int exponent = (bits >> 10) & 0x1F;
+  const int fraction = bits & 0x3FF;
+  double value;
+  if (exponent == 0) value = std::ldexp(fraction, -24);  // subnormal
+  else if (exponent == 31) value = fraction ? NAN : INFINITY;
+  else value = std::ldexp(fraction + 1024, exponent - 25);
+  return static_cast<float>(sign ? -value : value);
+}
+
+void ApplyDefineFontAlignZones(BitReader& in, Font& font) {
+  font.csmTableHint = in.U8() >> 6;
+  font.alignZones.clear();
+  // One record per glyph at most: a longer table cannot grow the font.
+  while (font.alignZones.size() < font.glyphs.size() && in.Remaining() > 0) {
+    const std::size_t count = in.U8();
+    if (count > kMaxZoneData) throw ParseError("alignment zone record claims " + std::to_string(count) + " zones");
+    if (count * 4 + 1 > in.Remaining()) throw ParseError("alignment zone record runs past the end of the tag");
+    AlignZone zone;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float position = HalfToFloat(in.U16());
+      const float range = HalfToFloat(in.U16());
+      if (i < 2) {
+        zone.position[i] = position;
+        zone.range[i] = range;
+      }
+    }
+    const std::uint8_t mask = in.U8();
+    zone.maskY = mask & 0x02;
+    zone.maskX = mask & 0x01;
+    font.alignZones.push_back(zone);
+  }
+}
+
+Font ParseDefineFont4(BitReader& in) {
+  Font font;
+  font.tagCode = 91;
+  const std::uint8_t flags = in.U8();
+  font.italic = flags & 0x02;
+  font.bold = flags & 0x01;
+  font.name = in.String();
+  if ((flags & 0x04) && in.Remaining() > 0) {
+    const std::size_t size = in.Remaining();
+    const std::uint8_t* data = in.Take(size);
+    font.fontData = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+  }
+  return font;
 }
 
 }  // namespace engine

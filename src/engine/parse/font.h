@@ -1,8 +1,11 @@
 #pragma once
 
 // Embedded fonts: DefineFont (glyph outlines only), DefineFont2 and
-// DefineFont3 (outlines, character codes, optional layout), and the
-// DefineFontInfo 1–2 tags that give a DefineFont its name and codes.
+// DefineFont3 (outlines, character codes, optional layout), the
+// DefineFontInfo 1–2 tags that give a DefineFont its name and codes,
+// DefineFontName (display name and copyright), DefineFontAlignZones (grid
+// fitting hints of a DefineFont3) and DefineFont4 (a whole CFF/OpenType
+// font file, drawn through FreeType).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +30,25 @@ inline constexpr double kFont3EmSquare = 20480.0;
 // holds.
 inline constexpr std::size_t kMaxFontGlyphs = 65535;
 inline constexpr std::size_t kMaxKerningPairs = 65535;
+// A zone record holds this many zone data in every movie seen; more is a
+// damaged record (ParseError).
+inline constexpr std::size_t kMaxZoneData = 8;
 
 struct KerningPair {
   std::uint16_t left = 0, right = 0;  // character codes
   std::int16_t adjustment = 0;        // EM units
 };
+
+// One glyph's alignment zones (DefineFontAlignZones), in EM units of the
+// DefineFont3 square: the stem or band along x (zone 0) and y (zone 1)
+// that a renderer may snap to whole pixels.
+struct AlignZone {
+  float position[2] = {0, 0};  // x, y
+  float range[2] = {0, 0};     // width along x, height along y
+  bool maskX = false, maskY = false;  // which of the two zones apply
+};
+
+class DeviceFontSet;  // engine/raster/device_font.h
 
 struct Font {
   int tagCode = 10;             // the defining tag (10, 48 or 75)
@@ -51,10 +68,39 @@ struct Font {
   std::vector<RectTwips> glyphBounds;  // one per glyph
   std::vector<KerningPair> kerning;
 
+  // DefineFontName: the font's full name and its copyright notice.
+  std::string displayName, copyright;
+
+  // DefineFontAlignZones: one record per glyph (fewer when the tag holds
+  // fewer); the thickness hint is 0 thin, 1 medium, 2 thick.
+  int csmTableHint = 0;
+  std::vector<AlignZone> alignZones;
+
+  // DefineFont4: the font file as stored in the tag (CFF-flavoured
+  // OpenType in practice; any format FreeType reads is accepted), and the
+  // face made from it, null when the tag carries no data or FreeType
+  // refuses it (text then falls back to a device font of the same name).
+  std::shared_ptr<const std::vector<std::uint8_t>> fontData;
+  std::shared_ptr<const DeviceFontSet> fontDataFace;
+
   std::size_t GlyphCount() const { return glyphs.size(); }
   const Shape* Glyph(std::size_t index) const { return index < glyphs.size() ? glyphs[index].get() : nullptr; }
-  // The glyph index for a character code, or -1 when the font lacks it.
+  // The glyph index for a character code, or -1 when the font lacks it
+  // (the first glyph when several share a code).
   int GlyphForCode(std::uint16_t code) const;
+  // The kerning adjustment of a pair of character codes in EM units, 0
+  // when the font has none for the pair.
+  int KerningFor(std::uint16_t left, std::uint16_t right) const;
+  // Rebuilds the code and kerning indices after `codes` or `kerning`
+  // changed; the parse functions below call it. A font put together by
+  // hand without it is searched front to back instead.
+  void IndexCodes();
+
+ private:
+  // (code, glyph index) sorted by code, and (left << 16 | right,
+  // adjustment) sorted by pair: looked up once per character drawn.
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> codeIndex_;
+  std::vector<std::pair<std::uint32_t, std::int16_t>> kerningIndex_;
 };
 
 // DefineFont (tag 10), from just after the font id to the end of the tag.
@@ -70,5 +116,22 @@ Font ParseDefineFont2(int tagCode, BitReader& in);
 // DefineFontInfo (13) or DefineFontInfo2 (62), from just after the font
 // id: sets the name, style flags and the code of each glyph of `font`.
 void ApplyDefineFontInfo(int tagCode, BitReader& in, Font& font);
+
+// DefineFontName (88), from just after the font id.
+void ApplyDefineFontName(BitReader& in, Font& font);
+
+// DefineFontAlignZones (73), from just after the font id: at most one zone
+// record per glyph of `font`. Throws ParseError for a record that ends
+// early or claims more zone data than kMaxZoneData (records read before it
+// are kept).
+void ApplyDefineFontAlignZones(BitReader& in, Font& font);
+
+// A 16-bit floating-point number (1 sign, 5 exponent, 10 fraction bits).
+float HalfToFloat(std::uint16_t bits);
+
+// DefineFont4 (91), from just after the font id: name, style and the font
+// file (fontData). The face is made by the caller (it belongs to the
+// drawing side).
+Font ParseDefineFont4(BitReader& in);
 
 }  // namespace engine

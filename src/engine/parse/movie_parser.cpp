@@ -13,6 +13,7 @@
 #include "engine/parse/font.h"
 #include "engine/parse/text.h"
 #include "engine/player.h"
+#include "engine/raster/device_font.h"
 
 namespace engine {
 
@@ -59,6 +60,8 @@ enum TagCode : int {
   kDefineBinaryData = 87,
   kDefineBitsJpeg4 = 90,
   kDefineFont4 = 91,
+  kDefineFontAlignZones = 73,
+  kDefineFontName = 88,
 };
 
 // Characters this engine does not draw yet; they still take their id so
@@ -68,7 +71,6 @@ bool IsOtherDefinition(int code) {
     case kDefineSound:
     case kDefineVideoStream:
     case kDefineBinaryData:
-    case kDefineFont4:
       return true;
     default:
       return false;
@@ -371,11 +373,32 @@ class MovieParser {
         fontIds_.push_back(id);
         return;
       }
+      case kDefineFont4: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        Character c;
+        c.kind = Character::Kind::kFont;
+        c.tagCode = code;
+        c.font = std::make_shared<Font>(ParseDefineFont4(tag));
+        if (c.font->fontData) {
+          c.font->fontDataFace = DeviceFontSet::FromFontData(c.font->fontData);
+          if (!c.font->fontDataFace) Warn(code, at, "FreeType cannot read the font data; text uses a device font");
+        }
+        Define(id, std::move(c));
+        fontIds_.push_back(id);
+        return;
+      }
       case kDefineFontInfo:
-      case kDefineFontInfo2: {
+      case kDefineFontInfo2:
+      case kDefineFontName:
+      case kDefineFontAlignZones: {
         const std::uint16_t id = tag.U16();
         auto it = data_.dictionary.find(id);
-        if (it != data_.dictionary.end() && it->second.font) ApplyDefineFontInfo(code, tag, *it->second.font);
+        if (it == data_.dictionary.end() || !it->second.font) return;
+        Font& font = *it->second.font;
+        if (code == kDefineFontName) ApplyDefineFontName(tag, font);
+        else if (code == kDefineFontAlignZones) ApplyDefineFontAlignZones(tag, font);
+        else ApplyDefineFontInfo(code, tag, font);
         return;
       }
       case kDefineText:

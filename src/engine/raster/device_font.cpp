@@ -9,6 +9,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "engine/raster/embedded_font.h"
+
 namespace engine {
 
 namespace {
@@ -137,6 +139,21 @@ std::shared_ptr<const DeviceFontSet> DeviceFontSet::Get(const std::string& movie
     FcPatternDestroy(pattern);
   }
   cache.emplace(key, set);
+  return set;
+}
+
+std::shared_ptr<const DeviceFontSet> DeviceFontSet::FromFontData(std::shared_ptr<const std::vector<std::uint8_t>> data) {
+  EmbeddedFace opened = OpenFontData(std::move(data));
+  if (!opened.face) return nullptr;
+  auto face = std::make_shared<DeviceFace>();
+  face->face = opened.face;
+  face->family = opened.family;
+  face->embedded = true;
+  auto entry = std::make_unique<Entry>();
+  entry->charset = opened.charset;
+  entry->face = std::move(face);
+  std::shared_ptr<DeviceFontSet> set(new DeviceFontSet());
+  set->faces_.push_back(std::move(entry));
   return set;
 }
 

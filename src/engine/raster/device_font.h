@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ std::string DeviceFamilyFor(const std::string& movieFontName);
 struct DeviceFace {
   cairo_font_face_t* face = nullptr;  // owned
   std::string family;                 // as fontconfig names it
+  // Made from a movie's own font data (DefineFont4): drawn antialiased like
+  // embedded outlines, where system faces are drawn without.
+  bool embedded = false;
   ~DeviceFace();
 };
 
@@ -41,6 +45,9 @@ struct DeviceMetrics {
 class DeviceFontSet {
  public:
   static std::shared_ptr<const DeviceFontSet> Get(const std::string& movieFontName, bool bold, bool italic);
+  // The one face of a font file a movie embeds (DefineFont4); characters
+  // it lacks are left out. Null when FreeType cannot read the data.
+  static std::shared_ptr<const DeviceFontSet> FromFontData(std::shared_ptr<const std::vector<std::uint8_t>> data);
 
   // Splits `text` into runs, each in the first face that has its
   // characters, and lays them out at `size` units per em.
