@@ -92,17 +92,23 @@ std::string FlateStore(std::string_view data) {
   return out;
 }
 
-std::string FlateDecodeData(std::string_view data, std::size_t limit) {
-  if (data.empty()) return {};
+namespace {
+
+// Inflates `data` into at most `cap` bytes. `filled` reports that the
+// output reached `cap` with the stream not yet at its end; a stream that is
+// cut short or damaged ends the output where the damage begins. False when
+// the data is not zlib at all or zlib itself fails.
+bool InflateUpTo(std::string_view data, std::size_t cap, std::string& out, bool& filled) {
+  out.clear();
+  filled = false;
+  if (data.empty()) return false;
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return {};
+  if (inflateInit(&zs) != Z_OK) return false;
 
   // Growth step: the input size rounded up to 256, at least 8192.
   std::size_t step = (data.size() + 255) / 256 * 256;
   if (step < 7937) step = 8192;
-  const std::size_t cap = DetectionCap(limit);
 
-  std::string out;
   std::size_t produced = 0;
   auto* in = reinterpret_cast<const Bytef*>(data.data());
   std::size_t unread = data.size();
@@ -115,7 +121,7 @@ std::string FlateDecodeData(std::string_view data, std::size_t limit) {
     }
     if (produced == out.size()) {
       if (out.size() >= cap) {
-        failed = true;  // more output than the caller allows
+        filled = true;
         break;
       }
       out.resize(out.size() + std::min(step, cap - out.size()));
@@ -135,8 +141,24 @@ std::string FlateDecodeData(std::string_view data, std::size_t limit) {
     break;
   }
   inflateEnd(&zs);
-  if (failed || produced > limit) return {};
-  out.resize(produced);
+  out.resize(failed ? 0 : produced);
+  return !failed;
+}
+
+}  // namespace
+
+std::string FlateDecodeData(std::string_view data, std::size_t limit) {
+  std::string out;
+  bool filled = false;
+  // One byte past the limit proves that the limit was exceeded.
+  if (!InflateUpTo(data, DetectionCap(limit), out, filled) || filled || out.size() > limit) return {};
+  return out;
+}
+
+std::string FlateDecodePrefix(std::string_view data, std::size_t count) {
+  std::string out;
+  bool filled = false;
+  InflateUpTo(data, count, out, filled);
   return out;
 }
 

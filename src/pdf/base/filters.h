@@ -46,6 +46,11 @@ std::string FlateStore(std::string_view data);
 // zlib at all, or a result above `limit`, gives empty output.
 std::string FlateDecodeData(std::string_view data, std::size_t limit = kDefaultDecodeLimit);
 
+// The first `count` bytes of the data's decompression (fewer when the stream
+// ends or breaks before): for readers that know how much they need and keep
+// what they need of a stream that holds more.
+std::string FlateDecodePrefix(std::string_view data, std::size_t count);
+
 // LZW decoding as defined for the PDF LZWDecode filter: 9- to 12-bit codes,
 // most significant bit first, clear-table code 256, end code 257. The code
 // width grows one code early when `earlyChange` is 1 (the PDF default); any

@@ -174,7 +174,7 @@ bool DecodeRows(const TPNGReader& reader, const PixelLayout& layout, RawPicture&
     if (needed > kMaxPngInflatedBytes) return false;
   }
 
-  const std::string inflated = FlateDecodeData(reader.CompressedData, static_cast<std::size_t>(needed));
+  const std::string inflated = FlateDecodePrefix(reader.CompressedData, static_cast<std::size_t>(needed));
   picture.rowBytes = static_cast<std::size_t>(RowBytes(width, layout.samples, depth));
   picture.bytes.assign(picture.rowBytes * height, '\0');
   auto* out = reinterpret_cast<unsigned char*>(picture.bytes.data());

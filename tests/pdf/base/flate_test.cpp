@@ -173,5 +173,18 @@ TEST(FlateDecodeData, OutputLimit) {
   EXPECT_EQ("", FlateDecodeData(encoded, 0));
 }
 
+TEST(FlateDecodePrefix, KeepsTheFirstBytesOfALongerStream) {
+  const std::string data = Prose(300000);
+  const std::string encoded = ZlibCompress(data);
+  EXPECT_EQ(data.substr(0, 1000), FlateDecodePrefix(encoded, 1000));
+  EXPECT_EQ(data.substr(0, 123457), FlateDecodePrefix(encoded, 123457));
+  EXPECT_EQ(data, FlateDecodePrefix(encoded, data.size() + 50));  // shorter stream: all of it
+  EXPECT_EQ("", FlateDecodePrefix(encoded, 0));
+  EXPECT_EQ("", FlateDecodePrefix("not zlib", 10));
+  const std::string cut = FlateDecodePrefix(encoded.substr(0, encoded.size() / 2), data.size());
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_EQ(data.substr(0, cut.size()), cut);
+}
+
 }  // namespace
 }  // namespace pdf

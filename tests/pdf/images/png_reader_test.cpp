@@ -280,6 +280,25 @@ TEST(PngReader, DamagedAndTruncatedFiles) {
   EXPECT_EQ(FlateDecodeData(partial.AlphaSamples), expectedAlpha);
 }
 
+// Data that inflates to more than the rows need (trailing junk inside the
+// zlib stream) keeps every row: only the bytes beyond the picture are left.
+TEST(PngReader, DataLongerThanThePictureKeepsItsRows) {
+  const std::string rgba = PngFixture("rgba8.png");
+  std::string header;
+  for (const PngChunk& chunk : SplitChunks(rgba)) {
+    if (chunk.type == "IHDR") header = chunk.data;
+  }
+  const std::string rows = FlateDecodeData(IdatData(rgba));
+  const std::string padded = rows + std::string(100000, '\x07');
+  const TPNGReader reader = Read(kPngSignature + Chunk("IHDR", header) + Chunk("IDAT", FlateEncode(padded)) +
+                                 Chunk("IEND", ""));
+  const TPNGReader plain = Read(kPngSignature + Chunk("IHDR", header) + Chunk("IDAT", FlateEncode(rows)) +
+                                Chunk("IEND", ""));
+  ASSERT_FALSE(reader.ColourSamples.empty());
+  EXPECT_EQ(FlateDecodeData(reader.ColourSamples), FlateDecodeData(plain.ColourSamples));
+  EXPECT_EQ(FlateDecodeData(reader.AlphaSamples), FlateDecodeData(plain.AlphaSamples));
+}
+
 // IDAT data split over several chunks, with ancillary chunks around them
 // and a chunk after IEND, reads as one stream.
 TEST(PngReader, DataSpreadOverChunks) {
