@@ -43,8 +43,9 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
       return LoadGifPicture(stream);
     case ifTIFF:
       return LoadTiff(stream, option);
-    // Metafile pictures are recognised but this
-    // library has no route for them yet: the import fails.
+    case ifWMF:
+    case ifEMF:
+      return LoadMetafile(stream, option);
     default:
       return false;
   }

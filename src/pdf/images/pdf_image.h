@@ -21,6 +21,7 @@ class TPNGReader;
 class TDIBitmap;
 class TPDFTIFF;
 struct TTIFFPage;
+struct TMetafilePicture;
 
 class TPDFImage : public TPDFImageBase {
  public:
@@ -63,6 +64,12 @@ class TPDFImage : public TPDFImageBase {
   bool AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex);
   bool AddTiffPieces(const TTIFFPage& page, bool packBits);
   bool AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page);
+  // The metafile routes (metafile_import.cpp): option -1 draws the picture
+  // into a bitmap at 96 pixels per inch; any other option makes a form
+  // XObject (AddMetafileForm) of the picture's size in points, whose
+  // content our metafile converter writes. Unreadable metafiles fail.
+  bool LoadMetafile(TStream& stream, std::int32_t option);
+  bool AddMetafileForm(const TMetafilePicture& metafile, std::int32_t option, bool recompress);
 
   // 1: the bitmap encoder compresses the samples it makes; 0: stored as is.
   std::int32_t FCompressSamples = 0;

@@ -12,8 +12,8 @@
 
 #include "pdf/images/pdf_image.h"
 #include "pdf/objects/pdf_structure.h"
-#include "pdf/objects/pdf_text.h"
 #include "tests/pdf/images/bitmap_fixtures.h"
+#include "tests/pdf/images/single_page_pdf.h"
 #include "tests/support/process.h"
 
 namespace pdf {
@@ -25,45 +25,14 @@ using rastertests::RasterFixture;
 // A one-page PDF showing the image across the page, one point per pixel.
 std::string PageWithImage(const std::string& picture, std::int32_t option, std::int32_t mode, bool& imported) {
   TPDFStructure factory;
-  std::vector<TPDFObject*> objects;
-  factory.OnMakeIndirect = [&](TPDFObject& object) {
-    objects.push_back(&object);
-    return TPDFIndirectNumber{4 + static_cast<std::int32_t>(objects.size()), 0};
-  };
+  imagetests::SinglePagePdf page(factory);
   TPDFImage image(factory, "VexloIm0000f00d", nullptr);
   image.FCompressSamples = mode;
   TMemoryStream stream(picture);
   imported = image.LoadImage(stream, option);
   if (!imported) return {};
   const std::string w = std::to_string(image.PixelWidth()), h = std::to_string(image.PixelHeight());
-  const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im Do Q";
-  const std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Contents 4 0 R /Resources << /XObject << /Im " +
-          std::to_string(4 + objects.size()) + " 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-  };
-  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += FormatIndirectObject(static_cast<std::int32_t>(5 + i), 0, *objects[i]);
-  }
-  const std::size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return page.File(w, h, w + " 0 0 " + h + " 0 0");
 }
 
 // Pages render at this many device pixels per image pixel; the centre of

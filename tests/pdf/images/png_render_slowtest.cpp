@@ -17,9 +17,9 @@
 #include "pdf/facade/vexlo.h"
 #include "pdf/images/pdf_image.h"
 #include "pdf/objects/pdf_structure.h"
-#include "pdf/objects/pdf_text.h"
 #include "platform/utf16.h"
 #include "tests/pdf/images/png_fixtures.h"
+#include "tests/pdf/images/single_page_pdf.h"
 #include "tests/support/process.h"
 
 namespace pdf {
@@ -99,45 +99,13 @@ std::vector<unsigned char> ExpectedRgb(const Rgba& picture, Show show) {
 // pixel. The image's objects are numbered from 5.
 std::string PageWithImage(const std::string& png, std::int32_t mode, bool& imported) {
   TPDFStructure factory;
-  std::vector<TPDFObject*> objects;
-  factory.OnMakeIndirect = [&](TPDFObject& object) {
-    objects.push_back(&object);
-    return TPDFIndirectNumber{4 + static_cast<std::int32_t>(objects.size()), 0};
-  };
+  imagetests::SinglePagePdf page(factory);
   TPDFImage image(factory, "VexloIm0000beef", nullptr);
   TMemoryStream stream(png);
   imported = image.LoadImage(stream, mode);
   if (!imported) return {};
   const std::string w = std::to_string(image.PixelWidth()), h = std::to_string(image.PixelHeight());
-  const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im Do Q";
-  const std::string reference = std::to_string(4 + objects.size()) + " 0 R";
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Contents 4 0 R /Resources << /XObject << /Im " +
-          reference + " >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-  };
-  std::string file = std::string(image.Has16BitSamples() ? "%PDF-1.5" : "%PDF-1.4") + "\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += FormatIndirectObject(static_cast<std::int32_t>(5 + i), 0, *objects[i]);
-  }
-  const std::size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return page.File(w, h, w + " 0 0 " + h + " 0 0", image.Has16BitSamples() ? "%PDF-1.5" : "%PDF-1.4");
 }
 
 std::string ReadFile(const std::string& path) {

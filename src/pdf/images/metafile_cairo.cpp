@@ -1,0 +1,105 @@
+#include "pdf/images/metafile_cairo.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace pdf {
+namespace {
+
+using TSurface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using TContext = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+void SetColour(cairo_t* cr, const TMetaColour& colour) {
+  cairo_set_source_rgb(cr, colour.Red / 255.0, colour.Green / 255.0, colour.Blue / 255.0);
+}
+
+void AddPath(cairo_t* cr, const TMetaPath& path) {
+  std::size_t at = 0;
+  const std::vector<TMetaPoint>& p = path.Points;
+  for (TMetaSegment segment : path.Segments) {
+    switch (segment) {
+      case TMetaSegment::Move: cairo_move_to(cr, p[at].X, p[at].Y); ++at; break;
+      case TMetaSegment::Line: cairo_line_to(cr, p[at].X, p[at].Y); ++at; break;
+      case TMetaSegment::Curve:
+        cairo_curve_to(cr, p[at].X, p[at].Y, p[at + 1].X, p[at + 1].Y, p[at + 2].X, p[at + 2].Y);
+        at += 3;
+        break;
+      case TMetaSegment::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+void SetStroke(cairo_t* cr, const TMetaStroke& stroke) {
+  SetColour(cr, stroke.Colour);
+  cairo_set_line_width(cr, stroke.Width);
+  switch (stroke.Cap) {
+    case TMetaCap::Flat: cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT); break;
+    case TMetaCap::Round: cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND); break;
+    case TMetaCap::Square: cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE); break;
+  }
+  switch (stroke.Join) {
+    case TMetaJoin::Miter: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+    case TMetaJoin::Round: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+    case TMetaJoin::Bevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
+  }
+  cairo_set_miter_limit(cr, stroke.MiterLimit);
+  std::vector<double> dashes = DashPattern(stroke.Dash);
+  for (double& length : dashes) length *= stroke.Width;
+  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+}
+
+}  // namespace
+
+bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int32_t height, TDIBitmap& bitmap) {
+  if (!TDIBitmap::SizeAllowed(width, height) || picture.Width <= 0 || picture.Height <= 0) return false;
+  TSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+  TContext context(cairo_create(surface.get()), cairo_destroy);
+  cairo_t* cr = context.get();
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_scale(cr, width / picture.Width, height / picture.Height);
+  cairo_translate(cr, -picture.Left, -picture.Top);
+
+  for (const TMetaShape& shape : picture.Shapes) {
+    AddPath(cr, shape.Path);
+    if (shape.Fill) {
+      cairo_set_fill_rule(cr, shape.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      SetColour(cr, *shape.Fill);
+      if (shape.Stroke) {
+        cairo_fill_preserve(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+    if (shape.Stroke) {
+      SetStroke(cr, *shape.Stroke);
+      cairo_stroke(cr);
+    }
+    // A shape Cairo could not take (a degenerate transform, say) leaves the
+    // context in error; what was drawn stays, the rest is given up.
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) break;
+  }
+  cairo_surface_flush(surface.get());
+
+  if (!bitmap.Reset(width, height, 24)) return false;
+  const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (std::int32_t y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+    std::uint8_t* out = bitmap.Row(y);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint32_t p = in[x];
+      out[x * 3] = static_cast<std::uint8_t>(p);
+      out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+      out[x * 3 + 2] = static_cast<std::uint8_t>(p >> 16);
+    }
+  }
+  return true;
+}
+
+}  // namespace pdf

@@ -1,0 +1,84 @@
+// The metafile routes of image import: a placeable WMF or an EMF, read by
+// our metafile reader, becomes either a form XObject whose content our
+// converter writes (any option but -1) or a bitmap Cairo draws (option -1).
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "pdf/images/bitmap_dib.h"
+#include "pdf/images/metafile_cairo.h"
+#include "pdf/images/metafile_model.h"
+#include "pdf/images/metafile_pdf.h"
+#include "pdf/images/metafile_reader.h"
+#include "pdf/images/pdf_image.h"
+
+namespace pdf {
+namespace {
+
+// The option that draws the picture into a bitmap.
+constexpr std::int32_t kDrawIntoBitmap = -1;
+// The screen resolution the drawn bitmap takes, as the platform's metafile
+// class gives a picture's size in pixels.
+constexpr double kBitmapPixelsPerInch = 96;
+constexpr double kHmmPerInch = 2540;
+constexpr double kPointsPerInch = 72;
+
+std::int32_t Scaled(std::int32_t hmm, double perInch) {
+  return static_cast<std::int32_t>(std::lround(hmm * perInch / kHmmPerInch));
+}
+
+}  // namespace
+
+bool TPDFImage::LoadMetafile(TStream& stream, std::int32_t option) {
+  // Any error on these routes fails the import instead of passing on.
+  try {
+    stream.SetPosition(0);
+    const std::string file = stream.ReadToEnd();
+    TMetafilePicture picture;
+    if (!ReadMetafile(file, picture)) return false;
+    if (option != kDrawIntoBitmap) return AddMetafileForm(picture, option, FJpegRecompress);
+
+    TDIBitmap bitmap;
+    const std::int32_t width = std::max(Scaled(picture.FrameWidthHmm, kBitmapPixelsPerInch), 1);
+    const std::int32_t height = std::max(Scaled(picture.FrameHeightHmm, kBitmapPixelsPerInch), 1);
+    if (!DrawMetafile(picture, width, height, bitmap)) return false;
+    const std::int32_t saved = FCompressSamples;
+    FCompressSamples = 1;
+    const bool added = AddBitmapXObject(bitmap, nullptr, false, false);
+    FCompressSamples = saved;
+    FKind = ikBitmap;
+    return added;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// `option` (1 or 2 steer some converters) and `recompress` matter only to
+// a converter that embeds pictures or text; ours draws paths alone.
+bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /*option*/, bool /*recompress*/) {
+  FKind = ikForm;
+  FPixelWidth = Scaled(metafile.FrameWidthHmm, kPointsPerInch);
+  FPixelHeight = Scaled(metafile.FrameHeightHmm, kPointsPerInch);
+  // The shorter side is 1, the longer its ratio to the shorter, so that
+  // the painter's one scale factor keeps the proportions.
+  const double wide = metafile.FrameWidthHmm, high = metafile.FrameHeightHmm;
+  const double boxWidth = wide >= high ? wide / high : 1;
+  const double boxHeight = wide >= high ? 1 : high / wide;
+
+  TPDFStructure& factory = *FFactory;
+  TPDFStream* form = factory.MakeStream({}, false);
+  TPDFDictionary* dict = form->Dictionary();
+  dict->SetValue("Type", factory.MakeName("XObject"));
+  dict->SetValue("Subtype", factory.MakeName("Form"));
+  dict->SetValue("FormType", factory.MakeNumber(1));
+  dict->SetValue("BBox", factory.MakeRealArray({0, 0, boxWidth, boxHeight}));
+  dict->SetValue("Matrix", factory.MakeIntegerArray({1, 0, 0, 1, 0, 0}));
+  dict->SetValue("Resources", factory.MakeDictionary());
+  form->SetData(TPDFMetafile(metafile, boxWidth, boxHeight).Content(), true);
+  Publish(*form);
+  return true;
+}
+
+}  // namespace pdf

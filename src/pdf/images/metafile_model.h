@@ -1,0 +1,92 @@
+#pragma once
+
+// What a metafile draws, as both of its back ends (PDF operators in a form
+// XObject, Cairo into a bitmap) need it: a list of painted paths in the
+// picture's device space (x to the right, y downwards), each with the fill
+// and the stroke that the drawing state gave it when the record ran. The
+// record readers (WMF and EMF alike) run the device-context state machine,
+// so window, viewport, map mode and world transform are already applied.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pdf {
+
+struct TMetaPoint {
+  double X = 0;
+  double Y = 0;
+  bool operator==(const TMetaPoint&) const = default;
+};
+
+// A curve segment takes three points (two control points and its end);
+// a move or a line one; a close none.
+enum class TMetaSegment : std::uint8_t { Move, Line, Curve, Close };
+
+struct TMetaPath {
+  std::vector<TMetaSegment> Segments;
+  std::vector<TMetaPoint> Points;
+
+  bool Empty() const { return Segments.empty(); }
+  void MoveTo(TMetaPoint p) {
+    Segments.push_back(TMetaSegment::Move);
+    Points.push_back(p);
+  }
+  void LineTo(TMetaPoint p) {
+    Segments.push_back(TMetaSegment::Line);
+    Points.push_back(p);
+  }
+  void CurveTo(TMetaPoint c1, TMetaPoint c2, TMetaPoint end) {
+    Segments.push_back(TMetaSegment::Curve);
+    Points.insert(Points.end(), {c1, c2, end});
+  }
+  void Close() { Segments.push_back(TMetaSegment::Close); }
+};
+
+struct TMetaColour {
+  std::uint8_t Red = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Blue = 0;
+  bool operator==(const TMetaColour&) const = default;
+};
+
+enum class TMetaDash : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot };
+enum class TMetaCap : std::uint8_t { Round, Square, Flat };
+enum class TMetaJoin : std::uint8_t { Round, Bevel, Miter };
+
+struct TMetaStroke {
+  TMetaColour Colour;
+  double Width = 1;  // device units, never below one pixel
+  TMetaDash Dash = TMetaDash::Solid;
+  TMetaCap Cap = TMetaCap::Round;
+  TMetaJoin Join = TMetaJoin::Round;
+  double MiterLimit = 10;
+};
+
+struct TMetaShape {
+  TMetaPath Path;
+  std::optional<TMetaColour> Fill;
+  bool EvenOdd = true;  // the alternate fill mode; false: winding
+  std::optional<TMetaStroke> Stroke;
+};
+
+// Dash pattern lengths in units of the pen width: on, off, on, off...
+std::vector<double> DashPattern(TMetaDash dash);
+
+struct TMetafilePicture {
+  // The rectangle of device space that the picture's frame covers and that
+  // maps onto the output.
+  double Left = 0;
+  double Top = 0;
+  double Width = 0;
+  double Height = 0;
+  // The frame's physical size, in hundredths of a millimetre.
+  std::int32_t FrameWidthHmm = 0;
+  std::int32_t FrameHeightHmm = 0;
+  // Device units per inch: what one pixel of a 96 dpi screen (GDI's
+  // thinnest line) amounts to.
+  double DeviceUnitsPerInch = 96;
+  std::vector<TMetaShape> Shapes;
+};
+
+}  // namespace pdf

@@ -1,0 +1,169 @@
+#pragma once
+
+// The device context that metafile records play into: map mode, window and
+// viewport, world transform, selected pen and brush, fill mode, current
+// position, saved states, the object table and the path bracket. Both record
+// readers (WMF and EMF) call it with logical coordinates; every painted path
+// lands in the picture's shape list in device coordinates.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pdf/images/metafile_model.h"
+
+namespace pdf {
+
+// Largest object table a metafile may ask for, deepest stack of saved
+// states, and most points the whole picture may hold: beyond the table or
+// the point count the picture fails; saves beyond the depth are ignored.
+inline constexpr std::size_t kMaxMetafileObjects = 65536;
+inline constexpr std::size_t kMaxMetafileSavedStates = 4096;
+inline constexpr std::size_t kMaxMetafilePoints = std::size_t{1} << 23;
+
+// Map modes (SetMapMode).
+inline constexpr std::int32_t kMapText = 1;
+inline constexpr std::int32_t kMapLoMetric = 2;
+inline constexpr std::int32_t kMapHiMetric = 3;
+inline constexpr std::int32_t kMapLoEnglish = 4;
+inline constexpr std::int32_t kMapHiEnglish = 5;
+inline constexpr std::int32_t kMapTwips = 6;
+inline constexpr std::int32_t kMapIsotropic = 7;
+inline constexpr std::int32_t kMapAnisotropic = 8;
+
+// An affine transform in the metafile's convention: x' = x·M11 + y·M21 + Dx,
+// y' = x·M12 + y·M22 + Dy.
+struct TMetaMatrix {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+  TMetaPoint Apply(TMetaPoint p) const { return {p.X * M11 + p.Y * M21 + Dx, p.X * M12 + p.Y * M22 + Dy}; }
+  bool Finite() const;
+};
+// `first` applied, then `second`.
+TMetaMatrix Compose(const TMetaMatrix& first, const TMetaMatrix& second);
+
+// A logical pen: style bits as GDI has them (low four bits the dash style,
+// 5 the null pen; cap and join bits for geometric pens), width in logical
+// units (0: one pixel).
+struct TMetaPen {
+  std::uint32_t Style = 0;
+  double Width = 0;
+  TMetaColour Colour;
+  bool Geometric = false;  // made by ExtCreatePen with PS_GEOMETRIC
+};
+
+// A logical brush: style 0 solid, 1 null, 2 hatched (painted solid); the
+// pattern styles paint nothing.
+struct TMetaBrush {
+  std::uint32_t Style = 0;
+  TMetaColour Colour{255, 255, 255};
+};
+
+class TMetafilePlayer {
+ public:
+  // Shapes go to `picture`, whose DeviceUnitsPerInch must be set first.
+  explicit TMetafilePlayer(TMetafilePicture& picture);
+
+  // The object table's size; false beyond kMaxMetafileObjects.
+  bool SetObjectTableSize(std::size_t size);
+  std::size_t ObjectTableSize() const { return FObjects.size(); }
+
+  void SetMapMode(std::int32_t mode);
+  void SetWindowOrg(double x, double y);
+  void SetWindowExt(double x, double y);
+  void SetViewportOrg(double x, double y);
+  void SetViewportExt(double x, double y);
+  void OffsetWindowOrg(double dx, double dy);
+  void OffsetViewportOrg(double dx, double dy);
+  void ScaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
+  void ScaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
+  void SetWorldTransform(const TMetaMatrix& matrix);
+  // Mode 1 identity, 2 matrix before the current transform, 3 after it, 4 set.
+  void ModifyWorldTransform(const TMetaMatrix& matrix, std::uint32_t mode);
+  void SetPolyFillMode(std::int32_t mode);
+
+  void SaveDC();
+  // Negative: that many saves back; positive: the save of that number.
+  void RestoreDC(std::int32_t which);
+
+  // The lowest free table slot (WMF objects take it), if any.
+  std::optional<std::size_t> LowestFreeObject() const;
+  void CreatePen(std::size_t index, const TMetaPen& pen);
+  void CreateBrush(std::size_t index, const TMetaBrush& brush);
+  // Fonts, palettes, regions: they take a slot but draw nothing here.
+  void CreateOtherObject(std::size_t index);
+  void SelectObject(std::size_t index);
+  // The stock objects by number (white brush 0 … null pen 8, DC brush 18,
+  // DC pen 19).
+  void SelectStockObject(std::uint32_t number);
+  void DeleteObject(std::size_t index);
+
+  void MoveTo(TMetaPoint p);
+  void LineTo(TMetaPoint p);
+  void Polyline(std::span<const TMetaPoint> points);
+  void PolylineTo(std::span<const TMetaPoint> points);
+  void Polygon(std::span<const TMetaPoint> points);
+  // `counts` splits `points` into polygons (or polylines); the counts must
+  // add up to at most the number of points.
+  void PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::uint32_t> counts);
+  void PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::uint32_t> counts);
+  void PolyBezier(std::span<const TMetaPoint> points);
+  void PolyBezierTo(std::span<const TMetaPoint> points);
+  void Rectangle(double left, double top, double right, double bottom);
+  void RoundRect(double left, double top, double right, double bottom, double cornerWidth, double cornerHeight);
+  void Ellipse(double left, double top, double right, double bottom);
+
+  void BeginPath();
+  void EndPath();
+  void AbortPath();
+  void CloseFigure();
+  void FillPath();
+  void StrokePath();
+  void StrokeAndFillPath();
+
+  // The picture went past kMaxMetafilePoints; it must fail.
+  bool Overflowed() const { return FOverflowed; }
+
+ private:
+  struct TObject {
+    enum class Kind : std::uint8_t { Pen, Brush, Other } Kind = Kind::Other;
+    TMetaPen Pen;
+    TMetaBrush Brush;
+  };
+  struct TState {
+    std::int32_t MapMode = kMapText;
+    TMetaPoint WindowOrg, ViewportOrg;
+    TMetaPoint WindowExt{1, 1}, ViewportExt{1, 1};
+    TMetaMatrix World;
+    TMetaPen Pen;
+    TMetaBrush Brush;
+    bool Winding = false;
+    TMetaPoint Current;
+  };
+
+  TMetaMatrix PageTransform() const;
+  TMetaPoint ToDevice(TMetaPoint p) const;
+  std::optional<TMetaStroke> CurrentStroke() const;
+  std::optional<TMetaColour> CurrentFill() const;
+  // Adds a path made by `build` to the open path bracket, or paints it with
+  // the given fill and stroke.
+  template <typename Build>
+  void Draw(bool fill, bool stroke, Build build);
+  void Paint(TMetaPath path, std::optional<TMetaColour> fill, std::optional<TMetaStroke> stroke);
+  void AddPolyline(TMetaPath& path, std::span<const TMetaPoint> points, bool closed) const;
+  void AddEllipse(TMetaPath& path, double left, double top, double right, double bottom) const;
+  bool Count(std::size_t points);
+
+  TMetafilePicture& FPicture;
+  TState FState;
+  std::vector<TState> FSaved;
+  std::vector<std::optional<TObject>> FObjects;
+  bool FInPath = false;
+  bool FFigureOpen = false;
+  TMetaPath FPath;
+  std::size_t FPointCount = 0;
+  bool FOverflowed = false;
+};
+
+}  // namespace pdf

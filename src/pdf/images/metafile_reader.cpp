@@ -1,0 +1,490 @@
+#include "pdf/images/metafile_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pdf/base/byte_stream.h"
+#include "pdf/images/image_format.h"
+#include "pdf/images/metafile_player.h"
+
+namespace pdf {
+namespace {
+
+// Little-endian fields of one record's bytes. Reads beyond the bytes give
+// 0; the record handlers check their lengths first with Has.
+class TFields {
+ public:
+  explicit TFields(std::string_view bytes) : FBytes(bytes) {}
+  std::size_t Size() const { return FBytes.size(); }
+  bool Has(std::size_t count) const { return count <= FBytes.size(); }
+  std::uint8_t U8(std::size_t at) const { return at < FBytes.size() ? static_cast<std::uint8_t>(FBytes[at]) : 0; }
+  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U8(at) | (U8(at + 1) << 8)); }
+  std::int16_t S16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
+  std::uint32_t U32(std::size_t at) const { return U16(at) | (static_cast<std::uint32_t>(U16(at + 2)) << 16); }
+  std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+  float F32(std::size_t at) const {
+    const std::uint32_t bits = U32(at);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  // A colour reference: red, green and blue in the low three bytes.
+  TMetaColour Colour(std::size_t at) const { return {U8(at), U8(at + 1), U8(at + 2)}; }
+
+ private:
+  std::string_view FBytes;
+};
+
+// ---------------------------------------------------------------- WMF
+
+constexpr std::size_t kPlaceableHeaderSize = 22;
+constexpr std::size_t kWmfHeaderSize = 18;
+constexpr std::uint16_t kWmfHeaderWords = 9;
+
+// Record functions.
+enum : std::uint16_t {
+  kWmfEof = 0x0000,
+  kWmfSaveDC = 0x001E,
+  kWmfCreatePalette = 0x00F7,
+  kWmfSetMapMode = 0x0103,
+  kWmfSetPolyFillMode = 0x0106,
+  kWmfRestoreDC = 0x0127,
+  kWmfSelectObject = 0x012D,
+  kWmfDibCreatePatternBrush = 0x0142,
+  kWmfDeleteObject = 0x01F0,
+  kWmfCreatePatternBrush = 0x01F9,
+  kWmfSetWindowOrg = 0x020B,
+  kWmfSetWindowExt = 0x020C,
+  kWmfSetViewportOrg = 0x020D,
+  kWmfSetViewportExt = 0x020E,
+  kWmfOffsetWindowOrg = 0x020F,
+  kWmfOffsetViewportOrg = 0x0211,
+  kWmfLineTo = 0x0213,
+  kWmfMoveTo = 0x0214,
+  kWmfCreatePenIndirect = 0x02FA,
+  kWmfCreateFontIndirect = 0x02FB,
+  kWmfCreateBrushIndirect = 0x02FC,
+  kWmfPolygon = 0x0324,
+  kWmfPolyline = 0x0325,
+  kWmfScaleWindowExt = 0x0410,
+  kWmfScaleViewportExt = 0x0412,
+  kWmfEllipse = 0x0418,
+  kWmfRectangle = 0x041B,
+  kWmfPolyPolygon = 0x0538,
+  kWmfRoundRect = 0x061C,
+  kWmfCreateRegion = 0x06FF,
+};
+
+// One WMF record's parameters: 16-bit words after the size and function.
+class TWmfRecord {
+ public:
+  explicit TWmfRecord(std::string_view params) : FFields(params) {}
+  bool HasWords(std::size_t count) const { return FFields.Has(count * 2); }
+  std::int16_t S(std::size_t word) const { return FFields.S16(word * 2); }
+  std::uint16_t U(std::size_t word) const { return FFields.U16(word * 2); }
+  TMetaColour Colour(std::size_t word) const { return FFields.Colour(word * 2); }
+  // `count` points as x, y word pairs from `word` on; false when the
+  // record is too short for them.
+  bool Points(std::size_t word, std::size_t count, std::vector<TMetaPoint>& points) const {
+    if (!HasWords(word + count * 2)) return false;
+    points.resize(count);
+    for (std::size_t i = 0; i < count; ++i) points[i] = {double(S(word + i * 2)), double(S(word + i * 2 + 1))};
+    return true;
+  }
+
+ private:
+  TFields FFields;
+};
+
+// Objects of a WMF take the lowest free slot of the table.
+void CreateWmfObject(TMetafilePlayer& player, std::uint16_t function, const TWmfRecord& record) {
+  const std::optional<std::size_t> slot = player.LowestFreeObject();
+  if (!slot) return;
+  if (function == kWmfCreatePenIndirect) {
+    player.CreatePen(*slot, TMetaPen{record.U(0), double(record.S(1)), record.Colour(3), false});
+  } else if (function == kWmfCreateBrushIndirect) {
+    player.CreateBrush(*slot, TMetaBrush{record.U(0), record.Colour(1)});
+  } else if (function == kWmfCreatePatternBrush || function == kWmfDibCreatePatternBrush) {
+    player.CreateBrush(*slot, TMetaBrush{3, {}});
+  } else {
+    player.CreateOtherObject(*slot);
+  }
+}
+
+// Plays one record; false when its parameters are missing.
+bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRecord& r) {
+  // Parameter words each known record needs.
+  std::size_t need = 0;
+  switch (function) {
+    case kWmfRestoreDC: case kWmfSetMapMode: case kWmfSetPolyFillMode: case kWmfSelectObject:
+    case kWmfDeleteObject: case kWmfPolygon: case kWmfPolyline: case kWmfPolyPolygon:
+      need = 1; break;
+    case kWmfSetWindowOrg: case kWmfSetWindowExt: case kWmfSetViewportOrg: case kWmfSetViewportExt:
+    case kWmfOffsetWindowOrg: case kWmfOffsetViewportOrg: case kWmfLineTo: case kWmfMoveTo:
+      need = 2; break;
+    case kWmfCreateBrushIndirect: case kWmfScaleWindowExt: case kWmfScaleViewportExt: case kWmfEllipse:
+    case kWmfRectangle:
+      need = 4; break;
+    case kWmfCreatePenIndirect: need = 5; break;
+    case kWmfRoundRect: need = 6; break;
+    default: break;
+  }
+  if (!r.HasWords(need)) return false;
+
+  std::vector<TMetaPoint> points;
+  switch (function) {
+    case kWmfSaveDC: player.SaveDC(); break;
+    case kWmfRestoreDC: player.RestoreDC(r.S(0)); break;
+    case kWmfSetMapMode: player.SetMapMode(r.S(0)); break;
+    case kWmfSetPolyFillMode: player.SetPolyFillMode(r.S(0)); break;
+    // Points and extents are stored y first.
+    case kWmfSetWindowOrg: player.SetWindowOrg(r.S(1), r.S(0)); break;
+    case kWmfSetWindowExt: player.SetWindowExt(r.S(1), r.S(0)); break;
+    case kWmfSetViewportOrg: player.SetViewportOrg(r.S(1), r.S(0)); break;
+    case kWmfSetViewportExt: player.SetViewportExt(r.S(1), r.S(0)); break;
+    case kWmfOffsetWindowOrg: player.OffsetWindowOrg(r.S(1), r.S(0)); break;
+    case kWmfOffsetViewportOrg: player.OffsetViewportOrg(r.S(1), r.S(0)); break;
+    case kWmfScaleWindowExt: player.ScaleWindowExt(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfScaleViewportExt: player.ScaleViewportExt(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfMoveTo: player.MoveTo({double(r.S(1)), double(r.S(0))}); break;
+    case kWmfLineTo: player.LineTo({double(r.S(1)), double(r.S(0))}); break;
+    case kWmfRectangle: player.Rectangle(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfEllipse: player.Ellipse(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfRoundRect: player.RoundRect(r.S(5), r.S(4), r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfPolygon:
+    case kWmfPolyline:
+      if (!r.Points(1, r.U(0), points)) return false;
+      if (function == kWmfPolygon) {
+        player.Polygon(points);
+      } else {
+        player.Polyline(points);
+      }
+      break;
+    case kWmfPolyPolygon: {
+      const std::size_t polygons = r.U(0);
+      if (!r.HasWords(1 + polygons)) return false;
+      std::vector<std::uint32_t> counts(polygons);
+      std::size_t total = 0;
+      for (std::size_t i = 0; i < polygons; ++i) total += counts[i] = r.U(1 + i);
+      if (!r.Points(1 + polygons, total, points)) return false;
+      player.PolyPolygon(points, counts);
+      break;
+    }
+    case kWmfSelectObject: player.SelectObject(r.U(0)); break;
+    case kWmfDeleteObject: player.DeleteObject(r.U(0)); break;
+    case kWmfCreatePenIndirect: case kWmfCreateBrushIndirect: case kWmfCreatePatternBrush:
+    case kWmfDibCreatePatternBrush: case kWmfCreateFontIndirect: case kWmfCreatePalette: case kWmfCreateRegion:
+      CreateWmfObject(player, function, r);
+      break;
+    default: break;  // drawing we do not keep: text, bitmaps, arcs, clipping
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- EMF
+
+constexpr std::size_t kEmfHeaderSize = 88;
+constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr std::uint32_t kStockObjectBit = 0x80000000;
+constexpr std::uint32_t kPenGeometric = 0x00010000;
+
+enum : std::uint32_t {
+  kEmrHeader = 1,
+  kEmrPolyBezier = 2,
+  kEmrPolygon = 3,
+  kEmrPolyline = 4,
+  kEmrPolyBezierTo = 5,
+  kEmrPolylineTo = 6,
+  kEmrPolyPolyline = 7,
+  kEmrPolyPolygon = 8,
+  kEmrSetWindowExtEx = 9,
+  kEmrSetWindowOrgEx = 10,
+  kEmrSetViewportExtEx = 11,
+  kEmrSetViewportOrgEx = 12,
+  kEmrEof = 14,
+  kEmrSetMapMode = 17,
+  kEmrSetPolyFillMode = 19,
+  kEmrMoveToEx = 27,
+  kEmrScaleViewportExtEx = 31,
+  kEmrScaleWindowExtEx = 32,
+  kEmrSaveDC = 33,
+  kEmrRestoreDC = 34,
+  kEmrSetWorldTransform = 35,
+  kEmrModifyWorldTransform = 36,
+  kEmrSelectObject = 37,
+  kEmrCreatePen = 38,
+  kEmrCreateBrushIndirect = 39,
+  kEmrDeleteObject = 40,
+  kEmrEllipse = 42,
+  kEmrRectangle = 43,
+  kEmrRoundRect = 44,
+  kEmrCreatePalette = 49,
+  kEmrLineTo = 54,
+  kEmrBeginPath = 59,
+  kEmrEndPath = 60,
+  kEmrCloseFigure = 61,
+  kEmrFillPath = 62,
+  kEmrStrokeAndFillPath = 63,
+  kEmrStrokePath = 64,
+  kEmrSelectClipPath = 67,
+  kEmrAbortPath = 68,
+  kEmrExtCreateFontIndirectW = 82,
+  kEmrPolyBezier16 = 85,
+  kEmrPolygon16 = 86,
+  kEmrPolyline16 = 87,
+  kEmrPolyBezierTo16 = 88,
+  kEmrPolylineTo16 = 89,
+  kEmrPolyPolyline16 = 90,
+  kEmrPolyPolygon16 = 91,
+  kEmrCreateMonoBrush = 93,
+  kEmrCreateDibPatternBrushPt = 94,
+  kEmrExtCreatePen = 95,
+};
+
+// `count` points from byte `at`: 32-bit or 16-bit coordinate pairs.
+bool EmfPoints(const TFields& r, std::size_t at, std::size_t count, bool small, std::vector<TMetaPoint>& points) {
+  const std::size_t size = small ? 4 : 8;
+  if (count > (r.Size() - std::min(at, r.Size())) / size) return false;
+  points.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t p = at + i * size;
+    points[i] = small ? TMetaPoint{double(r.S16(p)), double(r.S16(p + 2))}
+                      : TMetaPoint{double(r.S32(p)), double(r.S32(p + 4))};
+  }
+  return true;
+}
+
+TMetaMatrix EmfMatrix(const TFields& r, std::size_t at) {
+  return {r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20)};
+}
+
+bool PlayEmfPoly(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
+  const bool small = type >= kEmrPolyBezier16;
+  const std::uint32_t kind = small ? type - kEmrPolyBezier16 + kEmrPolyBezier : type;
+  std::vector<TMetaPoint> points;
+  if (kind == kEmrPolyPolyline || kind == kEmrPolyPolygon) {
+    // Bounds, number of polygons, number of points, the counts, the points.
+    if (!r.Has(32)) return false;
+    const std::size_t polygons = r.U32(24), total = r.U32(28);
+    if (polygons > (r.Size() - 32) / 4) return false;
+    std::vector<std::uint32_t> counts(polygons);
+    for (std::size_t i = 0; i < polygons; ++i) counts[i] = r.U32(32 + i * 4);
+    if (!EmfPoints(r, 32 + polygons * 4, total, small, points)) return false;
+    if (kind == kEmrPolyPolygon) {
+      player.PolyPolygon(points, counts);
+    } else {
+      player.PolyPolyline(points, counts);
+    }
+    return true;
+  }
+  if (!r.Has(28) || !EmfPoints(r, 28, r.U32(24), small, points)) return false;
+  switch (kind) {
+    case kEmrPolyBezier: player.PolyBezier(points); break;
+    case kEmrPolygon: player.Polygon(points); break;
+    case kEmrPolyline: player.Polyline(points); break;
+    case kEmrPolyBezierTo: player.PolyBezierTo(points); break;
+    case kEmrPolylineTo: player.PolylineTo(points); break;
+    default: break;
+  }
+  return true;
+}
+
+// Plays one record (its whole bytes, type and size included); false when
+// it is shorter than its fields.
+bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
+  std::size_t need = 8;
+  switch (type) {
+    case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
+    case kEmrDeleteObject: case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: case kEmrCreateMonoBrush:
+    case kEmrCreateDibPatternBrushPt:
+      need = 12; break;
+    case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
+    case kEmrMoveToEx: case kEmrLineTo:
+      need = 16; break;
+    case kEmrCreateBrushIndirect: case kEmrEllipse: case kEmrRectangle: case kEmrScaleViewportExtEx:
+    case kEmrScaleWindowExtEx:
+      need = 24; break;
+    case kEmrCreatePen: case kEmrRoundRect: need = 28; break;
+    case kEmrSetWorldTransform: need = 32; break;
+    case kEmrModifyWorldTransform: need = 36; break;
+    case kEmrExtCreatePen: need = 48; break;
+    default: break;
+  }
+  if (!r.Has(need)) return false;
+
+  switch (type) {
+    case kEmrPolyBezier: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezierTo: case kEmrPolylineTo:
+    case kEmrPolyPolyline: case kEmrPolyPolygon: case kEmrPolyBezier16: case kEmrPolygon16: case kEmrPolyline16:
+    case kEmrPolyBezierTo16: case kEmrPolylineTo16: case kEmrPolyPolyline16: case kEmrPolyPolygon16:
+      return PlayEmfPoly(player, type, r);
+    case kEmrSetWindowExtEx: player.SetWindowExt(r.S32(8), r.S32(12)); break;
+    case kEmrSetWindowOrgEx: player.SetWindowOrg(r.S32(8), r.S32(12)); break;
+    case kEmrSetViewportExtEx: player.SetViewportExt(r.S32(8), r.S32(12)); break;
+    case kEmrSetViewportOrgEx: player.SetViewportOrg(r.S32(8), r.S32(12)); break;
+    case kEmrScaleViewportExtEx: player.ScaleViewportExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrScaleWindowExtEx: player.ScaleWindowExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrSetMapMode: player.SetMapMode(r.S32(8)); break;
+    case kEmrSetPolyFillMode: player.SetPolyFillMode(r.S32(8)); break;
+    case kEmrMoveToEx: player.MoveTo({double(r.S32(8)), double(r.S32(12))}); break;
+    case kEmrLineTo: player.LineTo({double(r.S32(8)), double(r.S32(12))}); break;
+    case kEmrSaveDC: player.SaveDC(); break;
+    case kEmrRestoreDC: player.RestoreDC(r.S32(8)); break;
+    case kEmrSetWorldTransform: player.SetWorldTransform(EmfMatrix(r, 8)); break;
+    case kEmrModifyWorldTransform: player.ModifyWorldTransform(EmfMatrix(r, 8), r.U32(32)); break;
+    case kEmrSelectObject: {
+      const std::uint32_t index = r.U32(8);
+      if (index & kStockObjectBit) {
+        player.SelectStockObject(index & ~kStockObjectBit);
+      } else {
+        player.SelectObject(index);
+      }
+      break;
+    }
+    case kEmrDeleteObject: player.DeleteObject(r.U32(8)); break;
+    case kEmrCreatePen:
+      player.CreatePen(r.U32(8), TMetaPen{r.U32(12), double(r.S32(16)), r.Colour(24), false});
+      break;
+    case kEmrExtCreatePen: {
+      // A pen whose brush is the null brush draws nothing.
+      const std::uint32_t style = r.U32(36) == 1 ? 5 : r.U32(28);
+      player.CreatePen(r.U32(8), TMetaPen{style, double(r.U32(32)), r.Colour(40), (r.U32(28) & kPenGeometric) != 0});
+      break;
+    }
+    case kEmrCreateBrushIndirect: player.CreateBrush(r.U32(8), TMetaBrush{r.U32(12), r.Colour(16)}); break;
+    case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt: player.CreateBrush(r.U32(8), TMetaBrush{3, {}}); break;
+    case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: player.CreateOtherObject(r.U32(8)); break;
+    case kEmrEllipse: player.Ellipse(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrRectangle: player.Rectangle(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrRoundRect:
+      player.RoundRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20), r.S32(24), r.S32(28));
+      break;
+    case kEmrBeginPath: player.BeginPath(); break;
+    case kEmrEndPath: player.EndPath(); break;
+    case kEmrCloseFigure: player.CloseFigure(); break;
+    case kEmrFillPath: player.FillPath(); break;
+    case kEmrStrokePath: player.StrokePath(); break;
+    case kEmrStrokeAndFillPath: player.StrokeAndFillPath(); break;
+    // Clipping is not kept: the path that would clip is dropped.
+    case kEmrSelectClipPath: case kEmrAbortPath: player.AbortPath(); break;
+    default: break;  // drawing we do not keep: text, bitmaps, arcs, clipping
+  }
+  return true;
+}
+
+// The frame rectangle in device units, from hundredths of a millimetre.
+void SetEmfFrame(const TFields& h, TMetafilePicture& picture) {
+  const std::int64_t frameWidth = std::int64_t{h.S32(32)} - h.S32(24);
+  const std::int64_t frameHeight = std::int64_t{h.S32(36)} - h.S32(28);
+  const std::int32_t deviceX = h.S32(72), deviceY = h.S32(76), mmX = h.S32(80), mmY = h.S32(84);
+  // Device units per hundredth of a millimetre, by the reference device;
+  // a 96 dpi screen when the header gives none.
+  double perHmmX = 96.0 / 2540, perHmmY = 96.0 / 2540;
+  if (deviceX > 0 && deviceY > 0 && mmX > 0 && mmY > 0) {
+    perHmmX = double(deviceX) / (mmX * 100.0);
+    perHmmY = double(deviceY) / (mmY * 100.0);
+  }
+  picture.DeviceUnitsPerInch = perHmmX * 2540;
+  if (frameWidth > 0 && frameHeight > 0) {
+    picture.Left = h.S32(24) * perHmmX;
+    picture.Top = h.S32(28) * perHmmY;
+    picture.Width = double(frameWidth) * perHmmX;
+    picture.Height = double(frameHeight) * perHmmY;
+    picture.FrameWidthHmm = static_cast<std::int32_t>(std::min<std::int64_t>(frameWidth, INT32_MAX));
+    picture.FrameHeightHmm = static_cast<std::int32_t>(std::min<std::int64_t>(frameHeight, INT32_MAX));
+    return;
+  }
+  // No frame: the bounds, inclusive device pixels.
+  const std::int64_t boundsWidth = std::int64_t{h.S32(16)} - h.S32(8) + 1;
+  const std::int64_t boundsHeight = std::int64_t{h.S32(20)} - h.S32(12) + 1;
+  if (boundsWidth <= 0 || boundsHeight <= 0) return;
+  picture.Left = h.S32(8);
+  picture.Top = h.S32(12);
+  picture.Width = double(boundsWidth);
+  picture.Height = double(boundsHeight);
+  picture.FrameWidthHmm = static_cast<std::int32_t>(std::min(boundsWidth / perHmmX, double{INT32_MAX}));
+  picture.FrameHeightHmm = static_cast<std::int32_t>(std::min(boundsHeight / perHmmY, double{INT32_MAX}));
+}
+
+bool PictureHasSize(const TMetafilePicture& picture) {
+  return picture.Width > 0 && picture.Height > 0 && picture.FrameWidthHmm > 0 && picture.FrameHeightHmm > 0;
+}
+
+}  // namespace
+
+bool ReadWmf(std::string_view file, TMetafilePicture& picture) {
+  picture = TMetafilePicture{};
+  if (file.size() < kPlaceableHeaderSize + kWmfHeaderSize) return false;
+  const TFields head(file);
+  const double left = head.S16(6), top = head.S16(8), right = head.S16(10), bottom = head.S16(12);
+  const std::uint16_t unitsPerInch = head.U16(14);
+  if (unitsPerInch == 0 || left == right || top == bottom) return false;
+  if (head.U16(kPlaceableHeaderSize + 2) != kWmfHeaderWords) return false;
+
+  picture.DeviceUnitsPerInch = unitsPerInch;
+  picture.Width = std::abs(right - left);
+  picture.Height = std::abs(bottom - top);
+  picture.FrameWidthHmm = static_cast<std::int32_t>(std::lround(picture.Width * 2540 / unitsPerInch));
+  picture.FrameHeightHmm = static_cast<std::int32_t>(std::lround(picture.Height * 2540 / unitsPerInch));
+  if (!PictureHasSize(picture)) return false;
+
+  TMetafilePlayer player(picture);
+  if (!player.SetObjectTableSize(head.U16(kPlaceableHeaderSize + 10))) return false;
+  // The box maps onto the whole picture, as when the platform plays the
+  // file into a rectangle; the file's own window records override it.
+  player.SetMapMode(kMapAnisotropic);
+  player.SetWindowOrg(left, top);
+  player.SetWindowExt(right - left, bottom - top);
+  player.SetViewportExt(picture.Width, picture.Height);
+
+  std::size_t at = kPlaceableHeaderSize + kWmfHeaderSize;
+  for (std::size_t records = 0; at + 6 <= file.size(); ++records) {
+    if (records == kMaxMetafileRecords) return false;
+    const std::uint64_t bytes = std::uint64_t{head.U32(at)} * 2;
+    const std::uint16_t function = head.U16(at + 4);
+    if (bytes < 6 || bytes > file.size() - at) return false;
+    if (function == kWmfEof) break;
+    if (!PlayWmfRecord(player, function, TWmfRecord(file.substr(at + 6, bytes - 6)))) return false;
+    if (player.Overflowed()) return false;
+    at += bytes;
+  }
+  return true;
+}
+
+bool ReadEmf(std::string_view file, TMetafilePicture& picture) {
+  picture = TMetafilePicture{};
+  const TFields head(file);
+  if (file.size() < kEmfHeaderSize || head.U32(0) != kEmrHeader || head.U32(40) != kEmfSignature) return false;
+  if (head.U32(4) < kEmfHeaderSize || head.U32(4) > file.size()) return false;
+  SetEmfFrame(head, picture);
+  if (!PictureHasSize(picture)) return false;
+
+  TMetafilePlayer player(picture);
+  if (!player.SetObjectTableSize(head.U16(56))) return false;
+  std::size_t at = 0;
+  for (std::size_t records = 0; at + 8 <= file.size(); ++records) {
+    if (records == kMaxMetafileRecords) return false;
+    const std::uint32_t type = head.U32(at), bytes = head.U32(at + 4);
+    if (bytes < 8 || bytes > file.size() - at) return false;
+    if (type == kEmrEof) break;
+    if (!PlayEmfRecord(player, type, TFields(file.substr(at, bytes)))) return false;
+    if (player.Overflowed()) return false;
+    at += bytes;
+  }
+  return true;
+}
+
+bool ReadMetafile(std::string_view file, TMetafilePicture& picture) {
+  TMemoryStream stream{std::string(file)};
+  switch (DetectImageFormat(stream)) {
+    case ifWMF: return ReadWmf(file, picture);
+    case ifEMF: return ReadEmf(file, picture);
+    default: return false;
+  }
+}
+
+}  // namespace pdf

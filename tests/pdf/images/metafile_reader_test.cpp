@@ -1,0 +1,501 @@
+// The metafile reader: WMF and EMF records played through the device
+// context into painted paths in device space.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/images/metafile_model.h"
+#include "pdf/images/metafile_reader.h"
+#include "tests/support/metafile_writer.h"
+
+namespace pdf {
+namespace {
+
+using testsupport::EmfWriter;
+using testsupport::MetaPoints;
+using testsupport::Rgb;
+using testsupport::WmfWriter;
+
+constexpr TMetaColour kRed{255, 0, 0};
+constexpr TMetaColour kGreen{0, 255, 0};
+constexpr TMetaColour kBlue{0, 0, 255};
+constexpr std::uint32_t kRedRef = Rgb(255, 0, 0);
+constexpr std::uint32_t kGreenRef = Rgb(0, 255, 0);
+constexpr std::uint32_t kBlueRef = Rgb(0, 0, 255);
+constexpr int kNullPen = 5;
+constexpr int kNullBrush = 1;
+
+// An EMF whose reference device has 4 pixels per millimetre (101.6 dpi)
+// and whose frame is 100 by 50 mm at the origin: 400 by 200 device units.
+EmfWriter Emf(int handles = 8) { return EmfWriter(0, 0, 10000, 5000, 1000, 1000, 250, 250, handles); }
+
+TMetafilePicture Read(const std::string& file) {
+  TMetafilePicture picture;
+  EXPECT_TRUE(ReadMetafile(file, picture));
+  return picture;
+}
+
+// The first point of the only shape.
+TMetaPoint FirstPoint(const TMetafilePicture& picture) {
+  if (picture.Shapes.size() != 1 || picture.Shapes[0].Path.Points.empty()) {
+    ADD_FAILURE() << "expected one shape, got " << picture.Shapes.size();
+    return {};
+  }
+  return picture.Shapes[0].Path.Points[0];
+}
+
+void ExpectNear(TMetaPoint actual, TMetaPoint expected) {
+  EXPECT_NEAR(actual.X, expected.X, 1e-6);
+  EXPECT_NEAR(actual.Y, expected.Y, 1e-6);
+}
+
+TEST(MetafileReader, PlaceableBoxIsThePictureAndItsSize) {
+  // Two inches by one at 100 units per inch, the box not at the origin.
+  const std::string file = WmfWriter(50, 20, 250, 120, 100, 2).Rectangle(50, 20, 150, 70).Finish();
+  const TMetafilePicture picture = Read(file);
+  EXPECT_EQ(picture.Left, 0);
+  EXPECT_EQ(picture.Top, 0);
+  EXPECT_EQ(picture.Width, 200);
+  EXPECT_EQ(picture.Height, 100);
+  EXPECT_EQ(picture.FrameWidthHmm, 5080);
+  EXPECT_EQ(picture.FrameHeightHmm, 2540);
+  EXPECT_EQ(picture.DeviceUnitsPerInch, 100);
+  ASSERT_EQ(picture.Shapes.size(), 1u);
+  const std::vector<TMetaPoint> corners = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+  EXPECT_EQ(picture.Shapes[0].Path.Points, corners);
+  // The default pen and brush: black outline, white fill.
+  EXPECT_EQ(picture.Shapes[0].Fill, (TMetaColour{255, 255, 255}));
+  ASSERT_TRUE(picture.Shapes[0].Stroke);
+  EXPECT_EQ(picture.Shapes[0].Stroke->Colour, (TMetaColour{0, 0, 0}));
+}
+
+TEST(MetafileReader, WmfWindowRecordsMapOntoTheBox) {
+  // The file's window (origin 1000, 1000, extent 2000 by 1000) replaces
+  // the header's box and fills the 200 by 100 picture.
+  const std::string file = WmfWriter(0, 0, 200, 100, 100, 2)
+                               .SetWindowOrg(1000, 1000)
+                               .SetWindowExt(2000, 1000)
+                               .Rectangle(1000, 1500, 2000, 2000)
+                               .Finish();
+  const TMetafilePicture picture = Read(file);
+  ASSERT_EQ(picture.Shapes.size(), 1u);
+  const std::vector<TMetaPoint> corners = {{0, 50}, {100, 50}, {100, 100}, {0, 100}};
+  EXPECT_EQ(picture.Shapes[0].Path.Points, corners);
+}
+
+TEST(MetafileReader, EmfFrameInDeviceUnits) {
+  const TMetafilePicture picture = Read(EmfWriter(1000, 500, 11000, 5500, 1000, 1000, 250, 250, 1).Finish());
+  EXPECT_DOUBLE_EQ(picture.Left, 40);
+  EXPECT_DOUBLE_EQ(picture.Top, 20);
+  EXPECT_DOUBLE_EQ(picture.Width, 400);
+  EXPECT_DOUBLE_EQ(picture.Height, 200);
+  EXPECT_EQ(picture.FrameWidthHmm, 10000);
+  EXPECT_EQ(picture.FrameHeightHmm, 5000);
+  EXPECT_DOUBLE_EQ(picture.DeviceUnitsPerInch, 101.6);
+}
+
+TEST(MetafileReader, MapModesWindowsAndViewports) {
+  struct Case {
+    const char* name;
+    int mapMode;
+    int windowOrgX, windowOrgY, windowExtX, windowExtY;
+    int viewportOrgX, viewportOrgY, viewportExtX, viewportExtY;
+    int x, y;
+    TMetaPoint expected;
+  };
+  // 4 device units per millimetre.
+  const Case cases[] = {
+      {"text with origins", 1, 10, 20, 0, 0, 5, 5, 0, 0, 10, 20, {5, 5}},
+      {"text ignores extents", 1, 0, 0, 7, 7, 0, 0, 3, 3, 10, 20, {10, 20}},
+      {"lometric", 2, 0, 0, 0, 0, 0, 0, 0, 0, 100, -100, {40, 40}},
+      {"himetric", 3, 0, 0, 0, 0, 0, 0, 0, 0, 1000, -1000, {40, 40}},
+      {"loenglish", 4, 0, 0, 0, 0, 0, 0, 0, 0, 100, -50, {101.6, 50.8}},
+      {"hienglish", 5, 0, 0, 0, 0, 0, 0, 0, 0, 1000, -500, {101.6, 50.8}},
+      {"twips", 6, 0, 0, 0, 0, 0, 0, 0, 0, 1440, -720, {101.6, 50.8}},
+      {"himetric with origins", 3, 100, 0, 0, 0, 10, 200, 0, 0, 1100, -1000, {50, 240}},
+      {"anisotropic", 8, 0, 0, 100, 50, 0, 0, 200, 200, 10, 10, {20, 40}},
+      {"isotropic takes the smaller scale", 7, 0, 0, 100, 50, 0, 0, 200, 200, 10, 10, {20, 20}},
+      {"anisotropic flipped", 8, 0, 0, 100, 100, 0, 100, 100, -100, 10, 10, {10, 90}},
+      {"isotropic keeps directions", 7, 0, 0, 100, -100, 0, 0, 400, 200, 10, 10, {20, -20}},
+      {"anisotropic with origins", 8, 50, 50, 100, 100, 10, 10, 200, 200, 60, 70, {30, 50}},
+      {"zero extents are refused", 8, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, {10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter emf = Emf();
+    emf.SetMapMode(c.mapMode)
+        .SetWindowOrgEx(c.windowOrgX, c.windowOrgY)
+        .SetWindowExtEx(c.windowExtX, c.windowExtY)
+        .SetViewportOrgEx(c.viewportOrgX, c.viewportOrgY)
+        .SetViewportExtEx(c.viewportExtX, c.viewportExtY)
+        .MoveToEx(c.x, c.y)
+        .LineTo(0, 0);
+    ExpectNear(FirstPoint(Read(emf.Finish())), c.expected);
+  }
+}
+
+TEST(MetafileReader, WorldTransformComesBeforeThePage) {
+  struct Case {
+    const char* name;
+    int modifyMode;  // 0: set only
+    TMetaPoint expected;
+  };
+  // World: scale 2 then move by (10, 0); the modification turns a quarter
+  // (x, y) -> (-y, x) before (mode 2) or after (mode 3) it.
+  const Case cases[] = {
+      {"set", 0, {30, 40}},
+      {"identity", 1, {10, 20}},
+      {"left multiply", 2, {-30, 20}},
+      {"right multiply", 3, {-40, 30}},
+      {"set by modify", 4, {-20, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter emf = Emf();
+    emf.SetWorldTransform(2, 0, 0, 2, 10, 0);
+    if (c.modifyMode != 0) emf.ModifyWorldTransform(0, 1, -1, 0, 0, 0, c.modifyMode);
+    emf.MoveToEx(10, 20).LineTo(0, 0);
+    ExpectNear(FirstPoint(Read(emf.Finish())), c.expected);
+  }
+}
+
+TEST(MetafileReader, SavedStatesRestoreRelativeAndAbsolute) {
+  struct Case {
+    const char* name;
+    int restore;
+    TMetaColour expected;
+  };
+  // Brushes: red, saved (1); green, saved (2); blue, saved (3); then the
+  // restore and a rectangle.
+  const Case cases[] = {
+      {"one back", -1, kBlue},     {"two back", -2, kGreen}, {"three back", -3, kRed},
+      {"too far back", -4, kBlue}, {"first save", 1, kRed},  {"second save", 2, kGreen},
+      {"no such save", 4, kBlue},  {"zero", 0, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter emf = Emf();
+    emf.CreateBrush(1, 0, kRedRef).CreateBrush(2, 0, kGreenRef).CreateBrush(3, 0, kBlueRef);
+    emf.SelectObject(1).SaveDC().SelectObject(2).SaveDC().SelectObject(3).SaveDC();
+    emf.RestoreDC(c.restore).Rectangle(0, 0, 10, 10);
+    const TMetafilePicture picture = Read(emf.Finish());
+    ASSERT_EQ(picture.Shapes.size(), 1u);
+    EXPECT_EQ(picture.Shapes[0].Fill, c.expected);
+  }
+}
+
+TEST(MetafileReader, SavedStatesKeepTheMapping) {
+  const std::string file = WmfWriter(0, 0, 100, 100, 100, 1)
+                               .SaveDC()
+                               .SetWindowExt(10, 10)
+                               .RestoreDC(-1)
+                               .MoveTo(50, 50)
+                               .LineTo(0, 0)
+                               .Finish();
+  ExpectNear(FirstPoint(Read(file)), {50, 50});
+}
+
+TEST(MetafileReader, NullPenAndBrush) {
+  struct Case {
+    const char* name;
+    bool nullPen, nullBrush;
+    bool fill, stroke;
+  };
+  const Case cases[] = {
+      {"both", false, false, true, true},
+      {"null pen", true, false, true, false},
+      {"null brush", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool emf : {false, true}) {
+      SCOPED_TRACE(emf ? "EMF" : "WMF");
+      std::string file;
+      if (emf) {
+        EmfWriter writer = Emf();
+        writer.CreatePen(1, c.nullPen ? kNullPen : 0, 1, kBlueRef).CreateBrush(2, c.nullBrush ? kNullBrush : 0, kRedRef);
+        file = writer.SelectObject(1).SelectObject(2).Ellipse(0, 0, 10, 10).Finish();
+      } else {
+        WmfWriter writer(0, 0, 100, 100, 100, 2);
+        writer.CreatePen(c.nullPen ? kNullPen : 0, 1, kBlueRef).CreateBrush(c.nullBrush ? kNullBrush : 0, kRedRef);
+        file = writer.SelectObject(0).SelectObject(1).Ellipse(0, 0, 10, 10).Finish();
+      }
+      const TMetafilePicture picture = Read(file);
+      ASSERT_EQ(picture.Shapes.size(), 1u);
+      EXPECT_EQ(picture.Shapes[0].Fill.has_value(), c.fill);
+      EXPECT_EQ(picture.Shapes[0].Stroke.has_value(), c.stroke);
+    }
+  }
+  // Nothing to paint with: nothing at all.
+  const std::string none = Emf().SelectStockObject(8).SelectStockObject(5).Rectangle(0, 0, 10, 10).Finish();
+  EXPECT_TRUE(Read(none).Shapes.empty());
+}
+
+TEST(MetafileReader, WmfObjectsTakeTheLowestFreeSlot) {
+  // Pen in slot 0, red brush in slot 1; deleting the pen frees slot 0 for
+  // the green brush.
+  const std::string file = WmfWriter(0, 0, 100, 100, 100, 2)
+                               .CreatePen(0, 1, kBlueRef)
+                               .CreateBrush(0, kRedRef)
+                               .DeleteObject(0)
+                               .CreateBrush(0, kGreenRef)
+                               .SelectObject(0)
+                               .Rectangle(0, 0, 10, 10)
+                               .SelectObject(1)
+                               .Rectangle(0, 0, 10, 10)
+                               .Finish();
+  const TMetafilePicture picture = Read(file);
+  ASSERT_EQ(picture.Shapes.size(), 2u);
+  EXPECT_EQ(picture.Shapes[0].Fill, kGreen);
+  EXPECT_EQ(picture.Shapes[1].Fill, kRed);
+}
+
+TEST(MetafileReader, StockObjects) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .SelectStockObject(1)  // light grey brush
+                                            .SelectStockObject(6)  // white pen
+                                            .Rectangle(0, 0, 10, 10)
+                                            .SelectStockObject(4)  // black brush
+                                            .Rectangle(0, 0, 10, 10)
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 2u);
+  EXPECT_EQ(picture.Shapes[0].Fill, (TMetaColour{0xC0, 0xC0, 0xC0}));
+  EXPECT_EQ(picture.Shapes[0].Stroke->Colour, (TMetaColour{255, 255, 255}));
+  EXPECT_EQ(picture.Shapes[1].Fill, (TMetaColour{0, 0, 0}));
+}
+
+TEST(MetafileReader, PolyFillModeAndPolyPolygons) {
+  const std::vector<MetaPoints> squares = {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}};
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "alternate" : "winding");
+    for (int kind : {0, 8, 91}) {
+      SCOPED_TRACE(kind);
+      std::string file;
+      if (kind == 0) {
+        file = WmfWriter(0, 0, 100, 100, 100, 1).SetPolyFillMode(mode).PolyPolygon(squares).Finish();
+      } else {
+        file = Emf().SetPolyFillMode(mode).PolyPoly(static_cast<std::uint32_t>(kind), squares).Finish();
+      }
+      const TMetafilePicture picture = Read(file);
+      ASSERT_EQ(picture.Shapes.size(), 1u);
+      const TMetaShape& shape = picture.Shapes[0];
+      EXPECT_EQ(shape.EvenOdd, mode == 1);
+      const std::vector<TMetaSegment> expected = {
+          TMetaSegment::Move, TMetaSegment::Line, TMetaSegment::Line, TMetaSegment::Line, TMetaSegment::Close,
+          TMetaSegment::Move, TMetaSegment::Line, TMetaSegment::Line, TMetaSegment::Line, TMetaSegment::Close};
+      EXPECT_EQ(shape.Path.Segments, expected);
+      EXPECT_EQ(shape.Path.Points[4], (TMetaPoint{10, 10}));
+    }
+  }
+}
+
+TEST(MetafileReader, PolyRecordsOfBothPointSizes) {
+  const MetaPoints points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  struct Case {
+    std::uint32_t type;
+    bool fill;
+    std::size_t segments;
+    TMetaSegment last;
+  };
+  const Case cases[] = {
+      {2, false, 2, TMetaSegment::Curve},  // Bézier: a move and one curve
+      {3, true, 5, TMetaSegment::Close},   // polygon
+      {4, false, 4, TMetaSegment::Line},   // polyline
+      {5, false, 3, TMetaSegment::Line},   // Bézier to: from the current position, one curve, then... see below
+      {6, false, 5, TMetaSegment::Line},   // polyline to: from the current position
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t offset : {0u, 83u}) {
+      const std::uint32_t type = c.type + offset;
+      SCOPED_TRACE(type);
+      const TMetafilePicture picture = Read(Emf().MoveToEx(5, 5).Poly(type, points).Finish());
+      ASSERT_EQ(picture.Shapes.size(), 1u);
+      const TMetaShape& shape = picture.Shapes[0];
+      EXPECT_EQ(shape.Fill.has_value(), c.fill);
+      if (c.type == 5) {
+        // Four points: one curve of three, the fourth left over.
+        ASSERT_EQ(shape.Path.Segments.size(), 2u);
+        EXPECT_EQ(shape.Path.Points[0], (TMetaPoint{5, 5}));
+        EXPECT_EQ(shape.Path.Segments[1], TMetaSegment::Curve);
+        continue;
+      }
+      EXPECT_EQ(shape.Path.Segments.size(), c.segments);
+      EXPECT_EQ(shape.Path.Segments.back(), c.last);
+      if (c.type == 6) EXPECT_EQ(shape.Path.Points[0], (TMetaPoint{5, 5}));
+    }
+  }
+}
+
+TEST(MetafileReader, CurrentPositionFollowsTheDrawing) {
+  // LineTo and the "to" records move the current position; a polyline
+  // does not.
+  const TMetafilePicture picture = Read(Emf()
+                                            .MoveToEx(1, 1)
+                                            .LineTo(2, 2)
+                                            .Poly(4, {{50, 50}, {60, 60}})
+                                            .LineTo(3, 3)
+                                            .Poly(6, {{7, 7}})
+                                            .LineTo(9, 9)
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 5u);
+  EXPECT_EQ(picture.Shapes[2].Path.Points[0], (TMetaPoint{2, 2}));
+  EXPECT_EQ(picture.Shapes[3].Path.Points[0], (TMetaPoint{3, 3}));
+  EXPECT_EQ(picture.Shapes[4].Path.Points[0], (TMetaPoint{7, 7}));
+}
+
+TEST(MetafileReader, PathBracket) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .CreateBrush(1, 0, kRedRef)
+                                            .SelectObject(1)
+                                            .BeginPath()
+                                            .MoveToEx(0, 0)
+                                            .LineTo(10, 0)
+                                            .LineTo(10, 10)
+                                            .CloseFigure()
+                                            .Rectangle(20, 20, 30, 30)
+                                            .LineTo(40, 40)
+                                            .EndPath()
+                                            .FillPath()
+                                            .BeginPath()
+                                            .Poly(4, {{0, 0}, {5, 5}})
+                                            .EndPath()
+                                            .StrokePath()
+                                            .BeginPath()
+                                            .Ellipse(0, 0, 10, 10)
+                                            .EndPath()
+                                            .StrokeAndFillPath()
+                                            .FillPath()  // no path left
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 3u);
+  const TMetaShape& filled = picture.Shapes[0];
+  EXPECT_EQ(filled.Fill, kRed);
+  EXPECT_FALSE(filled.Stroke);
+  using S = TMetaSegment;
+  // The line after the rectangle starts a figure at the current position,
+  // which the closed figures did not move.
+  const std::vector<S> segments = {S::Move, S::Line, S::Line, S::Close, S::Move, S::Line,
+                                   S::Line, S::Line, S::Close, S::Move, S::Line};
+  EXPECT_EQ(filled.Path.Segments, segments);
+  EXPECT_EQ(filled.Path.Points[7], (TMetaPoint{10, 10}));
+  EXPECT_FALSE(picture.Shapes[1].Fill);
+  EXPECT_TRUE(picture.Shapes[1].Stroke);
+  EXPECT_TRUE(picture.Shapes[2].Fill && picture.Shapes[2].Stroke);
+}
+
+TEST(MetafileReader, PenWidthsAndStyles) {
+  struct Case {
+    const char* name;
+    bool ext;
+    int style;
+    int width;
+    double expectedWidth;  // device units; the picture has 101.6 per inch
+    TMetaDash dash;
+    TMetaCap cap;
+  };
+  const double pixel = 101.6 / 96;
+  const Case cases[] = {
+      {"hairline", false, 0, 0, pixel, TMetaDash::Solid, TMetaCap::Round},
+      {"scaled", false, 0, 10, 20, TMetaDash::Solid, TMetaCap::Round},
+      {"thin dashes", false, 1, 1, 2, TMetaDash::Dash, TMetaCap::Flat},
+      {"wide plain pens draw solid", false, 2, 5, 10, TMetaDash::Solid, TMetaCap::Round},
+      {"geometric dots", true, 0x10000 | 2 | 0x200, 5, 10, TMetaDash::Dot, TMetaCap::Flat},
+      {"geometric square caps", true, 0x10000 | 0x100, 3, 6, TMetaDash::Solid, TMetaCap::Square},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter emf = Emf();
+    if (c.ext) {
+      emf.ExtCreatePen(1, c.style, c.width, kBlueRef);
+    } else {
+      emf.CreatePen(1, c.style, c.width, kBlueRef);
+    }
+    const TMetafilePicture picture =
+        Read(emf.SelectObject(1).SetWorldTransform(2, 0, 0, 2, 0, 0).MoveToEx(0, 0).LineTo(10, 0).Finish());
+    ASSERT_EQ(picture.Shapes.size(), 1u);
+    ASSERT_TRUE(picture.Shapes[0].Stroke);
+    const TMetaStroke& stroke = *picture.Shapes[0].Stroke;
+    EXPECT_NEAR(stroke.Width, c.expectedWidth, 1e-9);
+    EXPECT_EQ(stroke.Dash, c.dash);
+    EXPECT_EQ(stroke.Cap, c.cap);
+    EXPECT_EQ(stroke.Colour, kBlue);
+  }
+}
+
+TEST(MetafileReader, RoundRectAndEllipseStayInTheirBox) {
+  const TMetafilePicture picture =
+      Read(Emf().RoundRect(10, 20, 110, 70, 20, 10).Ellipse(0, 0, 40, 20).RoundRect(0, 0, 10, 10, 0, 0).Finish());
+  ASSERT_EQ(picture.Shapes.size(), 3u);
+  const auto within = [](const TMetaShape& shape, double l, double t, double r, double b) {
+    for (const TMetaPoint& p : shape.Path.Points) {
+      if (p.X < l - 1e-9 || p.X > r + 1e-9 || p.Y < t - 1e-9 || p.Y > b + 1e-9) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(within(picture.Shapes[0], 10, 20, 110, 70));
+  EXPECT_EQ(picture.Shapes[0].Path.Points[0], (TMetaPoint{20, 20}));
+  EXPECT_TRUE(within(picture.Shapes[1], 0, 0, 40, 20));
+  EXPECT_EQ(picture.Shapes[1].Path.Points[0], (TMetaPoint{40, 10}));
+  // No corners: a rectangle.
+  EXPECT_EQ(picture.Shapes[2].Path.Points.size(), 4u);
+}
+
+TEST(MetafileReader, UnknownRecordsAreSkipped) {
+  const std::string wmf = WmfWriter(0, 0, 100, 100, 100, 1)
+                              .Record(0x0A32, {1, 2, 3, 4, 5, 6})  // text
+                              .Record(0x0999, {})
+                              .Rectangle(0, 0, 10, 10)
+                              .Finish();
+  EXPECT_EQ(Read(wmf).Shapes.size(), 1u);
+  const std::string emf = Emf().Record(84, std::string(76, '\0')).Record(200, "abcd").Rectangle(0, 0, 10, 10).Finish();
+  EXPECT_EQ(Read(emf).Shapes.size(), 1u);
+}
+
+TEST(MetafileReader, DamagedFilesFail) {
+  const std::string wmf = WmfWriter(0, 0, 100, 100, 100, 1).Polygon({{0, 0}, {10, 0}, {10, 10}}).Finish();
+  const std::string emf = Emf().Poly(3, {{0, 0}, {10, 0}, {10, 10}}).Finish();
+  TMetafilePicture picture;
+  ASSERT_TRUE(ReadMetafile(wmf, picture));
+  ASSERT_TRUE(ReadMetafile(emf, picture));
+
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  std::string wmfLongRecord = wmf;
+  wmfLongRecord[40] = 100;  // the polygon's size in words, past the end
+  std::string wmfShortCount = wmf;
+  wmfShortCount[46] = 9;  // nine points in a record of three
+  std::string emfLongRecord = emf;
+  emfLongRecord[92] = 120;
+  std::string emfShortCount = emf;
+  emfShortCount[88 + 24] = 9;
+  std::string emfTinyRecord = emf;
+  emfTinyRecord[92] = 4;
+  // Frame and bounds (right edge -1, inclusive) both empty.
+  std::string emfEmpty = EmfWriter(0, 0, 0, 0, 1000, 1000, 250, 250, 1).Finish();
+  emfEmpty.replace(16, 4, "\xFF\xFF\xFF\xFF");
+  const Case cases[] = {
+      {"WMF cut inside a record", wmf.substr(0, 50)},
+      {"WMF record past the end", wmfLongRecord},
+      {"WMF points past the record", wmfShortCount},
+      {"WMF shorter than its headers", wmf.substr(0, 30)},
+      {"WMF empty box", WmfWriter(0, 0, 0, 100, 100, 1).Finish()},
+      {"WMF no units per inch", WmfWriter(0, 0, 100, 100, 0, 1).Finish()},
+      {"WMF rectangle without its corners", WmfWriter(0, 0, 100, 100, 100, 1).Record(0x041B, {1, 2}).Finish()},
+      {"EMF cut inside a record", emf.substr(0, 100)},
+      {"EMF record past the end", emfLongRecord},
+      {"EMF points past the record", emfShortCount},
+      {"EMF record smaller than its own head", emfTinyRecord},
+      {"EMF empty frame and bounds", emfEmpty},
+      {"EMF header only partly there", emf.substr(0, 80)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ReadMetafile(c.file, picture));
+  }
+}
+
+}  // namespace
+}  // namespace pdf

@@ -1,0 +1,140 @@
+#pragma once
+
+// Writers of placeable WMF and EMF files for test fixtures, record by
+// record from the published record layouts: the header records are filled
+// in (sizes, record counts, the placeable header's checksum) when the file
+// is finished.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+using MetaPoints = std::vector<std::pair<int, int>>;
+
+// A colour reference: 0x00BBGGRR.
+constexpr std::uint32_t Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return red | (green << 8) | (std::uint32_t{blue} << 16);
+}
+
+class WmfWriter {
+ public:
+  // The placeable header's box in logical units, its units per inch, and
+  // the number of object table slots.
+  WmfWriter(int left, int top, int right, int bottom, int unitsPerInch, int objects);
+
+  // Any record: its function and parameter words.
+  WmfWriter& Record(std::uint16_t function, const std::vector<std::uint16_t>& words);
+
+  WmfWriter& SetMapMode(int mode) { return Record(0x0103, {W(mode)}); }
+  WmfWriter& SetPolyFillMode(int mode) { return Record(0x0106, {W(mode)}); }
+  WmfWriter& SetWindowOrg(int x, int y) { return Record(0x020B, {W(y), W(x)}); }
+  WmfWriter& SetWindowExt(int x, int y) { return Record(0x020C, {W(y), W(x)}); }
+  WmfWriter& SetViewportOrg(int x, int y) { return Record(0x020D, {W(y), W(x)}); }
+  WmfWriter& SetViewportExt(int x, int y) { return Record(0x020E, {W(y), W(x)}); }
+  WmfWriter& SaveDC() { return Record(0x001E, {}); }
+  WmfWriter& RestoreDC(int which) { return Record(0x0127, {W(which)}); }
+  WmfWriter& CreatePen(int style, int width, std::uint32_t colour) {
+    return Record(0x02FA, {W(style), W(width), 0, Lo(colour), Hi(colour)});
+  }
+  WmfWriter& CreateBrush(int style, std::uint32_t colour, int hatch = 0) {
+    return Record(0x02FC, {W(style), Lo(colour), Hi(colour), W(hatch)});
+  }
+  WmfWriter& SelectObject(int index) { return Record(0x012D, {W(index)}); }
+  WmfWriter& DeleteObject(int index) { return Record(0x01F0, {W(index)}); }
+  WmfWriter& MoveTo(int x, int y) { return Record(0x0214, {W(y), W(x)}); }
+  WmfWriter& LineTo(int x, int y) { return Record(0x0213, {W(y), W(x)}); }
+  WmfWriter& Rectangle(int l, int t, int r, int b) { return Record(0x041B, {W(b), W(r), W(t), W(l)}); }
+  WmfWriter& Ellipse(int l, int t, int r, int b) { return Record(0x0418, {W(b), W(r), W(t), W(l)}); }
+  WmfWriter& RoundRect(int l, int t, int r, int b, int w, int h) {
+    return Record(0x061C, {W(h), W(w), W(b), W(r), W(t), W(l)});
+  }
+  WmfWriter& Polygon(const MetaPoints& points) { return Record(0x0324, Counted(points)); }
+  WmfWriter& Polyline(const MetaPoints& points) { return Record(0x0325, Counted(points)); }
+  WmfWriter& PolyPolygon(const std::vector<MetaPoints>& polygons);
+
+  // The file: headers, the records, the end-of-file record.
+  std::string Finish() const;
+
+  static std::uint16_t W(int value) { return static_cast<std::uint16_t>(value); }
+  static std::uint16_t Lo(std::uint32_t value) { return static_cast<std::uint16_t>(value); }
+  static std::uint16_t Hi(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
+
+ private:
+  static std::vector<std::uint16_t> Counted(const MetaPoints& points);
+
+  int FBox[4];
+  int FUnitsPerInch;
+  int FObjects;
+  std::string FRecords;
+  std::uint32_t FLargestRecord = 3;
+};
+
+class EmfWriter {
+ public:
+  // The frame in hundredths of a millimetre (inclusive, as the header
+  // keeps it), the reference device in pixels and in millimetres, and the
+  // number of object table slots (slot 0 is the metafile's own).
+  EmfWriter(int frameLeft, int frameTop, int frameRight, int frameBottom, int devicePixelsX, int devicePixelsY,
+            int deviceMmX, int deviceMmY, int handles);
+
+  // Any record: its type and the bytes after type and size.
+  EmfWriter& Record(std::uint32_t type, const std::string& payload);
+  // A record of 32-bit values.
+  EmfWriter& Values(std::uint32_t type, std::initializer_list<std::int64_t> values);
+
+  EmfWriter& SetMapMode(int mode) { return Values(17, {mode}); }
+  EmfWriter& SetPolyFillMode(int mode) { return Values(19, {mode}); }
+  EmfWriter& SetWindowExtEx(int x, int y) { return Values(9, {x, y}); }
+  EmfWriter& SetWindowOrgEx(int x, int y) { return Values(10, {x, y}); }
+  EmfWriter& SetViewportExtEx(int x, int y) { return Values(11, {x, y}); }
+  EmfWriter& SetViewportOrgEx(int x, int y) { return Values(12, {x, y}); }
+  EmfWriter& SaveDC() { return Values(33, {}); }
+  EmfWriter& RestoreDC(int which) { return Values(34, {which}); }
+  EmfWriter& SetWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy);
+  EmfWriter& ModifyWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy, int mode);
+  EmfWriter& CreatePen(int index, int style, int width, std::uint32_t colour) {
+    return Values(38, {index, style, width, 0, colour});
+  }
+  // A pen of ExtCreatePen with a solid brush of the colour.
+  EmfWriter& ExtCreatePen(int index, int style, int width, std::uint32_t colour) {
+    return Values(95, {index, 0, 0, 0, 0, style, width, 0, colour, 0, 0});
+  }
+  EmfWriter& CreateBrush(int index, int style, std::uint32_t colour, int hatch = 0) {
+    return Values(39, {index, style, colour, hatch});
+  }
+  EmfWriter& SelectObject(int index) { return Values(37, {index}); }
+  EmfWriter& SelectStockObject(int number) { return Values(37, {0x80000000LL | number}); }
+  EmfWriter& DeleteObject(int index) { return Values(40, {index}); }
+  EmfWriter& MoveToEx(int x, int y) { return Values(27, {x, y}); }
+  EmfWriter& LineTo(int x, int y) { return Values(54, {x, y}); }
+  EmfWriter& Rectangle(int l, int t, int r, int b) { return Values(43, {l, t, r, b}); }
+  EmfWriter& Ellipse(int l, int t, int r, int b) { return Values(42, {l, t, r, b}); }
+  EmfWriter& RoundRect(int l, int t, int r, int b, int w, int h) { return Values(44, {l, t, r, b, w, h}); }
+  // The poly records: type 2 to 6 with 32-bit points, 85 to 89 with 16-bit.
+  EmfWriter& Poly(std::uint32_t type, const MetaPoints& points);
+  // Types 7, 8 (32-bit points) and 90, 91 (16-bit).
+  EmfWriter& PolyPoly(std::uint32_t type, const std::vector<MetaPoints>& polygons);
+  EmfWriter& BeginPath() { return Values(59, {}); }
+  EmfWriter& EndPath() { return Values(60, {}); }
+  EmfWriter& CloseFigure() { return Values(61, {}); }
+  EmfWriter& FillPath() { return Values(62, {0, 0, 0, 0}); }
+  EmfWriter& StrokeAndFillPath() { return Values(63, {0, 0, 0, 0}); }
+  EmfWriter& StrokePath() { return Values(64, {0, 0, 0, 0}); }
+
+  // The file: the header record, the records, the end-of-file record.
+  std::string Finish() const;
+
+ private:
+  std::int32_t FFrame[4];
+  std::int32_t FDevice[2];
+  std::int32_t FMillimetres[2];
+  int FHandles;
+  std::string FRecords;
+  std::uint32_t FRecordCount = 0;
+};
+
+}  // namespace testsupport
