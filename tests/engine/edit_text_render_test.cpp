@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/parse/edit_text.h"
 #include "engine/parse/font.h"
@@ -211,6 +212,7 @@ std::shared_ptr<engine::Font> KernedFont(const std::string& name, bool bold) {
   font->advances = {1024, 1024};
   font->glyphBounds = {{}, {}};
   font->kerning = {{'A', 'V', -512}};
+  font->IndexCodes();
   return font;
 }
 
@@ -249,6 +251,154 @@ TEST(EditTextLayout, EmbeddedOutlinesKerningAndLetterSpacing) {
     EXPECT_EQ(l->pieces[0].font, c.font);
     EXPECT_NEAR(l->pieces[0].width, c.width, 1e-6);
     EXPECT_NEAR(l->pieces[0].baseline, engine::kFieldGutter + 800 * 200 / 1024.0, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of a layout: the pieces of each baseline, in order.
+std::vector<std::vector<const engine::PlacedText*>> Lines(const FieldLayout& l) {
+  std::vector<std::vector<const engine::PlacedText*>> lines;
+  for (const engine::PlacedText& p : l.pieces) {
+    if (lines.empty() || std::abs(lines.back().front()->baseline - p.baseline) > 1e-9) lines.emplace_back();
+    lines.back().push_back(&p);
+  }
+  return lines;
+}
+
+// Justified lines reach both edges of the text area; a paragraph's last
+// line stays as left-aligned text would be, and line breaks do not move.
+TEST(EditTextLayout, JustifySpreadsAllButTheParagraphsLastLine) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  EditText f = Field("aaa bb cccc d eee ffff gg hhh iii jj kkkk l mmm\rnn oo", 90);
+  const auto left = Lay(f);
+  f.align = TextAlign::kJustify;
+  const auto justified = Lay(f);
+  const auto leftLines = Lines(*left), lines = Lines(*justified);
+  ASSERT_EQ(lines.size(), leftLines.size());
+  ASSERT_GE(lines.size(), 4u);
+  const double right = 90 * 20 - engine::kFieldGutter;
+  const std::size_t paragraphEnds[] = {lines.size() - 2, lines.size() - 1};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& line = lines[i];
+    ASSERT_EQ(line.size(), leftLines[i].size());
+    EXPECT_NEAR(line.front()->x, engine::kFieldGutter, 1e-6);
+    // Words and their spaces alternate: the last word is the last even piece.
+    const engine::PlacedText* lastWord = line[(line.size() - 1) / 2 * 2];
+    const bool last = i == paragraphEnds[0] || i == paragraphEnds[1];
+    if (last) {
+      for (std::size_t k = 0; k < line.size(); ++k) EXPECT_NEAR(line[k]->x, leftLines[i][k]->x, 1e-6);
+    } else if (line.size() > 2) {
+      EXPECT_NEAR(lastWord->x + lastWord->width, right, 1e-6);
+    }
+  }
+}
+
+// autoSize fits the box to the text: the height always, the width when
+// the field does not wrap, keeping the edge the text is aligned to.
+TEST(EditTextLayout, AutoSizeFitsTheBoxToTheText) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  struct Case {
+    const char* what;
+    TextAlign align;
+    bool wrap;
+    double widthPx;
+  };
+  const Case cases[] = {
+      {"left, grows", TextAlign::kLeft, false, 20},   {"left, shrinks", TextAlign::kLeft, false, 400},
+      {"right keeps its right edge", TextAlign::kRight, false, 20},
+      {"centre keeps its centre", TextAlign::kCenter, false, 400},
+      {"wrapping keeps its width", TextAlign::kLeft, true, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditText f = Field("Some words\rand more words", c.widthPx);
+    f.bounds.xmin += 1000;
+    f.bounds.xmax += 1000;
+    f.wordWrap = c.wrap;
+    f.align = c.align;
+    const auto fixed = Lay(f);
+    f.autoSize = true;
+    const auto l = Lay(f);
+    const engine::RectTwips& b = l->bounds;
+    EXPECT_EQ(l->lines, fixed->lines);
+    EXPECT_EQ(b.ymin, f.bounds.ymin);
+    EXPECT_NEAR(b.ymax - b.ymin, l->textHeight + 2 * engine::kFieldGutter, 1);
+    EXPECT_LT(b.ymax - b.ymin, f.bounds.ymax - f.bounds.ymin);
+    if (c.wrap) {
+      EXPECT_EQ(b.xmin, f.bounds.xmin);
+      EXPECT_EQ(b.xmax, f.bounds.xmax);
+      EXPECT_GE(l->lines, 3);
+      continue;
+    }
+    EXPECT_NEAR(b.xmax - b.xmin, l->textWidth + 2 * engine::kFieldGutter, 1);
+    if (c.align == TextAlign::kLeft) EXPECT_EQ(b.xmin, f.bounds.xmin);
+    if (c.align == TextAlign::kRight) EXPECT_EQ(b.xmax, f.bounds.xmax);
+    if (c.align == TextAlign::kCenter) EXPECT_NEAR(b.xmin + b.xmax, f.bounds.xmin + f.bounds.xmax, 1);
+    // Every line lies inside the fitted text area.
+    for (const engine::PlacedText& p : l->pieces) {
+      EXPECT_GE(p.x, b.xmin + engine::kFieldGutter - 1);
+      EXPECT_LE(p.x + p.width, b.xmax - engine::kFieldGutter + 1);
+    }
+  }
+}
+
+// Text taller or wider than the field shows from its first line, cut at
+// the box less its gutter along the field's own edges however it is
+// scaled, rotated or skewed.
+TEST(EditTextDraw, OverflowIsClippedToTheTextAreaUnderAnyMatrix) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  EditText f;
+  f.bounds = {0, 1200, 0, 700};  // 60 × 35 pixels
+  f.multiline = true;
+  f.initialText = "WWWWWWWWWWWWWWWW\rWWWWWWWWWWWWWWWW\rWWWWWWWWWWWWWWWW\rWWWWWWWWWWWWWWWW";
+  f.fontHeight = 300;
+  f.color = {255, 0, 0, 255};
+  const auto layout = Lay(f);
+  ASSERT_EQ(layout->lines, 4);
+  const double pi = std::acos(-1.0);
+  struct Case {
+    const char* what;
+    engine::Matrix m;
+  };
+  const Case cases[] = {
+      {"unscaled", {0.05, 0, 0, 0.05, 20, 20}},
+      {"scaled", {0.08, 0, 0, 0.06, 10, 10}},
+      {"rotated", {0.05 * std::cos(pi / 6), 0.05 * std::sin(pi / 6), -0.05 * std::sin(pi / 6),
+                   0.05 * std::cos(pi / 6), 40, 10}},
+      {"skewed", {0.05, 0, 0.03, 0.05, 10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+    cairo_t* cr = cairo_create(surface);
+    engine::DrawEditText(cr, f, *layout, c.m, engine::ColorTransform());
+    cairo_surface_flush(surface);
+    const double det = c.m.a * c.m.d - c.m.b * c.m.c;
+    engine::Matrix inverse{c.m.d / det, -c.m.b / det, -c.m.c / det, c.m.a / det, 0, 0};
+    inverse.tx = -(inverse.a * c.m.tx + inverse.c * c.m.ty);
+    inverse.ty = -(inverse.b * c.m.tx + inverse.d * c.m.ty);
+    // Three quarters of a device pixel in field twips (edge antialiasing).
+    const double slack = 0.75 / std::min(std::hypot(c.m.a, c.m.b), std::hypot(c.m.c, c.m.d));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const std::uint32_t p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                 y * cairo_image_surface_get_stride(surface))[x];
+        if (p == 0) continue;
+        double fx, fy;
+        inverse.Apply(x + 0.5, y + 0.5, fx, fy);
+        const bool in = fx >= engine::kFieldGutter - slack && fx <= 1200 - engine::kFieldGutter + slack &&
+                        fy >= engine::kFieldGutter - slack && fy <= 700 - engine::kFieldGutter + slack;
+        (in ? inside : outside) += 1;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 300) << "the visible lines are drawn";
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
   }
 }
 

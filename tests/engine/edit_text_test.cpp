@@ -152,9 +152,10 @@ std::string Describe(const std::vector<TextParagraph>& paragraphs) {
   return out;
 }
 
-std::vector<TextParagraph> Format(const std::string& text, bool html) {
+std::vector<TextParagraph> Format(const std::string& text, bool html, bool multiline = true) {
   EditText field;
   field.html = html;
+  field.multiline = multiline;
   field.initialText = text;
   field.align = TextAlign::kRight;
   CharFormat base;
@@ -190,6 +191,32 @@ TEST(FieldText, ParagraphsAndSpans) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Describe(Format(c.text, c.html)), c.expected);
   }
+}
+
+// HTML breaks lines only in multiline fields; plain text breaks at its
+// line ends in every field.
+TEST(FieldText, SingleLineFieldsKeepHtmlOnOneParagraph) {
+  struct Case {
+    const char* text;
+    bool html;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<p>one</p><p>two</p>", true, "onetwo"},
+      {"a<br>b<br/>c", true, "abc"},
+      {"<li>one</li><li>two</li>", true, "onetwo"},
+      {"line\nnext\r\nlast", true, "linenextlast"},
+      {"<p>one</p>", true, "one"},
+      {"a\rb", false, "a|b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Describe(Format(c.text, c.html, false)), c.expected);
+  }
+  const auto p = Format("<p align='center'>one</p><p align='right'>two</p>", true, false);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].align, TextAlign::kCenter) << "the first paragraph's settings hold";
+  EXPECT_TRUE(Format("<li>one</li><li>two</li>", true, false)[0].bullet);
 }
 
 TEST(FieldText, HtmlFormats) {

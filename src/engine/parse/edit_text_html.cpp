@@ -16,10 +16,12 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Appends paragraphs as plain text breaks them: CR, LF and CR LF.
+// Appends paragraphs as plain text breaks them: CR, LF and CR LF. With
+// `breaks` false every break request is ignored and the text stays one
+// paragraph (HTML in a single-line field).
 class ParagraphBuilder {
  public:
-  explicit ParagraphBuilder(const EditText& field) {
+  explicit ParagraphBuilder(const EditText& field, bool breaks = true) : breaks_(breaks) {
     current_.align = defaultAlign_ = field.align;
     current_.leftMargin = field.leftMargin;
     current_.rightMargin = field.rightMargin;
@@ -39,6 +41,20 @@ class ParagraphBuilder {
 
   // Ends the current paragraph; the next one starts with the same layout.
   void Break(const CharFormat& format) {
+    if (breaks_) Close(format);
+  }
+
+  bool CurrentEmpty() const { return current_.spans.empty(); }
+  bool Breaks() const { return breaks_; }
+  TextAlign DefaultAlign() const { return defaultAlign_; }
+
+  std::vector<TextParagraph> Finish(const CharFormat& format) {
+    if (!current_.spans.empty() || done_.empty()) Close(format);
+    return std::move(done_);
+  }
+
+ private:
+  void Close(const CharFormat& format) {
     if (current_.spans.empty()) current_.lineFormat = format;
     else current_.lineFormat = current_.spans.front().format;
     done_.push_back(current_);
@@ -46,19 +62,11 @@ class ParagraphBuilder {
     current_.bullet = false;
   }
 
-  bool CurrentEmpty() const { return current_.spans.empty(); }
-  TextAlign DefaultAlign() const { return defaultAlign_; }
-
-  std::vector<TextParagraph> Finish(const CharFormat& format) {
-    if (!current_.spans.empty() || done_.empty()) Break(format);
-    return std::move(done_);
-  }
-
- private:
   TextParagraph current_;
   std::vector<TextParagraph> done_;
   std::size_t count_ = 0;
   TextAlign defaultAlign_ = TextAlign::kLeft;
+  bool breaks_ = true;
 };
 
 struct Tag {
@@ -170,7 +178,12 @@ TextAlign ParseAlign(const std::string& text, TextAlign fallback) {
 
 class HtmlReader {
  public:
-  HtmlReader(const EditText& field, const CharFormat& base) : builder_(field) { formats_.push_back(base); }
+  // Flash breaks lines at <p>, <br> and <li> (and at line ends in the
+  // markup) only in multiline fields; a single-line field shows its HTML
+  // as one paragraph with the first paragraph's settings.
+  HtmlReader(const EditText& field, const CharFormat& base) : builder_(field, field.multiline) {
+    formats_.push_back(base);
+  }
 
   std::vector<TextParagraph> Read(const std::u32string& s) {
     for (std::size_t i = 0; i < s.size();) {
@@ -216,7 +229,10 @@ class HtmlReader {
         builder_.Break(formats_.back());
         return;
       }
-      if (!builder_.CurrentEmpty()) builder_.Break(formats_.back());
+      if (!builder_.CurrentEmpty()) {
+        if (!builder_.Breaks()) return;
+        builder_.Break(formats_.back());
+      }
       TextParagraph& p = builder_.Current();
       if (n == "li") p.bullet = true;
       // Each paragraph takes its own alignment, else the field's.

@@ -44,9 +44,14 @@ struct Box {
   }
 };
 
+EditTextLayoutCache& TextLayouts(const RenderTarget& target) {
+  return target.textLayouts ? *target.textLayouts : EditTextLayoutCache::Shared();
+}
+
 // Where the object (with its children and their filters) draws, in device
 // pixels; `m` maps the object's twips to the device.
-void AddDeviceBounds(const DisplayObject& object, const Matrix& m, FilterScale scale, Box& box) {
+
+void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, const Matrix& m, Box& box) {
   if (!object.character) return;
   const Character& c = *object.character;
   Box own;
@@ -67,18 +72,20 @@ void AddDeviceBounds(const DisplayObject& object, const Matrix& m, FilterScale s
       if (c.text) own.Add(c.text->bounds, m * c.text->matrix);
       break;
     case Character::Kind::kEditText:
-      if (c.editText) own.Add(c.editText->bounds, m);
+      // A field that sizes itself covers its fitted box.
+      if (c.editText)
+        own.Add(c.editText->autoSize ? TextLayouts(target).Get(c.editText, target.fonts)->bounds : c.editText->bounds, m);
       break;
     case Character::Kind::kSprite:
       if (object.sprite)
-        for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(child, m * child.matrix, scale, own);
+        for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(target, child, m * child.matrix, own);
       break;
     default:
       break;
   }
   if (own.Empty()) return;
   if (!object.filters.empty()) {
-    const FilterMargins margins = FilterExtent(object.filters, scale);
+    const FilterMargins margins = FilterExtent(object.filters, FilterScale{target.stageScaleX, target.stageScaleY});
     own.x0 -= margins.left;
     own.y0 -= margins.top;
     own.x1 += margins.right;
@@ -186,7 +193,7 @@ void OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matri
   cairo_t* cr = target.cr;
   cairo_save(cr);
   Box box;
-  AddDeviceBounds(mask, parent * mask.matrix, FilterScale{target.stageScaleX, target.stageScaleY}, box);
+  AddDeviceBounds(target, mask, parent * mask.matrix, box);
   const PixelRect bounds = ToPixelRect(box);
   cairo_rectangle(cr, bounds.x, bounds.y, std::max(0, bounds.width), std::max(0, bounds.height));
   cairo_clip(cr);
@@ -266,8 +273,7 @@ bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, cons
   const Matrix& placed = object.matrix;
   if (!object.sprite || placed.b != 0 || placed.c != 0 || placed.a == 0 || placed.d == 0) return false;
   Box content;
-  const FilterScale scale{target.stageScaleX, target.stageScaleY};
-  for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(child, child.matrix, scale, content);
+  for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(target, child, child.matrix, content);
   if (content.Empty() || !(content.x0 < grid.xmin && grid.xmax < content.x1 && content.y0 < grid.ymin &&
                            grid.ymax < content.y1))
     return false;
@@ -325,13 +331,15 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       else
         DrawStaticText(cr, *c.text, m, cx, target.fonts);
       return;
-    case Character::Kind::kEditText:
+    case Character::Kind::kEditText: {
       if (!c.editText) return;
+      const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(c.editText, target.fonts);
       if (pass == Pass::kCoverage)
-        DrawEditTextCoverage(cr, *c.editText, m, target.fonts);
+        DrawEditTextCoverage(cr, *c.editText, *layout, m);
       else
-        DrawEditText(cr, *c.editText, m, cx, target.fonts);
+        DrawEditText(cr, *c.editText, *layout, m, cx);
       return;
+    }
     case Character::Kind::kSprite:
       if (!object.sprite) return;
       if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
@@ -363,7 +371,7 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   if (!effects.filters.empty() || object.cacheAsBitmap) m = PixelSnapped(m);
   const FilterScale scale{target.stageScaleX, target.stageScaleY};
   Box box;
-  AddDeviceBounds(object, m, scale, box);
+  AddDeviceBounds(target, object, m, box);
   const bool childrenInGroup = insideGroup || NeedsGroup(effects.blendMode);
   // A grouped object's colour transform tints the group's finished picture
   // (after its filters), so the content inside starts from no transform.

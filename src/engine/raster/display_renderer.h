@@ -9,6 +9,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
+#include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
 
@@ -23,6 +24,9 @@ struct RenderTarget {
   // Mask groups open at once over the whole draw (each holds an offscreen
   // surface); shared by the nested targets of one draw.
   std::shared_ptr<int> openMasks = std::make_shared<int>(0);
+  // Where text fields keep their layouts between frames; null: the
+  // process-wide cache.
+  EditTextLayoutCache* textLayouts = nullptr;
 };
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are

@@ -139,15 +139,20 @@ struct Chunk {
   LineMetrics metrics;
 };
 
+// Places the paragraphs of `out` in the box `out.bounds`.
 class Layouter {
  public:
-  Layouter(const EditText& field, const FontLookup& fonts, FieldLayout& out)
-      : field_(field), shaper_(field, fonts), out_(out) {}
+  Layouter(const EditText& field, const Shaper& shaper, FieldLayout& out)
+      : field_(field), shaper_(shaper), out_(out), box_(out.bounds) {}
 
   void Run() {
-    y_ = field_.bounds.ymin + kFieldGutter;
+    out_.pieces.clear();
+    out_.lines = 0;
+    out_.textWidth = 0;
+    const double top = box_.ymin + kFieldGutter;
+    y_ = bottom_ = top;
     for (const TextParagraph& p : out_.paragraphs) LayOutParagraph(p);
-    out_.textHeight = y_ - (field_.bounds.ymin + kFieldGutter);
+    out_.textHeight = bottom_ - top;
   }
 
  private:
@@ -201,7 +206,7 @@ class Layouter {
   }
 
   void LayOutParagraph(const TextParagraph& p) {
-    const double boxWidth = field_.bounds.xmax - field_.bounds.xmin - 2 * kFieldGutter;
+    const double boxWidth = box_.xmax - box_.xmin - 2 * kFieldGutter;
     const double bulletIndent = p.bullet ? p.lineFormat.size * 1.5 + 20 * 15 : 0;
     std::vector<Chunk> chunks = Chunks(p);
     std::size_t next = 0;
@@ -219,13 +224,16 @@ class Layouter {
         width += c.width;
         ++next;
       }
-      PlaceLine(p, line, start, available, ink, first);
+      // Justified text spreads every line but a paragraph's last.
+      const bool spread = p.align == TextAlign::kJustify && next < chunks.size();
+      PlaceLine(p, line, start, available, ink, first, spread);
+      out_.textWidth = std::max(out_.textWidth, start + ink + p.rightMargin);
       first = false;
     } while (next < chunks.size());
   }
 
   void PlaceLine(const TextParagraph& p, const std::vector<Chunk*>& line, double start, double available, double ink,
-                 bool firstLine) {
+                 bool firstLine, bool spread) {
     LineMetrics m;
     for (const Chunk* c : line) {
       m.ascent = std::max(m.ascent, c->metrics.ascent);
@@ -233,16 +241,18 @@ class Layouter {
     }
     if (line.empty()) m = shaper_.Metrics(p.lineFormat);
     const double baseline = y_ + m.ascent;
-    double x = field_.bounds.xmin + kFieldGutter + start;
+    double x = box_.xmin + kFieldGutter + start;
     if (p.align == TextAlign::kRight) x += available - ink;
     else if (p.align == TextAlign::kCenter) x += (available - ink) / 2;
+    const double gap = spread ? JustifyGap(line, available - ink) : 0;
     if (p.bullet && firstLine) {
       PlacedText bullet = shaper_.Shape(U"\u2022", line.empty() ? p.lineFormat : *line.front()->pieces.front().format);
-      bullet.x = field_.bounds.xmin + kFieldGutter + p.leftMargin + p.indent + p.lineFormat.size * 0.5;
+      bullet.x = box_.xmin + kFieldGutter + p.leftMargin + p.indent + p.lineFormat.size * 0.5;
       bullet.baseline = baseline;
       out_.pieces.push_back(std::move(bullet));
     }
-    for (const Chunk* c : line)
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const Chunk* c = line[i];
       for (const PlacedText& piece : c->pieces) {
         PlacedText placed = piece;
         placed.x = x;
@@ -250,14 +260,28 @@ class Layouter {
         x += piece.width;
         out_.pieces.push_back(std::move(placed));
       }
-    y_ = baseline + m.descent + p.leading;
+      if (i + 1 < line.size() && c->width > c->inkWidth) x += gap;
+    }
+    bottom_ = baseline + m.descent;
+    y_ = bottom_ + p.leading;
     ++out_.lines;
   }
 
+  // The room added at each space between the line's words so that the
+  // line fills the width: the words move, the spaces' glyphs do not grow.
+  static double JustifyGap(const std::vector<Chunk*>& line, double spare) {
+    if (spare <= 0 || line.size() < 2) return 0;
+    std::size_t gaps = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+      if (line[i]->width > line[i]->inkWidth) ++gaps;
+    return gaps ? spare / static_cast<double>(gaps) : 0;
+  }
+
   const EditText& field_;
-  Shaper shaper_;
+  const Shaper& shaper_;
   FieldLayout& out_;
-  double y_ = 0;
+  const RectTwips& box_;
+  double y_ = 0, bottom_ = 0;
 };
 
 CharFormat BaseFormat(const EditText& field, const FontLookup& fonts) {
@@ -283,12 +307,16 @@ cairo_matrix_t ToCairo(const Matrix& m) {
   return c;
 }
 
-void ClipToBox(cairo_t* cr, const EditText& field, const Matrix& m) {
+// Text shows inside the box less its gutter; lines below it are cut off
+// (the field shows its text from the first line). The clip follows the
+// field's matrix, so rotated and skewed fields clip along their own edges.
+void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
   cairo_matrix_t matrix = ToCairo(m);
   cairo_save(cr);
   cairo_transform(cr, &matrix);
-  const RectTwips& b = field.bounds;
-  cairo_rectangle(cr, b.xmin, b.ymin, b.xmax - b.xmin, b.ymax - b.ymin);
+  const double width = std::max(0.0, b.xmax - b.xmin - 2 * kFieldGutter);
+  const double height = std::max(0.0, b.ymax - b.ymin - 2 * kFieldGutter);
+  cairo_rectangle(cr, b.xmin + kFieldGutter, b.ymin + kFieldGutter, width, height);
   cairo_restore(cr);
   cairo_clip(cr);
 }
@@ -343,8 +371,7 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
 // The box's outline in device space. Unrotated boxes snap to whole
 // pixels and the border takes the pixel rows and columns on their edges,
 // as Flash draws it.
-void BoxPath(cairo_t* cr, const EditText& field, const Matrix& m, bool forStroke) {
-  const RectTwips& b = field.bounds;
+void BoxPath(cairo_t* cr, const RectTwips& b, const Matrix& m, bool forStroke) {
   if (m.b == 0 && m.c == 0) {
     double x0, y0, x1, y1;
     m.Apply(b.xmin, b.ymin, x0, y0);
@@ -365,17 +392,42 @@ void BoxPath(cairo_t* cr, const EditText& field, const Matrix& m, bool forStroke
 
 void SetSource(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void PaintBox(cairo_t* cr, const EditText& field, const Matrix& m, const ColorTransform& cx) {
+void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTransform& cx) {
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  BoxPath(cr, field, m, false);
+  BoxPath(cr, box, m, false);
   SetSource(cr, cx.Apply(Rgba{255, 255, 255, 255}));
   cairo_fill(cr);
-  BoxPath(cr, field, m, true);
+  BoxPath(cr, box, m, true);
   SetSource(cr, cx.Apply(Rgba{0, 0, 0, 255}));
   cairo_set_line_width(cr, 1);  // one device pixel whatever the field's scale
   cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+// A field with autoSize takes the size of its text: its height always,
+// its width too when it does not wrap. The top edge stays; across, the
+// edge the text is aligned to stays (the centre for centred text), so the
+// lines keep their place on the stage.
+void FitToText(const EditText& field, const Shaper& shaper, FieldLayout& layout) {
+  RectTwips& b = layout.bounds;
+  b.ymax = b.ymin + static_cast<std::int32_t>(std::ceil(layout.textHeight + 2 * kFieldGutter));
+  if (field.wordWrap) return;
+  const auto width = static_cast<std::int32_t>(std::ceil(layout.textWidth + 2 * kFieldGutter));
+  const TextAlign align = layout.paragraphs.empty() ? field.align : layout.paragraphs.front().align;
+  switch (align) {
+    case TextAlign::kRight:
+      b.xmin = b.xmax - width;
+      break;
+    case TextAlign::kCenter:
+      b.xmin = b.xmin + (b.xmax - b.xmin - width) / 2;
+      b.xmax = b.xmin + width;
+      break;
+    default:
+      b.xmax = b.xmin + width;
+  }
+  // Paragraphs aligned otherwise than the first move with the new width.
+  Layouter(field, shaper, layout).Run();
 }
 
 }  // namespace
@@ -383,31 +435,42 @@ void PaintBox(cairo_t* cr, const EditText& field, const Matrix& m, const ColorTr
 std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts) {
   auto layout = std::make_unique<FieldLayout>();
   layout->paragraphs = FormatFieldText(field, BaseFormat(field, fonts));
-  Layouter(field, fonts, *layout).Run();
+  layout->bounds = field.bounds;
+  const Shaper shaper(field, fonts);
+  Layouter(field, shaper, *layout).Run();
+  if (field.autoSize) FitToText(field, shaper, *layout);
   return layout;
+}
+
+void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
+                  const ColorTransform& cx) {
+  cairo_save(cr);
+  if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
+  ClipToText(cr, layout.bounds, characterToDevice);
+  PaintLayout(cr, layout, characterToDevice, &cx);
+  cairo_restore(cr);
+}
+
+void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
+                          const Matrix& characterToDevice) {
+  cairo_save(cr);
+  if (field.border) {
+    BoxPath(cr, layout.bounds, characterToDevice, false);
+    cairo_fill(cr);
+  } else {
+    ClipToText(cr, layout.bounds, characterToDevice);
+    PaintLayout(cr, layout, characterToDevice, nullptr);
+  }
+  cairo_restore(cr);
 }
 
 void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
                   const FontLookup& fonts) {
-  const std::unique_ptr<FieldLayout> layout = LayOutEditText(field, fonts);
-  cairo_save(cr);
-  if (field.border) PaintBox(cr, field, characterToDevice, cx);
-  ClipToBox(cr, field, characterToDevice);
-  PaintLayout(cr, *layout, characterToDevice, &cx);
-  cairo_restore(cr);
+  DrawEditText(cr, field, *LayOutEditText(field, fonts), characterToDevice, cx);
 }
 
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const FontLookup& fonts) {
-  cairo_save(cr);
-  if (field.border) {
-    BoxPath(cr, field, characterToDevice, false);
-    cairo_fill(cr);
-  } else {
-    const std::unique_ptr<FieldLayout> layout = LayOutEditText(field, fonts);
-    ClipToBox(cr, field, characterToDevice);
-    PaintLayout(cr, *layout, characterToDevice, nullptr);
-  }
-  cairo_restore(cr);
+  DrawEditTextCoverage(cr, field, *LayOutEditText(field, fonts), characterToDevice);
 }
 
 }  // namespace engine

@@ -46,17 +46,29 @@ struct FieldLayout {
   std::vector<TextParagraph> paragraphs;  // owns the formats the pieces point to
   std::vector<PlacedText> pieces;
   int lines = 0;
-  double textHeight = 0;  // from the top gutter to the last line's bottom
+  double textHeight = 0;  // from the top gutter to the last line's descent
+  double textWidth = 0;   // the widest line with its margins and indent
+  // The box the field shows: its bounds, or the box fitted to the text
+  // when the field sizes itself (autoSize).
+  RectTwips bounds;
 };
 
 // Lays out the field's initial text.
 std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts);
 
-void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
-                  const FontLookup& fonts);
+// Draws a field laid out by LayOutEditText: box, then the text clipped to
+// the box less its gutter.
+void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
+                  const ColorTransform& cx);
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.
+void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
+                          const Matrix& characterToDevice);
+
+// The same, laying the field out first.
+void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
+                  const FontLookup& fonts);
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const FontLookup& fonts);
 
 }  // namespace engine
