@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/frame_image.h"
 #include "engine/player.h"
@@ -99,6 +101,106 @@ TEST(ScalingGrid, CornersKeepTheirSize) {
       EXPECT_TRUE(Near(got, p.expected)) << p.x << "," << p.y << ": " << Show(got) << " expected " << Show(p.expected);
     }
   }
+}
+
+// Clip 10 as above (or all blue when `uniform`) with its grid, placed with
+// `clip` inside sprite 11, which the root places with `parent`.
+std::shared_ptr<const engine::Movie> NestedGridMovie(TestMatrix clip, TestMatrix parent, bool uniform) {
+  SwfWriter swf;
+  swf.stage = {0, 4000, 0, 2000};
+  swf.SetBackgroundColor(255, 255, 255);
+  // Uniform: shape 1 covers the whole clip (no shared edge inside it).
+  if (uniform) swf.AddTag(kTagDefineShape3, SolidRectangleShape(1, {0, 2000, 0, 400}, {0, 0, 255, 255}));
+  else swf.AddTag(kTagDefineShape3, SolidRectangleShape(1, {0, 200, 0, 400}, {255, 0, 0, 255}));
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(2, {200, 2000, 0, 400}, {0, 0, 255, 255}));
+  auto sprite = [&](std::uint16_t id, std::vector<Placement> placements) {
+    Bytes inner;
+    for (const Placement& p : placements) {
+      const Bytes tag = Encoded(PlaceObjectCode(p), PlaceObjectBody(p));
+      inner.insert(inner.end(), tag.begin(), tag.end());
+    }
+    const Bytes show = Encoded(kTagShowFrame, {});
+    inner.insert(inner.end(), show.begin(), show.end());
+    swf.AddTag(kTagDefineSprite, SpriteBody(id, 1, inner));
+  };
+  Placement a, b, c, p;
+  a.depth = 1;
+  a.characterId = 1;
+  b.depth = 2;
+  b.characterId = 2;
+  sprite(10, {a, b});
+  BitWriter grid;
+  grid.WriteU16(10);
+  WriteRect(grid, {200, 1800, 100, 300});
+  swf.AddTag(78, grid.Data());
+  c.characterId = 10;
+  c.matrix = clip;
+  sprite(11, {c});
+  p.characterId = 11;
+  p.matrix = parent;
+  swf.AddTag(PlaceObjectCode(p), PlaceObjectBody(p));
+  swf.ShowFrame();
+  swf.End();
+  return engine::Movie::Parse(swf.Build());
+}
+
+// The grid works in the clip's parent space: a rotated parent turns the
+// sliced clip as a whole, while a clip rotated in its own placement is
+// scaled plainly.
+TEST(ScalingGrid, RotationOfTheParentOrOfTheClip) {
+  const Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  const double k = std::sqrt(0.5);
+  struct Probe {
+    int x, y;
+    Rgb expected;
+  };
+  struct Case {
+    const char* what;
+    TestMatrix clip, parent;
+    std::vector<Probe> probes;
+  };
+  // A quarter turn: the clip's x runs down the stage from (50, 0).
+  const TestMatrix quarter{0, 1, -1, 0, 1000, 0};
+  const Case cases[] = {
+      {"parent turned a quarter, clip shrunk: the band keeps 10 pixels", {0.5, 0, 0, 1, 0, 0}, quarter,
+       {{40, 7, red}, {40, 20, blue}, {40, 45, blue}, {40, 55, white}}},
+      {"parent turned a quarter, clip stretched", {2, 0, 0, 1, 0, 0}, quarter,
+       {{40, 7, red}, {40, 15, blue}, {40, 95, blue}}},
+      {"clip turned an eighth in its own placement: plain scaling", {2 * k, 2 * k, -k, k, 0, 0},
+       TestMatrix{1, 0, 0, 1, 400, 0},
+       // The band scales with the clip to 20 pixels along the diagonal; a
+       // grid would keep it at 10 and show blue at (23, 17).
+       {{17, 11, red}, {23, 17, red}, {55, 49, blue}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = engine::RenderFrameImage(NestedGridMovie(c.clip, c.parent, false), 0, 200, 100);
+    for (const Probe& p : c.probes) {
+      const Rgb got = At(image.get(), p.x, p.y);
+      EXPECT_TRUE(Near(got, p.expected)) << p.x << "," << p.y << ": " << Show(got) << " expected " << Show(p.expected);
+    }
+  }
+}
+
+// Where two pieces meet inside a turned clip there is no lighter seam:
+// a clip of one colour stays that colour throughout.
+TEST(ScalingGrid, NoSeamsBetweenPiecesUnderRotation) {
+  const double angle = 0.5, cs = std::cos(angle), sn = std::sin(angle);
+  const TestMatrix parent{cs, sn, -sn, cs, 1200, 100};
+  auto image = engine::RenderFrameImage(NestedGridMovie({1.3, 0, 0, 2.7, 0, 0}, parent, true), 0, 200, 100);
+  // Sample the inside of the turned rectangle (130 × 54 pixels, from
+  // (60, 5)), away from its outer edges.
+  int checked = 0;
+  for (double u = 2; u < 128; u += 0.5)
+    for (double v = 2; v < 52; v += 0.5) {
+      const double x = 60 + u * cs - v * sn, y = 5 + u * sn + v * cs;
+      const int px = static_cast<int>(x), py = static_cast<int>(y);
+      if (px < 0 || py < 0 || px >= 200 || py >= 100) continue;
+      const Rgb got = At(image.get(), px, py);
+      ++checked;
+      ASSERT_TRUE(Near(got, {0, 0, 255})) << px << "," << py << ": " << Show(got);
+    }
+  EXPECT_GT(checked, 5000);
 }
 
 // DefineButton 20 whose up state is shape 1 (red, 0..10 × 0..20 pixels),

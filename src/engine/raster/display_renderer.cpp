@@ -266,7 +266,10 @@ SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
 
 // Draws a scaled clip with a scaling grid as nine pieces, each clipped to
 // its place and drawn with its own stretch. False when the grid does not
-// apply (rotated or skewed placement, grid outside the clip's content).
+// apply: Flash scales a rotated or skewed clip normally, whatever its grid,
+// and a grid outside the clip's content has nothing to split. The pieces
+// are placed in the clip's parent space, so a rotated or skewed parent
+// turns the sliced clip as a whole.
 bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, const Matrix& m, const ColorTransform& cx,
                    Pass pass, bool insideGroup) {
   const RectTwips& grid = *object.character->scalingGrid;
@@ -279,19 +282,28 @@ bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, cons
     return false;
   const SliceAxis xs = SplitAxis(content.x0, content.x1, grid.xmin, grid.xmax, placed.a);
   const SliceAxis ys = SplitAxis(content.y0, content.y1, grid.ymin, grid.ymax, placed.d);
+  // The outer pieces' clips reach well past the content so that its
+  // antialiased edge is kept whole.
+  constexpr double kBeyond = 2000;
   cairo_t* cr = target.cr;
+  const cairo_matrix_t toDevice = ToCairo(m);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const double dw = xs.dst[i + 1] - xs.dst[i], dh = ys.dst[j + 1] - ys.dst[j];
       if (dw <= 0 || dh <= 0) continue;
       const double kx = dw / (xs.src[i + 1] - xs.src[i]), ky = dh / (ys.src[j + 1] - ys.src[j]);
       const Matrix piece{kx, 0, 0, ky, xs.dst[i] - xs.src[i] * kx, ys.dst[j] - ys.src[j] * ky};
+      const double x0 = xs.dst[i] - (i == 0 ? kBeyond : 0), x1 = xs.dst[i + 1] + (i == 2 ? kBeyond : 0);
+      const double y0 = ys.dst[j] - (j == 0 ? kBeyond : 0), y1 = ys.dst[j + 1] + (j == 2 ? kBeyond : 0);
       cairo_save(cr);
-      double x0, y0, x1, y1;
-      m.Apply(xs.dst[i], ys.dst[j], x0, y0);
-      m.Apply(xs.dst[i + 1], ys.dst[j + 1], x1, y1);
-      cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+      cairo_transform(cr, &toDevice);
+      cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+      cairo_identity_matrix(cr);
+      // Aliased clips tile the plane exactly: antialiased ones would leave
+      // a faint seam where two pieces meet at a fraction of a pixel.
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
       cairo_clip(cr);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
       DrawList(target, *object.sprite, m * piece, cx, pass, insideGroup);
       cairo_restore(cr);
     }
