@@ -72,7 +72,8 @@ TEST(BitmapRendering, PagesShowThePictures) {
   const Case cases[] = {
       {"bmp/rgb24", 0, 0, 0},  {"bmp/rgb24", 0, 1, 0},  {"bmp/rgb24", -1, 0, 0}, {"bmp/pal8", 0, 0, 0},
       {"bmp/pal4", 0, 1, 0},   {"bmp/mono1", 0, 0, 0},  {"bmp/rle8", 0, 1, 0},   {"bmp/rgb565", 0, 0, 4},
-      {"bmp/rgb555", 0, 0, 4}, {"bmp/argb32", 0, 0, 0}, {"gif/plain", 0, 0, 0},  {"gif/interlaced", 0, 0, 0},
+      {"bmp/rgb555", 0, 0, 4}, {"bmp/argb32", 0, 0, 0}, {"bmp/core_rgb24", 0, 0, 0}, {"bmp/core_pal8", 0, 1, 0},
+      {"bmp/core_pal4", -1, 0, 0}, {"bmp/core_mono1", 0, 0, 0}, {"gif/plain", 0, 0, 0},  {"gif/interlaced", 0, 0, 0},
       {"gif/anim", 5, 0, 0},   {"gif/plasma_100x100", 0, 0, 0},
       // TIFF pages passed through, in forms of strips or tiles, or decoded.
       // CMYK is left out: each reader turns CMYK into RGB its own way.

@@ -62,6 +62,12 @@ TEST(BmpReader, DecodesEveryLayoutLikeImageMagick) {
       // 16 bits without bit fields are 5-5-5.
       {"rgb555", 24, 4, [](std::string file) { Put32(file, 30, 0); return file; }},
       {"argb32", 32, 0, same},
+      // OS/2 1.x core headers (12 bytes, 16-bit sizes, 3-byte palette
+      // entries), as ImageMagick's BMP2 writes them.
+      {"core_rgb24", 24, 0, same},
+      {"core_pal8", 8, 0, same},
+      {"core_pal4", 8, 0, same},
+      {"core_mono1", 1, 0, same},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -147,6 +153,12 @@ TEST(BmpReader, RefusesWhatTheFileDoesNotHold) {
   palette.resize(14 + 40 + 100);  // the palette is cut
   TDIBitmap bitmap;
   EXPECT_FALSE(ReadBmp(palette, bitmap));
+  std::string corePalette = RasterFixture("bmp/core_pal8.bmp");
+  corePalette.resize(14 + 12 + 255 * 3);  // the last 3-byte entry is cut
+  EXPECT_FALSE(ReadBmp(corePalette, bitmap));
+  std::string coreHeader = RasterFixture("bmp/core_rgb24.bmp");
+  coreHeader.resize(14 + 10);  // the core header itself is cut
+  EXPECT_FALSE(ReadBmp(coreHeader, bitmap));
 }
 
 }  // namespace
