@@ -59,12 +59,13 @@ class Shaper {
   }
 
   LineMetrics Metrics(const CharFormat& f) const {
-    if (const Font* font = OutlineFontFor(f)) {
+    const Font* font = OutlineFontFor(f);
+    if (font && !font->fontDataFace) {
       if (font->hasLayout && font->ascent + font->descent > 0)
         return {font->ascent * f.size / font->emSquare, font->descent * f.size / font->emSquare};
       return {f.size * 0.9, f.size * 0.22};
     }
-    auto set = DeviceFontSet::Get(f.face, f.bold, f.italic);
+    auto set = font ? font->fontDataFace : DeviceFontSet::Get(f.face, f.bold, f.italic);
     const DeviceMetrics m = set->Metrics(f.size);
     if (m.ascent + m.descent <= 0) return {f.size * 0.9, f.size * 0.22};
     return {m.ascent, m.descent};
@@ -73,7 +74,8 @@ class Shaper {
   PlacedText Shape(const std::u32string& text, const CharFormat& f) const {
     PlacedText piece;
     piece.format = &f;
-    if (const Font* font = OutlineFontFor(f)) {
+    const Font* font = OutlineFontFor(f);
+    if (font && !font->fontDataFace) {
       piece.font = font;
       piece.scale = f.size / font->emSquare;
       double x = 0;
@@ -89,7 +91,7 @@ class Shaper {
       piece.width = x;
       return piece;
     }
-    piece.runs = DeviceFontSet::Get(f.face, f.bold, f.italic)->Shape(text, f.size);
+    piece.runs = (font ? font->fontDataFace : DeviceFontSet::Get(f.face, f.bold, f.italic))->Shape(text, f.size);
     double x = 0;
     for (ShapedRun& run : piece.runs) {
       for (cairo_glyph_t& g : run.glyphs) g.x += x;
@@ -100,16 +102,10 @@ class Shaper {
   }
 
  private:
-  // The font's adjustment for the pair, in EM units; the pairs of each
-  // font are indexed on first use.
-  double Kerning(const Font& font, char32_t left, char32_t right) const {
-    if (font.kerning.empty() || left > 0xFFFF || right > 0xFFFF) return 0;
-    auto [it, fresh] = kerning_.try_emplace(&font);
-    if (fresh)
-      for (const KerningPair& pair : font.kerning)
-        it->second.emplace((static_cast<std::uint32_t>(pair.left) << 16) | pair.right, pair.adjustment);
-    auto found = it->second.find((static_cast<std::uint32_t>(left) << 16) | static_cast<std::uint32_t>(right));
-    return found == it->second.end() ? 0 : found->second;
+  // The font's adjustment for the pair, in EM units.
+  static double Kerning(const Font& font, char32_t left, char32_t right) {
+    if (left > 0xFFFF || right > 0xFFFF) return 0;
+    return font.KerningFor(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right));
   }
 
   static double Advance(const Font& font, std::size_t index, double size) {
@@ -122,12 +118,12 @@ class Shaper {
     return size / 3;
   }
 
-  static const Font* Usable(const Font* f) { return f && f->GlyphCount() > 0 ? f : nullptr; }
+  // Fonts with outlines, or with font data FreeType could open.
+  static const Font* Usable(const Font* f) { return f && (f->GlyphCount() > 0 || f->fontDataFace) ? f : nullptr; }
 
   const EditText& field_;
   const Font* fieldFont_ = nullptr;
   std::vector<const Font*> embedded_;
-  mutable std::map<const Font*, std::unordered_map<std::uint32_t, std::int16_t>> kerning_;
 };
 
 // A breakable unit: a word with the spaces after it, possibly in several
@@ -344,16 +340,17 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
       cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-      // Flash draws device text without antialiasing.
-      cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-      cairo_set_font_options(cr, options);
-      cairo_font_options_destroy(options);
       cairo_set_font_size(cr, piece.format->size);
       for (const ShapedRun& run : piece.runs) {
         if (run.glyphs.empty()) continue;
+        // Flash draws device text without antialiasing; a movie's own font
+        // data is embedded text, smoothed like outlines.
+        cairo_font_options_set_antialias(options, run.face->embedded ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cr, options);
         cairo_set_font_face(cr, run.face->face);
         cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
       }
+      cairo_font_options_destroy(options);
       cairo_restore(cr);
     }
     if (piece.format->underline && piece.width > 0) {
