@@ -35,6 +35,13 @@ PixelRect PixelRect::Grow(int left, int top, int right, int bottom) const {
 int DeviceImage::Width() const { return surface ? cairo_image_surface_get_width(surface.get()) : 0; }
 int DeviceImage::Height() const { return surface ? cairo_image_surface_get_height(surface.get()) : 0; }
 
+namespace {
+thread_local OffscreenStats stats;
+}  // namespace
+
+OffscreenStats OffscreenImageStats() { return stats; }
+void ResetOffscreenImageStats() { stats = OffscreenStats(); }
+
 DeviceImage CreateDeviceImage(const PixelRect& rect) {
   DeviceImage image;
   if (rect.Empty()) return image;
@@ -48,6 +55,13 @@ DeviceImage CreateDeviceImage(const PixelRect& rect) {
   // context on it, and the surface used as a source, both place pixel
   // (0, 0) at frame pixel (x, y) with no further translation.
   cairo_surface_set_device_offset(surface, -rect.x, -rect.y);
+  const std::int64_t pixels = std::int64_t{rect.width} * rect.height;
+  ++stats.images;
+  stats.pixels += pixels;
+  if (pixels > stats.largest) {
+    stats.largest = pixels;
+    stats.largestRect = rect;
+  }
   image.surface.reset(surface);
   image.x = rect.x;
   image.y = rect.y;

@@ -54,6 +54,18 @@ struct DeviceImage {
 // is empty, larger than kMaxOffscreenPixels, or Cairo cannot allocate it.
 DeviceImage CreateDeviceImage(const PixelRect& rect);
 
+// What CreateDeviceImage allocated on the calling thread since the last
+// reset: filters and blend groups should ask only for the area the frame
+// shows of them, and tests and benchmarks check that here.
+struct OffscreenStats {
+  std::int64_t images = 0;
+  std::int64_t pixels = 0;   // summed over the images
+  std::int64_t largest = 0;  // pixels of the largest image
+  PixelRect largestRect;
+};
+OffscreenStats OffscreenImageStats();
+void ResetOffscreenImageStats();
+
 // A Cairo context drawing into `image` in the frame's device space (user
 // space = device space = frame pixels), so the same matrices that draw onto
 // the frame draw into the image. The caller destroys the context.
