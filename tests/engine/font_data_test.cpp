@@ -285,6 +285,22 @@ TEST_F(FontDataTest, DamagedOrMissingFontDataFallsBackToADeviceFont) {
   }
 }
 
+TEST_F(FontDataTest, AMovieOpensABoundedNumberOfFontFiles) {
+  testsupport::SwfWriter swf;
+  const std::size_t fonts = engine::kMaxFontDataFaces + 6;
+  for (std::size_t id = 1; id <= fonts; ++id)
+    swf.AddTag(91, DefineFont4Body(static_cast<std::uint16_t>(id), "F" + std::to_string(id), trueType_));
+  swf.ShowFrame();
+  swf.End();
+  auto movie = engine::Movie::Parse(swf.Build());
+  for (std::size_t id = 1; id <= fonts; ++id) {
+    const engine::Font* font = movie->Data().FindFont(static_cast<std::uint16_t>(id));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->fontDataFace != nullptr, id <= engine::kMaxFontDataFaces) << "font " << id;
+  }
+  EXPECT_EQ(movie->Data().warnings.size(), 6u);
+}
+
 TEST_F(FontDataTest, CffFlavouredOpenTypeFace) {
   if (!std::filesystem::exists(kCffCollection)) GTEST_SKIP() << "no CFF font collection at " << kCffCollection;
   const Bytes otf = FirstFaceOfCollection(testsupport::ReadFile(kCffCollection));

@@ -380,9 +380,14 @@ class MovieParser {
         c.kind = Character::Kind::kFont;
         c.tagCode = code;
         c.font = std::make_shared<Font>(ParseDefineFont4(tag));
-        if (c.font->fontData) {
+        // Each opened face holds a FreeType library and face of its own: a
+        // movie gets a bounded number of them.
+        if (c.font->fontData && fontDataFaces_ >= kMaxFontDataFaces) {
+          Warn(code, at, "more embedded font files than the limit; text uses a device font");
+        } else if (c.font->fontData) {
           c.font->fontDataFace = DeviceFontSet::FromFontData(c.font->fontData);
-          if (!c.font->fontDataFace) Warn(code, at, "FreeType cannot read the font data; text uses a device font");
+          if (c.font->fontDataFace) ++fontDataFaces_;
+          else Warn(code, at, "FreeType cannot read the font data; text uses a device font");
         }
         Define(id, std::move(c));
         fontIds_.push_back(id);
@@ -445,6 +450,7 @@ class MovieParser {
   std::vector<std::uint8_t> jpegTables_;
   std::size_t commands_ = 0;
   std::size_t bitmapBytes_ = 0;
+  std::size_t fontDataFaces_ = 0;
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;

@@ -33,6 +33,7 @@ constexpr int kMaxFramesPerTimeline = 1 << 20;            // frames recorded per
 constexpr std::size_t kMaxCommandsPerMovie = 4u << 20;    // place/remove commands of a movie
 constexpr int kMaxSpriteNesting = 64;                      // sprites inside sprites on the stage
 constexpr std::size_t kMaxDisplayObjects = 200000;         // objects alive in one player
+constexpr std::size_t kMaxFontDataFaces = 64;              // DefineFont4 fonts opened with FreeType per movie
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {
