@@ -34,10 +34,6 @@ enum TagCode : int {
   kTagDefineBitsJpeg4 = 90,
 };
 
-struct Color {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-};
-
 struct TestMatrix {
   double a = 1, b = 0, c = 0, d = 1;
   std::int32_t tx = 0, ty = 0;  // twips

@@ -19,10 +19,6 @@
 
 namespace testsupport {
 
-struct Color {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-};
-
 // x' = a·x + c·y + tx, y' = b·x + d·y + ty (scale/rotate written as 16.16).
 struct Matrix2D {
   double a = 1, b = 0, c = 0, d = 1;

@@ -33,6 +33,11 @@ class BitWriter {
   int bitCount_ = 0;  // bits used in the last byte (0 = byte aligned)
 };
 
+// An RGBA colour of a fixture record (RGB records ignore the alpha).
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
 struct Rect {
   std::int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // twips
 };
