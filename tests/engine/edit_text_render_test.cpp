@@ -254,6 +254,25 @@ TEST(EditTextLayout, EmbeddedOutlinesKerningAndLetterSpacing) {
   }
 }
 
+// Each glyph's advance, scaled to the text size, keeps whole twips: 1000
+// EM units at 200 twips per 1024 are 195.3 twips, and the pen moves 195.
+TEST(EditTextLayout, EmbeddedAdvancesKeepWholeTwips) {
+  const auto font = KernedFont("Emb", false);
+  font->advances = {1000, 1000};
+  const engine::FontLookup fonts = [&](std::uint16_t) -> const engine::Font* { return font.get(); };
+  EditText f;
+  f.bounds = {0, 4000, 0, 2000};
+  f.useOutlines = true;
+  f.fontId = 1;
+  f.fontHeight = 200;
+  f.initialText = "AAVA";
+  const auto l = engine::LayOutEditText(f, fonts);
+  ASSERT_EQ(l->pieces.size(), 1u);
+  ASSERT_EQ(l->pieces[0].outlines.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(l->pieces[0].outlines[i].second, 195.0 * i);
+  EXPECT_DOUBLE_EQ(l->pieces[0].width, 780);
+}
+
 }  // namespace
 
 namespace {

@@ -85,7 +85,10 @@ class Shaper {
         if (index < 0) continue;  // a character the movie did not embed
         if (f.kerning && previous) x += Kerning(*font, previous, c) * piece.scale;
         piece.outlines.emplace_back(font->Glyph(static_cast<std::size_t>(index)), x);
-        x += Advance(*font, static_cast<std::size_t>(index), f.size) + f.letterSpacing;
+        // Flash keeps each scaled advance in whole twips, dropping the
+        // fraction: over a line the text comes out slightly narrower than
+        // the exact sum.
+        x += std::floor(Advance(*font, static_cast<std::size_t>(index), f.size)) + f.letterSpacing;
         previous = c;
       }
       piece.width = x;
