@@ -5,7 +5,9 @@
 #include <map>
 
 #include "engine/parse/font.h"
+#include "engine/player.h"
 #include "engine/raster/text_renderer.h"
+#include "engine/timeline/movie_data.h"
 #include "tests/support/swf_shapes.h"
 #include "tests/support/swf_writer.h"
 
@@ -217,4 +219,39 @@ TEST(StaticTextDrawing, ColourTransformTextMatrixAndMissingFonts) {
   auto beyond = draw(TextBody(11, {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{9, 300}, {0, 0}}}}), {});
   EXPECT_EQ(beyond->At(10, 30), 0u);
   EXPECT_EQ(beyond->At(25, 30), 0xFFFF0000u);
+}
+
+TEST(DefineTextMovie, GlyphEntriesOfZeroBitsCannotExhaustMemory) {
+  // Glyph entries with zero-bit fields cost nothing in the tag: 4 000
+  // records of 255 such glyphs fit in 8 kB. A movie's texts together
+  // stay within the movie's glyph budget.
+  BitWriter text;
+  text.WriteU16(0);  // character id, patched per tag
+  testsupport::WriteRect(text, {0, 20, 0, 20});
+  text.WriteU8(0);  // matrix without scale or rotation, no translation bits
+  text.WriteU8(0);  // glyph bits
+  text.WriteU8(0);  // advance bits
+  for (int i = 0; i < 4000; ++i) {
+    text.WriteU8(0x80);
+    text.WriteU8(255);
+  }
+  text.WriteU8(0);
+  const std::size_t perTag = 4000 * 255;
+  const std::size_t tags = engine::kMaxTextGlyphsPerMovie / perTag + 1;
+  testsupport::SwfWriter swf;
+  for (std::size_t id = 1; id <= tags; ++id) {
+    Bytes body = text.Data();
+    body[0] = static_cast<std::uint8_t>(id);
+    swf.AddTag(11, body);
+  }
+  swf.ShowFrame();
+  swf.End();
+  auto movie = engine::Movie::Parse(swf.Build());
+  for (std::size_t id = 1; id <= tags; ++id) {
+    const engine::Character* c = movie->Data().Find(static_cast<std::uint16_t>(id));
+    ASSERT_EQ(c != nullptr, id < tags) << "text " << id;
+    if (c) EXPECT_EQ(c->text->records.size(), 4000u);
+  }
+  ASSERT_EQ(movie->Data().warnings.size(), 1u);
+  EXPECT_NE(movie->Data().warnings[0].find("glyph limit"), std::string::npos);
 }

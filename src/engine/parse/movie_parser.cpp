@@ -413,7 +413,15 @@ class MovieParser {
         Character c;
         c.kind = Character::Kind::kText;
         c.tagCode = code;
-        c.text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
+        auto text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
+        std::size_t glyphs = 0;
+        for (const TextRecord& record : text->records) glyphs += record.glyphs.size();
+        if (textGlyphs_ + glyphs > kMaxTextGlyphsPerMovie) {
+          Warn(code, at, "static texts exceed the movie's glyph limit");
+          return;
+        }
+        textGlyphs_ += glyphs;
+        c.text = std::move(text);
         Define(id, std::move(c));
         return;
       }
@@ -451,6 +459,7 @@ class MovieParser {
   std::size_t commands_ = 0;
   std::size_t bitmapBytes_ = 0;
   std::size_t fontDataFaces_ = 0;
+  std::size_t textGlyphs_ = 0;
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;

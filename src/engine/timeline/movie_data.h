@@ -34,6 +34,9 @@ constexpr std::size_t kMaxCommandsPerMovie = 4u << 20;    // place/remove comman
 constexpr int kMaxSpriteNesting = 64;                      // sprites inside sprites on the stage
 constexpr std::size_t kMaxDisplayObjects = 200000;         // objects alive in one player
 constexpr std::size_t kMaxFontDataFaces = 64;              // DefineFont4 fonts opened with FreeType per movie
+// Glyph entries of all static texts of a movie. Entries may take no bits
+// at all in the tag, so the tag sizes alone do not bound them.
+constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {
