@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pdf/images/bitmap_dib.h"
 #include "pdf/images/metafile_cairo.h"
@@ -59,7 +60,8 @@ std::string EmfHeader(std::uint8_t objects) {
 }
 
 void UsePicture(const pdf::TMetafilePicture& picture) {
-  const std::string content = pdf::TPDFMetafile(picture, 2, 1).Content();
+  std::vector<std::string> fonts;
+  const std::string content = pdf::TPDFMetafile(picture, 2, 1).Content(fonts);
   if (content.empty()) std::abort();
   pdf::TDIBitmap bitmap;
   if (!pdf::DrawMetafile(picture, 48, 24, bitmap)) std::abort();

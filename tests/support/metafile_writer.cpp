@@ -62,6 +62,44 @@ WmfWriter& WmfWriter::PolyPolygon(const std::vector<MetaPoints>& polygons) {
   return Record(0x0538, words);
 }
 
+// Bytes as parameter words, padded with a zero byte to a whole word.
+static std::vector<std::uint16_t> WordsOf(std::string bytes) {
+  if (bytes.size() % 2 != 0) bytes.push_back('\0');
+  std::vector<std::uint16_t> words;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    words.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                               (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+  }
+  return words;
+}
+
+WmfWriter& WmfWriter::CreateFont(int height, int escapement, int weight, bool italic, int charset,
+                                 const std::string& face) {
+  std::string bytes;
+  for (int value : {height, 0, escapement, escapement, weight}) Put16(bytes, W(value));
+  for (int value : {italic ? 1 : 0, 0, 0, charset, 0, 0, 0, 0}) bytes.push_back(static_cast<char>(value));
+  std::string name = face.substr(0, 31);
+  name.resize(32, '\0');
+  return Record(0x02FB, WordsOf(bytes + name));
+}
+
+WmfWriter& WmfWriter::TextOut(int x, int y, const std::string& text) {
+  std::vector<std::uint16_t> words{W(static_cast<int>(text.size()))};
+  for (std::uint16_t word : WordsOf(text)) words.push_back(word);
+  words.push_back(W(y));
+  words.push_back(W(x));
+  return Record(0x0521, words);
+}
+
+WmfWriter& WmfWriter::ExtTextOut(int x, int y, const std::string& text, const std::vector<int>& dx, int options,
+                                 const std::vector<int>& rectangle) {
+  std::vector<std::uint16_t> words{W(y), W(x), W(static_cast<int>(text.size())), W(options)};
+  for (int side : rectangle) words.push_back(W(side));
+  for (std::uint16_t word : WordsOf(text)) words.push_back(word);
+  for (int advance : dx) words.push_back(W(advance));
+  return Record(0x0A32, words);
+}
+
 std::string WmfWriter::Finish() const {
   std::string file;
   // Placeable header: key, handle, box, units per inch, reserved, checksum
@@ -159,6 +197,37 @@ EmfWriter& EmfWriter::PolyPoly(std::uint32_t type, const std::vector<MetaPoints>
     }
   }
   return Record(type, payload);
+}
+
+EmfWriter& EmfWriter::CreateFont(int index, int height, int escapement, int weight, bool italic, int charset,
+                                 const std::u16string& face) {
+  std::string payload;
+  for (int value : {index, height, 0, escapement, escapement, weight}) Put32(payload, static_cast<std::uint32_t>(value));
+  for (int value : {italic ? 1 : 0, 0, 0, charset, 0, 0, 0, 0}) payload.push_back(static_cast<char>(value));
+  for (std::size_t i = 0; i < 32; ++i) Put16(payload, i < face.size() && i < 31 ? face[i] : 0);
+  return Record(82, payload);
+}
+
+EmfWriter& EmfWriter::ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& dx, int options,
+                                  const std::vector<int>& rectangle) {
+  // Offsets count from the record's start: the fixed part is 76 bytes.
+  const std::size_t stringAt = 76;
+  const std::size_t dxAt = stringAt + (text.size() * 2 + 3) / 4 * 4;
+  std::string payload(16, '\0');  // bounds
+  Put32(payload, 1);              // compatible graphics mode
+  PutFloat(payload, 1);
+  PutFloat(payload, 1);
+  Put32(payload, static_cast<std::uint32_t>(x));
+  Put32(payload, static_cast<std::uint32_t>(y));
+  Put32(payload, static_cast<std::uint32_t>(text.size()));
+  Put32(payload, static_cast<std::uint32_t>(stringAt));
+  Put32(payload, static_cast<std::uint32_t>(options));
+  for (int side : rectangle) Put32(payload, static_cast<std::uint32_t>(side));
+  Put32(payload, dx.empty() ? 0u : static_cast<std::uint32_t>(dxAt));
+  for (char16_t unit : text) Put16(payload, unit);
+  payload.resize(dxAt - 8, '\0');
+  for (int advance : dx) Put32(payload, static_cast<std::uint32_t>(advance));
+  return Record(84, payload);
 }
 
 std::string EmfWriter::Finish() const {

@@ -55,6 +55,17 @@ class WmfWriter {
   WmfWriter& Polygon(const MetaPoints& points) { return Record(0x0324, Counted(points)); }
   WmfWriter& Polyline(const MetaPoints& points) { return Record(0x0325, Counted(points)); }
   WmfWriter& PolyPolygon(const std::vector<MetaPoints>& polygons);
+  WmfWriter& SetTextAlign(int align) { return Record(0x012E, {W(align)}); }
+  WmfWriter& SetTextColor(std::uint32_t colour) { return Record(0x0209, {Lo(colour), Hi(colour)}); }
+  WmfWriter& SetBkColor(std::uint32_t colour) { return Record(0x0201, {Lo(colour), Hi(colour)}); }
+  // A logical font: height, escapement (tenths of a degree), weight,
+  // italic, character set and face name (8-bit).
+  WmfWriter& CreateFont(int height, int escapement, int weight, bool italic, int charset, const std::string& face);
+  WmfWriter& TextOut(int x, int y, const std::string& text);
+  // With advances when `dx` is not empty, and the rectangle when the
+  // options ask for it (2 opaque, 4 clipped).
+  WmfWriter& ExtTextOut(int x, int y, const std::string& text, const std::vector<int>& dx, int options = 0,
+                        const std::vector<int>& rectangle = {});
 
   // The file: headers, the records, the end-of-file record.
   std::string Finish() const;
@@ -124,6 +135,16 @@ class EmfWriter {
   EmfWriter& FillPath() { return Values(62, {0, 0, 0, 0}); }
   EmfWriter& StrokeAndFillPath() { return Values(63, {0, 0, 0, 0}); }
   EmfWriter& StrokePath() { return Values(64, {0, 0, 0, 0}); }
+  EmfWriter& SetTextAlign(int align) { return Values(22, {align}); }
+  EmfWriter& SetTextColor(std::uint32_t colour) { return Values(24, {colour}); }
+  EmfWriter& SetBkColor(std::uint32_t colour) { return Values(25, {colour}); }
+  // A logical font as WMF's, with a UTF-16 face name.
+  EmfWriter& CreateFont(int index, int height, int escapement, int weight, bool italic, int charset,
+                        const std::u16string& face);
+  // ExtTextOutW, with advances when `dx` is not empty; the rectangle
+  // (left, top, right, bottom) is written in every case.
+  EmfWriter& ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& dx, int options = 0,
+                         const std::vector<int>& rectangle = {0, 0, 0, 0});
 
   // The file: the header record, the records, the end-of-file record.
   std::string Finish() const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pdf {
@@ -51,6 +52,59 @@ void SetStroke(cairo_t* cr, const TMetaStroke& stroke) {
   cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
 }
 
+// One character as UTF-8 (nothing for values beyond Unicode).
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c < 0xE000) return {};
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x110000) {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+// Faces with the metrics of the ones metafiles name (Arial, Times New
+// Roman, Courier New).
+const char* FamilyName(TMetaFontFamily family) {
+  switch (family) {
+    case TMetaFontFamily::Serif: return "Liberation Serif";
+    case TMetaFontFamily::Mono: return "Liberation Mono";
+    case TMetaFontFamily::Sans: break;
+  }
+  return "Liberation Sans";
+}
+
+void DrawText(cairo_t* cr, const TMetaText& text) {
+  cairo_select_font_face(cr, FamilyName(text.Family), text.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         text.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  // Font space has y downwards: its y axis runs against the glyphs' up.
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, text.Direction.X * text.Size, text.Direction.Y * text.Size, -text.Up.X * text.Size,
+                    -text.Up.Y * text.Size, 0, 0);
+  cairo_set_font_matrix(cr, &matrix);
+  SetColour(cr, text.Colour);
+  for (std::size_t i = 0; i < text.Characters.size(); ++i) {
+    if (text.Characters[i] <= U' ') continue;
+    const std::string glyph = Utf8(text.Characters[i]);
+    if (glyph.empty()) continue;
+    cairo_move_to(cr, text.Origin.X + text.Direction.X * text.Offsets[i],
+                  text.Origin.Y + text.Direction.Y * text.Offsets[i]);
+    cairo_show_text(cr, glyph.c_str());
+  }
+  cairo_new_path(cr);
+}
+
 }  // namespace
 
 bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int32_t height, TDIBitmap& bitmap) {
@@ -65,7 +119,15 @@ bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int3
   cairo_scale(cr, width / picture.Width, height / picture.Height);
   cairo_translate(cr, -picture.Left, -picture.Top);
 
-  for (const TMetaShape& shape : picture.Shapes) {
+  std::size_t nextText = 0;
+  const auto drawTexts = [&](std::size_t shapesBefore) {
+    for (; nextText < picture.Texts.size() && picture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
+      DrawText(cr, picture.Texts[nextText]);
+    }
+  };
+  for (std::size_t shapeIndex = 0; shapeIndex < picture.Shapes.size(); ++shapeIndex) {
+    drawTexts(shapeIndex);
+    const TMetaShape& shape = picture.Shapes[shapeIndex];
     AddPath(cr, shape.Path);
     if (shape.Fill) {
       cairo_set_fill_rule(cr, shape.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -84,6 +146,7 @@ bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int3
     // context in error; what was drawn stays, the rest is given up.
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) break;
   }
+  if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) drawTexts(picture.Shapes.size());
   cairo_surface_flush(surface.get());
 
   if (!bitmap.Reset(width, height, 24)) return false;

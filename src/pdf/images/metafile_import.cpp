@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "pdf/images/bitmap_dib.h"
 #include "pdf/images/metafile_cairo.h"
@@ -56,7 +57,8 @@ bool TPDFImage::LoadMetafile(TStream& stream, std::int32_t option) {
 }
 
 // `option` (1 or 2 steer some converters) and `recompress` matter only to
-// a converter that embeds pictures or text; ours draws paths alone.
+// a converter that embeds pictures or fonts; ours draws paths and text in
+// the standard fonts, which its form lists in its own resources.
 bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /*option*/, bool /*recompress*/) {
   FKind = ikForm;
   FPixelWidth = Scaled(metafile.FrameWidthHmm, kPointsPerInch);
@@ -75,8 +77,23 @@ bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /
   dict->SetValue("FormType", factory.MakeNumber(1));
   dict->SetValue("BBox", factory.MakeRealArray({0, 0, boxWidth, boxHeight}));
   dict->SetValue("Matrix", factory.MakeIntegerArray({1, 0, 0, 1, 0, 0}));
-  dict->SetValue("Resources", factory.MakeDictionary());
-  form->SetData(TPDFMetafile(metafile, boxWidth, boxHeight).Content(), true);
+  std::vector<std::string> fonts;
+  const std::string content = TPDFMetafile(metafile, boxWidth, boxHeight).Content(fonts);
+  TPDFDictionary* resources = factory.MakeDictionary();
+  if (!fonts.empty()) {
+    TPDFDictionary* fontResources = factory.MakeDictionary();
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+      // Appended rather than concatenated: GCC 12 warns falsely about
+      // "F" + std::to_string.
+      std::string name = "F";
+      name += std::to_string(i);
+      fontResources->SetValue(name, factory.ParseObject("<< /Type /Font /Subtype /Type1 /BaseFont /" + fonts[i] +
+                                                  " /Encoding /WinAnsiEncoding >>"));
+    }
+    resources->SetValue("Font", fontResources);
+  }
+  dict->SetValue("Resources", resources);
+  form->SetData(content, true);
   Publish(*form);
   return true;
 }

@@ -7,8 +7,10 @@
 // record readers (WMF and EMF alike) run the device-context state machine,
 // so window, viewport, map mode and world transform are already applied.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pdf {
@@ -70,6 +72,27 @@ struct TMetaShape {
   std::optional<TMetaStroke> Stroke;
 };
 
+enum class TMetaFontFamily : std::uint8_t { Sans, Serif, Mono };
+
+// A line of text, drawn glyph by glyph: each character at its own place
+// along the baseline, so that both back ends put it where the metafile
+// put it whatever their fonts' widths.
+struct TMetaText {
+  // Painted after this many shapes of the picture (and before the next).
+  std::size_t ShapesBefore = 0;
+  std::u32string Characters;
+  // Each character's distance from the origin along the baseline.
+  std::vector<double> Offsets;
+  TMetaPoint Origin;               // the baseline's start
+  TMetaPoint Direction{1, 0};      // unit vector along the baseline
+  TMetaPoint Up{0, -1};            // unit vector from the baseline up the glyphs
+  double Size = 12;                // the em, in device units
+  TMetaColour Colour;
+  TMetaFontFamily Family = TMetaFontFamily::Sans;
+  bool Bold = false;
+  bool Italic = false;
+};
+
 // Dash pattern lengths in units of the pen width: on, off, on, off...
 std::vector<double> DashPattern(TMetaDash dash);
 
@@ -87,6 +110,7 @@ struct TMetafilePicture {
   // thinnest line) amounts to.
   double DeviceUnitsPerInch = 96;
   std::vector<TMetaShape> Shapes;
+  std::vector<TMetaText> Texts;
 };
 
 }  // namespace pdf

@@ -68,6 +68,27 @@ int JoinOperand(TMetaJoin join) {
   return 1;
 }
 
+// The WinAnsi code of a character; 0 when the encoding lacks it.
+std::uint8_t WinAnsiCode(char32_t c) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
+  for (std::uint8_t i = 0; i < 32; ++i) {
+    if (kHigh[i] != 0 && kHigh[i] == c) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return 0;
+}
+
+std::string BaseFont(const TMetaText& text) {
+  static const char* const kNames[3][4] = {
+      {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
+      {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
+      {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}};
+  return kNames[static_cast<int>(text.Family)][(text.Bold ? 1 : 0) + (text.Italic ? 2 : 0)];
+}
+
 const char* PaintOperator(const TMetaShape& shape) {
   if (shape.Fill && shape.Stroke) return shape.EvenOdd ? "B*" : "B";
   if (shape.Fill) return shape.EvenOdd ? "f*" : "f";
@@ -79,7 +100,8 @@ const char* PaintOperator(const TMetaShape& shape) {
 TPDFMetafile::TPDFMetafile(const TMetafilePicture& picture, double boxWidth, double boxHeight)
     : FPicture(picture), FBoxWidth(boxWidth), FBoxHeight(boxHeight) {}
 
-std::string TPDFMetafile::Content() const {
+std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
+  baseFonts.clear();
   TContentWriter out;
   out.Operator("q");
   out.Number(1 / kGrid);
@@ -99,7 +121,40 @@ std::string TPDFMetafile::Content() const {
   };
 
   TWrittenState state;
-  for (const TMetaShape& shape : FPicture.Shapes) {
+  std::size_t nextText = 0;
+  const auto writeTexts = [&](std::size_t shapesBefore) {
+    for (; nextText < FPicture.Texts.size() && FPicture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
+      const TMetaText& text = FPicture.Texts[nextText];
+      const std::string font = BaseFont(text);
+      std::size_t fontIndex = 0;
+      while (fontIndex < baseFonts.size() && baseFonts[fontIndex] != font) ++fontIndex;
+      if (fontIndex == baseFonts.size()) baseFonts.push_back(font);
+      if (state.Fill != text.Colour) {
+        out.Colour(text.Colour, "rg");
+        state.Fill = text.Colour;
+      }
+      out.Operator("BT");
+      out.Raw("/F" + std::to_string(fontIndex) + " 1 Tf\n");
+      for (std::size_t i = 0; i < text.Characters.size(); ++i) {
+        if (text.Characters[i] <= U' ') continue;  // spaces and controls leave no ink
+        const std::uint8_t code = WinAnsiCode(text.Characters[i]);
+        out.Number(text.Direction.X * text.Size * sx);
+        out.Number(-text.Direction.Y * text.Size * sy);
+        out.Number(text.Up.X * text.Size * sx);
+        out.Number(-text.Up.Y * text.Size * sy);
+        point({text.Origin.X + text.Direction.X * text.Offsets[i], text.Origin.Y + text.Direction.Y * text.Offsets[i]});
+        out.Operator("Tm");
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const std::uint8_t shown = code == 0 ? '?' : code;
+        out.Raw(std::string{'<', kHex[shown >> 4], kHex[shown & 15], '>', ' '});
+        out.Operator("Tj");
+      }
+      out.Operator("ET");
+    }
+  };
+  for (std::size_t shapeIndex = 0; shapeIndex < FPicture.Shapes.size(); ++shapeIndex) {
+    writeTexts(shapeIndex);
+    const TMetaShape& shape = FPicture.Shapes[shapeIndex];
     if (shape.Fill && state.Fill != shape.Fill) {
       out.Colour(*shape.Fill, "rg");
       state.Fill = shape.Fill;
@@ -154,6 +209,7 @@ std::string TPDFMetafile::Content() const {
     }
     out.Operator(PaintOperator(shape));
   }
+  writeTexts(FPicture.Shapes.size());
   out.Operator("Q");
   return std::move(out.Text());
 }

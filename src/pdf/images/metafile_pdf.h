@@ -4,10 +4,14 @@
 // form XObject. The picture's frame fills the form's box, [0 0 w h], with y
 // upwards; paths become m l c h, painted with f f* S B B* (or ended with n),
 // their colours, widths, caps, joins and dashes set with rg RG w J j d only
-// where they change. The converter uses no resources: the form has no
-// images, graphics states, patterns or fonts.
+// where they change. Text is drawn in the standard Type 1 fonts (Helvetica,
+// Times, Courier and their bold and italic faces, WinAnsi encoding), one
+// glyph at a time at the place the metafile gives it; the form names
+// them /F0, /F1... in its own resources. Characters outside the encoding
+// show as "?".
 
 #include <string>
+#include <vector>
 
 #include "pdf/images/metafile_model.h"
 
@@ -18,8 +22,9 @@ class TPDFMetafile {
   // `boxWidth` × `boxHeight`: the form's box in form units.
   TPDFMetafile(const TMetafilePicture& picture, double boxWidth, double boxHeight);
 
-  // The whole content stream text.
-  std::string Content() const;
+  // The whole content stream text, and the base font names it uses,
+  // /F0 first.
+  std::string Content(std::vector<std::string>& baseFonts) const;
 
  private:
   const TMetafilePicture& FPicture;

@@ -6,10 +6,12 @@
 // readers (WMF and EMF) call it with logical coordinates; every painted path
 // lands in the picture's shape list in device coordinates.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pdf/images/metafile_model.h"
@@ -60,6 +62,26 @@ struct TMetaBrush {
   TMetaColour Colour{255, 255, 255};
 };
 
+// A logical font: height in logical units (negative: the em; positive:
+// the cell, em plus internal leading; 0: the default), escapement in
+// tenths of a degree, weight 0 to 1000, and the family it falls into.
+struct TMetaFont {
+  double Height = 0;
+  double Escapement = 0;
+  std::int32_t Weight = 400;
+  bool Italic = false;
+  bool Symbol = false;  // the symbol character set: glyphs our fonts lack
+  TMetaFontFamily Family = TMetaFontFamily::Sans;
+};
+
+// The family of a face name, or of the pitch-and-family byte when the name
+// says nothing.
+TMetaFontFamily FontFamilyOf(const std::u16string& faceName, std::uint8_t pitchAndFamily);
+
+// Text alignment bits (SetTextAlign) and text output options.
+inline constexpr std::uint32_t kTextUpdateCurrent = 1;
+inline constexpr std::uint32_t kTextOpaque = 2;
+
 class TMetafilePlayer {
  public:
   // Shapes go to `picture`, whose DeviceUnitsPerInch must be set first.
@@ -82,6 +104,9 @@ class TMetafilePlayer {
   // Mode 1 identity, 2 matrix before the current transform, 3 after it, 4 set.
   void ModifyWorldTransform(const TMetaMatrix& matrix, std::uint32_t mode);
   void SetPolyFillMode(std::int32_t mode);
+  void SetTextColour(TMetaColour colour) { FState.TextColour = colour; }
+  void SetTextAlign(std::uint32_t align) { FState.TextAlign = align; }
+  void SetBkColour(TMetaColour colour) { FState.BkColour = colour; }
 
   void SaveDC();
   // Negative: that many saves back; positive: the save of that number.
@@ -91,6 +116,7 @@ class TMetafilePlayer {
   std::optional<std::size_t> LowestFreeObject() const;
   void CreatePen(std::size_t index, const TMetaPen& pen);
   void CreateBrush(std::size_t index, const TMetaBrush& brush);
+  void CreateFont(std::size_t index, const TMetaFont& font);
   // Fonts, palettes, regions: they take a slot but draw nothing here.
   void CreateOtherObject(std::size_t index);
   void SelectObject(std::size_t index);
@@ -114,6 +140,13 @@ class TMetafilePlayer {
   void RoundRect(double left, double top, double right, double bottom, double cornerWidth, double cornerHeight);
   void Ellipse(double left, double top, double right, double bottom);
 
+  // A line of text at `reference` (or the current position, by the text
+  // alignment), with each character's advance in logical units when the
+  // record gives them (otherwise estimated from the em). With kTextOpaque
+  // the rectangle is first filled with the background colour.
+  void TextOut(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances,
+               std::uint32_t options, const std::optional<std::array<double, 4>>& rectangle);
+
   void BeginPath();
   void EndPath();
   void AbortPath();
@@ -127,9 +160,10 @@ class TMetafilePlayer {
 
  private:
   struct TObject {
-    enum class Kind : std::uint8_t { Pen, Brush, Other } Kind = Kind::Other;
+    enum class Kind : std::uint8_t { Pen, Brush, Font, Other } Kind = Kind::Other;
     TMetaPen Pen;
     TMetaBrush Brush;
+    TMetaFont Font;
   };
   struct TState {
     std::int32_t MapMode = kMapText;
@@ -140,6 +174,10 @@ class TMetafilePlayer {
     TMetaBrush Brush;
     bool Winding = false;
     TMetaPoint Current;
+    TMetaFont Font;
+    TMetaColour TextColour;
+    TMetaColour BkColour{255, 255, 255};
+    std::uint32_t TextAlign = 0;
   };
 
   TMetaMatrix PageTransform() const;

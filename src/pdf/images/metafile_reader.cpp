@@ -1,10 +1,12 @@
 #include "pdf/images/metafile_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,51 @@ class TFields {
   std::string_view FBytes;
 };
 
+// Characters of 8-bit text in the Windows Western code page: Latin-1,
+// with printable characters in 0x80 to 0x9F.
+char32_t FromCodePage1252(std::uint8_t byte) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+}
+
+std::u32string FromBytes(std::string_view bytes) {
+  std::u32string text;
+  for (char c : bytes) text.push_back(FromCodePage1252(static_cast<std::uint8_t>(c)));
+  return text;
+}
+
+// UTF-16 code units to characters; a lone surrogate stays as it is.
+std::u32string FromUtf16(const std::u16string& units) {
+  std::u32string text;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      text.push_back(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      text.push_back(unit);
+    }
+  }
+  return text;
+}
+
+constexpr std::uint8_t kSymbolCharset = 2;
+
+// A face name: up to 32 characters, ending at the first zero.
+template <typename Read>
+std::u16string FaceName(Read read) {
+  std::u16string name;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char16_t c = read(i);
+    if (c == 0) break;
+    name.push_back(c);
+  }
+  return name;
+}
+
 // ---------------------------------------------------------------- WMF
 
 constexpr std::size_t kPlaceableHeaderSize = 22;
@@ -54,6 +101,11 @@ enum : std::uint16_t {
   kWmfSetMapMode = 0x0103,
   kWmfSetPolyFillMode = 0x0106,
   kWmfRestoreDC = 0x0127,
+  kWmfSetTextAlign = 0x012E,
+  kWmfSetBkColor = 0x0201,
+  kWmfSetTextColor = 0x0209,
+  kWmfTextOut = 0x0521,
+  kWmfExtTextOut = 0x0A32,
   kWmfSelectObject = 0x012D,
   kWmfDibCreatePatternBrush = 0x0142,
   kWmfDeleteObject = 0x01F0,
@@ -83,7 +135,8 @@ enum : std::uint16_t {
 // One WMF record's parameters: 16-bit words after the size and function.
 class TWmfRecord {
  public:
-  explicit TWmfRecord(std::string_view params) : FFields(params) {}
+  explicit TWmfRecord(std::string_view params) : FFields(params), FBytes(params) {}
+  std::string_view Bytes() const { return FBytes; }
   bool HasWords(std::size_t count) const { return FFields.Has(count * 2); }
   std::int16_t S(std::size_t word) const { return FFields.S16(word * 2); }
   std::uint16_t U(std::size_t word) const { return FFields.U16(word * 2); }
@@ -99,6 +152,7 @@ class TWmfRecord {
 
  private:
   TFields FFields;
+  std::string_view FBytes;
 };
 
 // Objects of a WMF take the lowest free slot of the table.
@@ -111,9 +165,59 @@ void CreateWmfObject(TMetafilePlayer& player, std::uint16_t function, const TWmf
     player.CreateBrush(*slot, TMetaBrush{record.U(0), record.Colour(1)});
   } else if (function == kWmfCreatePatternBrush || function == kWmfDibCreatePatternBrush) {
     player.CreateBrush(*slot, TMetaBrush{3, {}});
+  } else if (function == kWmfCreateFontIndirect) {
+    // Height, width, escapement, orientation, weight, then bytes: italic,
+    // underline, strike-out, character set, three precisions, pitch and
+    // family, and the face name.
+    const std::string_view bytes = record.Bytes();
+    const auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0; };
+    TMetaFont font;
+    font.Height = record.S(0);
+    font.Escapement = record.S(2);
+    font.Weight = record.S(4);
+    font.Italic = byte(10) != 0;
+    font.Symbol = byte(13) == kSymbolCharset;
+    font.Family = FontFamilyOf(FaceName([&](std::size_t i) { return char16_t(FromCodePage1252(byte(18 + i))); }),
+                               byte(17));
+    player.CreateFont(*slot, font);
   } else {
     player.CreateOtherObject(*slot);
   }
+}
+
+// TextOut: length, the string (padded to a word), y, x.
+bool PlayWmfTextOut(TMetafilePlayer& player, const TWmfRecord& r) {
+  const std::size_t length = r.U(0);
+  const std::size_t words = (length + 1) / 2;
+  if (!r.HasWords(1 + words + 2)) return false;
+  const std::u32string text = FromBytes(r.Bytes().substr(2, length));
+  player.TextOut({double(r.S(2 + words)), double(r.S(1 + words))}, text, {}, 0, std::nullopt);
+  return true;
+}
+
+// ExtTextOut: y, x, length, options, the rectangle when the options
+// clip or fill, the string (padded to a word), then the advances if the
+// record holds them.
+bool PlayWmfExtTextOut(TMetafilePlayer& player, const TWmfRecord& r) {
+  if (!r.HasWords(4)) return false;
+  const std::size_t length = r.U(2);
+  const std::uint16_t options = r.U(3);
+  std::size_t at = 4;
+  std::optional<std::array<double, 4>> rectangle;
+  if (options & 0x0006) {
+    if (!r.HasWords(at + 4)) return false;
+    rectangle = std::array<double, 4>{double(r.S(at)), double(r.S(at + 1)), double(r.S(at + 2)), double(r.S(at + 3))};
+    at += 4;
+  }
+  if (r.Bytes().size() < at * 2 + length) return false;
+  const std::u32string text = FromBytes(r.Bytes().substr(at * 2, length));
+  at += (length + 1) / 2;
+  std::vector<double> advances;
+  if (r.HasWords(at + length)) {
+    for (std::size_t i = 0; i < length; ++i) advances.push_back(r.S(at + i));
+  }
+  player.TextOut({double(r.S(1)), double(r.S(0))}, text, advances, options, rectangle);
+  return true;
 }
 
 // Plays one record; false when its parameters are missing.
@@ -122,15 +226,17 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
   std::size_t need = 0;
   switch (function) {
     case kWmfRestoreDC: case kWmfSetMapMode: case kWmfSetPolyFillMode: case kWmfSelectObject:
-    case kWmfDeleteObject: case kWmfPolygon: case kWmfPolyline: case kWmfPolyPolygon:
+    case kWmfDeleteObject: case kWmfPolygon: case kWmfPolyline: case kWmfPolyPolygon: case kWmfSetTextAlign:
+    case kWmfTextOut:
       need = 1; break;
     case kWmfSetWindowOrg: case kWmfSetWindowExt: case kWmfSetViewportOrg: case kWmfSetViewportExt:
     case kWmfOffsetWindowOrg: case kWmfOffsetViewportOrg: case kWmfLineTo: case kWmfMoveTo:
+    case kWmfSetTextColor: case kWmfSetBkColor:
       need = 2; break;
     case kWmfCreateBrushIndirect: case kWmfScaleWindowExt: case kWmfScaleViewportExt: case kWmfEllipse:
     case kWmfRectangle:
       need = 4; break;
-    case kWmfCreatePenIndirect: need = 5; break;
+    case kWmfCreatePenIndirect: case kWmfCreateFontIndirect: need = 5; break;
     case kWmfRoundRect: need = 6; break;
     default: break;
   }
@@ -175,13 +281,18 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
       player.PolyPolygon(points, counts);
       break;
     }
+    case kWmfSetTextAlign: player.SetTextAlign(r.U(0)); break;
+    case kWmfSetTextColor: player.SetTextColour(r.Colour(0)); break;
+    case kWmfSetBkColor: player.SetBkColour(r.Colour(0)); break;
+    case kWmfTextOut: return PlayWmfTextOut(player, r);
+    case kWmfExtTextOut: return PlayWmfExtTextOut(player, r);
     case kWmfSelectObject: player.SelectObject(r.U(0)); break;
     case kWmfDeleteObject: player.DeleteObject(r.U(0)); break;
     case kWmfCreatePenIndirect: case kWmfCreateBrushIndirect: case kWmfCreatePatternBrush:
     case kWmfDibCreatePatternBrush: case kWmfCreateFontIndirect: case kWmfCreatePalette: case kWmfCreateRegion:
       CreateWmfObject(player, function, r);
       break;
-    default: break;  // drawing we do not keep: text, bitmaps, arcs, clipping
+    default: break;  // drawing we do not keep: bitmaps, arcs, clipping
   }
   return true;
 }
@@ -209,6 +320,9 @@ enum : std::uint32_t {
   kEmrEof = 14,
   kEmrSetMapMode = 17,
   kEmrSetPolyFillMode = 19,
+  kEmrSetTextAlign = 22,
+  kEmrSetTextColor = 24,
+  kEmrSetBkColor = 25,
   kEmrMoveToEx = 27,
   kEmrScaleViewportExtEx = 31,
   kEmrScaleWindowExtEx = 32,
@@ -234,6 +348,8 @@ enum : std::uint32_t {
   kEmrSelectClipPath = 67,
   kEmrAbortPath = 68,
   kEmrExtCreateFontIndirectW = 82,
+  kEmrExtTextOutA = 83,
+  kEmrExtTextOutW = 84,
   kEmrPolyBezier16 = 85,
   kEmrPolygon16 = 86,
   kEmrPolyline16 = 87,
@@ -294,14 +410,62 @@ bool PlayEmfPoly(TMetafilePlayer& player, std::uint32_t type, const TFields& r) 
   return true;
 }
 
+// The logical font that follows the object index: height, width,
+// escapement, orientation, weight, italic, underline, strike-out,
+// character set, three precisions, pitch and family, and the face name.
+TMetaFont EmfFont(const TFields& r) {
+  TMetaFont font;
+  font.Height = r.S32(12);
+  font.Escapement = r.S32(20);
+  font.Weight = r.S32(28);
+  font.Italic = r.U8(32) != 0;
+  font.Symbol = r.U8(35) == kSymbolCharset;
+  font.Family = FontFamilyOf(FaceName([&](std::size_t i) { return char16_t(r.U16(40 + i * 2)); }), r.U8(39));
+  return font;
+}
+
+// ExtTextOutA/W: bounds, graphics mode, two scales, then the text record:
+// reference point, character count, string offset, options, rectangle,
+// advances offset (offsets count from the record's start).
+bool PlayEmfText(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
+  const std::size_t count = r.U32(44), stringAt = r.U32(48), dxAt = r.U32(72);
+  const std::uint32_t options = r.U32(52);
+  const std::size_t unit = type == kEmrExtTextOutW ? 2 : 1;
+  if (stringAt > r.Size() || count > (r.Size() - stringAt) / unit) return false;
+  std::u32string text;
+  if (unit == 2) {
+    std::u16string units;
+    for (std::size_t i = 0; i < count; ++i) units.push_back(static_cast<char16_t>(r.U16(stringAt + i * 2)));
+    text = FromUtf16(units);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) text.push_back(FromCodePage1252(r.U8(stringAt + i)));
+  }
+  // Advances per code unit, with y advances between them when the
+  // options say so; a surrogate pair's two advances make one.
+  std::vector<double> advances;
+  const std::size_t step = (options & 0x2000) ? 2 : 1;
+  if (dxAt != 0 && dxAt <= r.Size() && count <= (r.Size() - dxAt) / (4 * step)) {
+    std::size_t unitIndex = 0;
+    for (char32_t c : text) {
+      double advance = r.S32(dxAt + unitIndex * 4 * step);
+      if (c >= 0x10000 && unit == 2) advance += r.S32(dxAt + ++unitIndex * 4 * step);
+      advances.push_back(advance);
+      ++unitIndex;
+    }
+  }
+  const std::array<double, 4> rectangle{double(r.S32(56)), double(r.S32(60)), double(r.S32(64)), double(r.S32(68))};
+  player.TextOut({double(r.S32(36)), double(r.S32(40))}, text, advances, options, rectangle);
+  return true;
+}
+
 // Plays one record (its whole bytes, type and size included); false when
 // it is shorter than its fields.
 bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
   std::size_t need = 8;
   switch (type) {
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
-    case kEmrDeleteObject: case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: case kEmrCreateMonoBrush:
-    case kEmrCreateDibPatternBrushPt:
+    case kEmrDeleteObject: case kEmrCreatePalette: case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt:
+    case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor:
       need = 12; break;
     case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
     case kEmrMoveToEx: case kEmrLineTo:
@@ -313,6 +477,8 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrSetWorldTransform: need = 32; break;
     case kEmrModifyWorldTransform: need = 36; break;
     case kEmrExtCreatePen: need = 48; break;
+    case kEmrExtTextOutA: case kEmrExtTextOutW: need = 76; break;
+    case kEmrExtCreateFontIndirectW: need = 104; break;
     default: break;
   }
   if (!r.Has(need)) return false;
@@ -357,7 +523,12 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     }
     case kEmrCreateBrushIndirect: player.CreateBrush(r.U32(8), TMetaBrush{r.U32(12), r.Colour(16)}); break;
     case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt: player.CreateBrush(r.U32(8), TMetaBrush{3, {}}); break;
-    case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: player.CreateOtherObject(r.U32(8)); break;
+    case kEmrCreatePalette: player.CreateOtherObject(r.U32(8)); break;
+    case kEmrExtCreateFontIndirectW: player.CreateFont(r.U32(8), EmfFont(r)); break;
+    case kEmrSetTextAlign: player.SetTextAlign(r.U32(8)); break;
+    case kEmrSetTextColor: player.SetTextColour(r.Colour(8)); break;
+    case kEmrSetBkColor: player.SetBkColour(r.Colour(8)); break;
+    case kEmrExtTextOutA: case kEmrExtTextOutW: return PlayEmfText(player, type, r);
     case kEmrEllipse: player.Ellipse(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrRectangle: player.Rectangle(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrRoundRect:
@@ -371,7 +542,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrStrokeAndFillPath: player.StrokeAndFillPath(); break;
     // Clipping is not kept: the path that would clip is dropped.
     case kEmrSelectClipPath: case kEmrAbortPath: player.AbortPath(); break;
-    default: break;  // drawing we do not keep: text, bitmaps, arcs, clipping
+    default: break;  // drawing we do not keep: bitmaps, arcs, clipping
   }
   return true;
 }

@@ -140,6 +140,36 @@ TEST(MetafileImport, FormContentStrokes) {
             "Q\n");
 }
 
+TEST(MetafileImport, FormTextInStandardFonts) {
+  // An inch square on a 96 dpi device: 1000 thousandths of the box for 96
+  // units. "Hi" on the baseline at (48, 48), an em of 24 units, advances
+  // 12 and 6; then "€" in a bold Times face, which WinAnsi has (0x80), and
+  // a character it lacks, shown as "?".
+  const std::string file = EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 3)
+                               .CreateFont(1, -24, 0, 400, false, 0, u"Arial")
+                               .CreateFont(2, -24, 0, 700, false, 0, u"Times New Roman")
+                               .SelectObject(1)
+                               .SetTextAlign(24)
+                               .ExtTextOutW(48, 48, u"Hi", {12, 6})
+                               .SelectObject(2)
+                               .SetTextColor(Rgb(255, 0, 0))
+                               .ExtTextOutW(0, 96, u"\u20AC \u4E00", {24, 24, 24})
+                               .Finish();
+  const Imported image = Import(file, 0);
+  ASSERT_TRUE(image.loaded);
+  EXPECT_EQ(image.data,
+            "q\n0.001 0 0 0.001 0 0 cm\n"
+            "0 0 0 rg\nBT\n/F0 1 Tf\n"
+            "250 0 0 250 500 500 Tm\n<48> Tj\n250 0 0 250 625 500 Tm\n<69> Tj\nET\n"
+            "1 0 0 rg\nBT\n/F1 1 Tf\n"
+            "250 0 0 250 0 0 Tm\n<80> Tj\n250 0 0 250 500 0 Tm\n<3F> Tj\nET\n"
+            "Q\n");
+  for (const char* font : {"/F0 <<\n/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n/Encoding /WinAnsiEncoding\n>>",
+                           "/F1 <<\n/Type /Font\n/Subtype /Type1\n/BaseFont /Times-Bold\n/Encoding /WinAnsiEncoding\n>>"}) {
+    EXPECT_NE(image.dictionary.find(font), std::string::npos) << image.dictionary;
+  }
+}
+
 // The colours a picture of axis-aligned rectangles shows, painted in order
 // over white, as 8-bit RGB rows from the top.
 struct Box {

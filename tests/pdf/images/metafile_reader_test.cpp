@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/images/metafile_model.h"
+#include "pdf/images/metafile_player.h"
 #include "pdf/images/metafile_reader.h"
 #include "tests/support/metafile_writer.h"
 
@@ -323,7 +324,9 @@ TEST(MetafileReader, PolyRecordsOfBothPointSizes) {
       }
       EXPECT_EQ(shape.Path.Segments.size(), c.segments);
       EXPECT_EQ(shape.Path.Segments.back(), c.last);
-      if (c.type == 6) EXPECT_EQ(shape.Path.Points[0], (TMetaPoint{5, 5}));
+      if (c.type == 6) {
+        EXPECT_EQ(shape.Path.Points[0], (TMetaPoint{5, 5}));
+      }
     }
   }
 }
@@ -443,12 +446,12 @@ TEST(MetafileReader, RoundRectAndEllipseStayInTheirBox) {
 
 TEST(MetafileReader, UnknownRecordsAreSkipped) {
   const std::string wmf = WmfWriter(0, 0, 100, 100, 100, 1)
-                              .Record(0x0A32, {1, 2, 3, 4, 5, 6})  // text
+                              .Record(0x0817, {1, 2, 3, 4, 5, 6, 7, 8})  // an arc
                               .Record(0x0999, {})
                               .Rectangle(0, 0, 10, 10)
                               .Finish();
   EXPECT_EQ(Read(wmf).Shapes.size(), 1u);
-  const std::string emf = Emf().Record(84, std::string(76, '\0')).Record(200, "abcd").Rectangle(0, 0, 10, 10).Finish();
+  const std::string emf = Emf().Record(45, std::string(32, '\0')).Record(200, "abcd").Rectangle(0, 0, 10, 10).Finish();
   EXPECT_EQ(Read(emf).Shapes.size(), 1u);
 }
 
@@ -495,6 +498,177 @@ TEST(MetafileReader, DamagedFilesFail) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(ReadMetafile(c.file, picture));
   }
+}
+
+// ---------------------------------------------------------------- text
+
+const TMetaText& OnlyText(const TMetafilePicture& picture) {
+  static const TMetaText none;
+  if (picture.Texts.size() != 1) {
+    ADD_FAILURE() << "expected one line of text, got " << picture.Texts.size();
+    return none;
+  }
+  return picture.Texts[0];
+}
+
+TEST(MetafileReader, TextWithAdvances) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .CreateFont(1, -20, 0, 700, true, 0, u"Arial")
+                                            .SelectObject(1)
+                                            .SetTextColor(kBlueRef)
+                                            .SetTextAlign(24)
+                                            .Rectangle(0, 0, 5, 5)
+                                            .ExtTextOutW(10, 50, u"AB", {12, 14})
+                                            .Rectangle(0, 0, 5, 5)
+                                            .Finish());
+  const TMetaText& text = OnlyText(picture);
+  EXPECT_EQ(text.Characters, U"AB");
+  EXPECT_EQ(text.Offsets, (std::vector<double>{0, 12}));
+  EXPECT_EQ(text.Origin, (TMetaPoint{10, 50}));
+  EXPECT_EQ(text.Direction, (TMetaPoint{1, 0}));
+  EXPECT_EQ(text.Up, (TMetaPoint{0, -1}));
+  EXPECT_EQ(text.Size, 20);
+  EXPECT_EQ(text.Colour, kBlue);
+  EXPECT_TRUE(text.Bold);
+  EXPECT_TRUE(text.Italic);
+  EXPECT_EQ(text.Family, TMetaFontFamily::Sans);
+  EXPECT_EQ(text.ShapesBefore, 1u);
+}
+
+TEST(MetafileReader, TextAlignmentAndEscapement) {
+  struct Case {
+    const char* name;
+    int align;
+    int escapement;
+    TMetaPoint origin;
+  };
+  // "AB" at (10, 50), advances 12 and 14, em 20: ascent 18.1, descent 4.24.
+  const Case cases[] = {
+      {"left top", 0, 0, {10, 68.1}},
+      {"left baseline", 24, 0, {10, 50}},
+      {"left bottom", 8, 0, {10, 45.76}},
+      {"centre baseline", 6 | 24, 0, {-3, 50}},
+      {"right baseline", 2 | 24, 0, {-16, 50}},
+      {"right baseline, turned a quarter", 2 | 24, 900, {10, 76}},
+      {"left top, turned a quarter", 0, 900, {28.1, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TMetafilePicture picture = Read(Emf()
+                                              .CreateFont(1, -20, c.escapement, 400, false, 0, u"Arial")
+                                              .SelectObject(1)
+                                              .SetTextAlign(c.align)
+                                              .ExtTextOutW(10, 50, u"AB", {12, 14})
+                                              .Finish());
+    const TMetaText& text = OnlyText(picture);
+    ExpectNear(text.Origin, c.origin);
+    if (c.escapement == 900) {
+      ExpectNear(text.Direction, {0, -1});
+      ExpectNear(text.Up, {-1, 0});
+    }
+  }
+}
+
+TEST(MetafileReader, TextFromTheCurrentPosition) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .CreateFont(1, -20, 0, 400, false, 0, u"Arial")
+                                            .SelectObject(1)
+                                            .SetTextAlign(1 | 24)
+                                            .MoveToEx(100, 100)
+                                            .ExtTextOutW(0, 0, u"AB", {12, 14})
+                                            .ExtTextOutW(0, 0, u"C", {10})
+                                            .Finish());
+  ASSERT_EQ(picture.Texts.size(), 2u);
+  EXPECT_EQ(picture.Texts[0].Origin, (TMetaPoint{100, 100}));
+  EXPECT_EQ(picture.Texts[1].Origin, (TMetaPoint{126, 100}));
+}
+
+TEST(MetafileReader, TextUnderMappingModes) {
+  // Himetric: y upwards, 4 device units per millimetre; an em of 10 mm.
+  const TMetafilePicture picture = Read(Emf()
+                                            .SetMapMode(3)
+                                            .CreateFont(1, -1000, 0, 400, false, 0, u"Times New Roman")
+                                            .SelectObject(1)
+                                            .SetTextAlign(24)
+                                            .ExtTextOutW(1000, -1000, u"AB", {500, 500})
+                                            .Finish());
+  const TMetaText& text = OnlyText(picture);
+  ExpectNear(text.Origin, {40, 40});
+  EXPECT_NEAR(text.Size, 40, 1e-9);
+  EXPECT_EQ(text.Offsets, (std::vector<double>{0, 20}));
+  ExpectNear(text.Direction, {1, 0});
+  ExpectNear(text.Up, {0, -1});
+  EXPECT_EQ(text.Family, TMetaFontFamily::Serif);
+}
+
+TEST(MetafileReader, WmfText) {
+  // TextOut has no advances: they are estimated from the em (a cell of
+  // 23 units is an em of 20).
+  const TMetafilePicture plain = Read(WmfWriter(0, 0, 100, 100, 100, 2)
+                                          .CreateFont(23, 0, 400, false, 0, "Courier New")
+                                          .SelectObject(0)
+                                          .SetTextAlign(24)
+                                          .TextOut(10, 50, "a\xE9\x80")
+                                          .Finish());
+  const TMetaText& text = OnlyText(plain);
+  EXPECT_EQ(text.Characters, U"a\u00E9\u20AC");
+  EXPECT_NEAR(text.Size, 20, 1e-9);
+  ASSERT_EQ(text.Offsets.size(), 3u);
+  EXPECT_NEAR(text.Offsets[1], 11, 1e-9);
+  EXPECT_EQ(text.Family, TMetaFontFamily::Mono);
+
+  // ExtTextOut with its advances and an opaque rectangle in the
+  // background colour, painted before the text.
+  const TMetafilePicture opaque = Read(WmfWriter(0, 0, 100, 100, 100, 2)
+                                           .SetBkColor(kGreenRef)
+                                           .SetTextAlign(24)
+                                           .ExtTextOut(10, 50, "abc", {5, 6, 7}, 2, {0, 30, 40, 60})
+                                           .Finish());
+  ASSERT_EQ(opaque.Shapes.size(), 1u);
+  EXPECT_EQ(opaque.Shapes[0].Fill, kGreen);
+  EXPECT_FALSE(opaque.Shapes[0].Stroke);
+  const TMetaText& line = OnlyText(opaque);
+  EXPECT_EQ(line.Offsets, (std::vector<double>{0, 5, 11}));
+  EXPECT_EQ(line.ShapesBefore, 1u);
+}
+
+TEST(MetafileReader, SymbolFontsDrawNoText) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .CreateFont(1, -20, 0, 400, false, 2, u"Symbol")
+                                            .SelectObject(1)
+                                            .ExtTextOutW(10, 50, u"ab", {})
+                                            .Finish());
+  EXPECT_TRUE(picture.Texts.empty());
+}
+
+TEST(MetafileReader, FontFamilies) {
+  struct Case {
+    std::u16string face;
+    std::uint8_t pitchAndFamily;
+    TMetaFontFamily family;
+  };
+  const Case cases[] = {
+      {u"Arial", 0, TMetaFontFamily::Sans},           {u"Times New Roman", 0, TMetaFontFamily::Serif},
+      {u"Courier New", 0, TMetaFontFamily::Mono},     {u"DejaVu Sans Mono", 0, TMetaFontFamily::Mono},
+      {u"Microsoft Sans Serif", 0, TMetaFontFamily::Sans}, {u"GEORGIA", 0, TMetaFontFamily::Serif},
+      {u"Wingdings", 0x10, TMetaFontFamily::Sans},    {u"", 0x12, TMetaFontFamily::Serif},
+      {u"", 0x31, TMetaFontFamily::Mono},             {u"", 0x22, TMetaFontFamily::Sans},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontFamilyOf(c.face, c.pitchAndFamily), c.family) << std::string(c.face.begin(), c.face.end());
+  }
+}
+
+TEST(MetafileReader, DamagedTextFails) {
+  std::string emf = Emf().ExtTextOutW(10, 50, u"AB", {12, 14}).Finish();
+  TMetafilePicture picture;
+  ASSERT_TRUE(ReadMetafile(emf, picture));
+  emf[88 + 44] = 100;  // a hundred characters in a record of two
+  EXPECT_FALSE(ReadMetafile(emf, picture));
+  std::string wmf = WmfWriter(0, 0, 100, 100, 100, 1).TextOut(10, 50, "abc").Finish();
+  ASSERT_TRUE(ReadMetafile(wmf, picture));
+  wmf[46] = 50;  // fifty characters
+  EXPECT_FALSE(ReadMetafile(wmf, picture));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Imported metafiles as outside readers see them: a WMF and an EMF made by
-// our metafile writer, imported as a form XObject (option 0) and as a
+// Imported metafiles as outside readers see them: a WMF and two EMFs (one
+// with text) made by our metafile writer, imported as a form XObject (option 0) and as a
 // drawn bitmap (option -1), on a page of their own and through the facade;
 // qpdf checks each file, and every pixel that poppler and mupdf render away
 // from an edge must show the colour the records paint there.
@@ -134,6 +134,26 @@ const std::vector<Area> kMappedAreas = {
     {Area::Box, 105.6, 88.8, 182.4, 93.6, kBlack},
 };
 
+// Text: "MW" in bold Arial, an em of 60 units, on the baseline at
+// (20, 80), beside a red square. Glyph shapes differ between fonts, so the
+// text is checked as ink inside its box, and white all around it.
+std::string TextEmf() {
+  return EmfWriter(0, 0, 5080, 2540, 960, 960, 254, 254, 3)
+      .CreateFont(1, -60, 0, 700, false, 0, u"Arial")
+      .SelectObject(1)
+      .SetTextAlign(24)
+      .ExtTextOutW(20, 80, u"MW", {50, 56})
+      .SelectStockObject(8)
+      .CreateBrush(2, 0, kRed)
+      .SelectObject(2)
+      .Rectangle(140, 10, 180, 50)
+      .Finish();
+}
+
+const std::vector<Area> kTextAreas = {{Area::Box, 140, 10, 180, 50, kRed}};
+// Cap height 0.72 em above the baseline; the two advances are 106 units.
+const std::vector<Area> kTextInk = {{Area::Box, 18, 34, 130, 82, kBlack}};
+
 struct Raster {
   std::uint32_t width = 0, height = 0;
   std::vector<unsigned char> rgb;
@@ -154,14 +174,28 @@ Raster ReadPpm(const std::string& path) {
 
 // Every pixel whose neighbourhood (1.5 device units around its centre) the
 // areas paint in one colour must show that colour; returns how many were
-// checked and reports the first few that differ.
-std::size_t CheckRaster(const Raster& raster, const std::vector<Area>& areas, const std::string& label) {
+// checked and reports the first few that differ. Inside the ink boxes
+// nothing is compared: at least a sixth of their pixels must be dark.
+std::size_t CheckRaster(const Raster& raster, const std::vector<Area>& areas, const std::vector<Area>& ink,
+                        const std::string& label) {
   const double scale = raster.width / kPictureWidth;
   EXPECT_NEAR(raster.height / scale, kPictureHeight, 1) << label;
   std::size_t checked = 0, wrong = 0;
+  std::vector<std::size_t> inkPixels(ink.size()), darkPixels(ink.size());
   for (std::uint32_t py = 0; py < raster.height; ++py) {
     for (std::uint32_t px = 0; px < raster.width; ++px) {
       const double x = (px + 0.5) / scale, y = (py + 0.5) / scale;
+      const unsigned char* p = &raster.rgb[(std::size_t{py} * raster.width + px) * 3];
+      bool inInk = false;
+      for (std::size_t i = 0; i < ink.size(); ++i) {
+        const Area& box = ink[i];
+        if (x >= box.left - 1.5 && x < box.right + 1.5 && y >= box.top - 1.5 && y < box.bottom + 1.5) inInk = true;
+        if (box.Contains(x, y)) {
+          ++inkPixels[i];
+          if (p[0] < 100 && p[1] < 100 && p[2] < 100) ++darkPixels[i];
+        }
+      }
+      if (inInk) continue;
       const std::uint32_t colour = ColourAt(areas, x, y);
       bool certain = true;
       for (double dx : {-1.5, 0.0, 1.5}) {
@@ -169,7 +203,6 @@ std::size_t CheckRaster(const Raster& raster, const std::vector<Area>& areas, co
       }
       if (!certain) continue;
       ++checked;
-      const unsigned char* p = &raster.rgb[(std::size_t{py} * raster.width + px) * 3];
       bool same = true;
       for (int c = 0; c < 3; ++c) same = same && std::abs(int{p[c]} - int((colour >> (8 * c)) & 0xFF)) <= 12;
       if (!same && ++wrong <= 5) {
@@ -179,13 +212,16 @@ std::size_t CheckRaster(const Raster& raster, const std::vector<Area>& areas, co
       }
     }
   }
+  for (std::size_t i = 0; i < ink.size(); ++i) {
+    EXPECT_GE(darkPixels[i] * 6, inkPixels[i]) << label << ": too little ink in box " << i;
+  }
   return checked;
 }
 
 // qpdf accepts the file; poppler and mupdf, rendering it 384 pixels wide,
 // show what the records paint.
 void CheckFile(const testsupport::TempDir& dir, const std::string& path, double pageWidth,
-               const std::vector<Area>& areas, const std::string& label) {
+               const std::vector<Area>& areas, const std::vector<Area>& ink, const std::string& label) {
   const auto check = testsupport::RunProcess("qpdf", {"--check", path});
   EXPECT_EQ(check.exitCode, 0) << label << check.out << check.err;
   const std::string dpi = std::to_string(2 * kPictureWidth * 72 / pageWidth);
@@ -198,7 +234,7 @@ void CheckFile(const testsupport::TempDir& dir, const std::string& path, double 
     const Raster raster = ReadPpm(dir.File(std::string(renderer) + ".ppm"));
     EXPECT_EQ(raster.width, 2 * kPictureWidth) << label << " " << renderer;
     // Most of the picture lies away from edges.
-    EXPECT_GT(CheckRaster(raster, areas, label + " " + renderer), raster.width * raster.height / 2)
+    EXPECT_GT(CheckRaster(raster, areas, ink, label + " " + renderer), raster.width * raster.height / 2)
         << label << " " << renderer;
   }
 }
@@ -207,6 +243,7 @@ struct Picture {
   const char* name;
   std::string file;
   const std::vector<Area>* areas;
+  std::vector<Area> ink;
 };
 
 class MetafileRendering : public testing::Test {
@@ -216,7 +253,9 @@ class MetafileRendering : public testing::Test {
       if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed; outside check skipped";
     }
   }
-  const std::vector<Picture> pictures = {{"WMF", ShapesWmf(), &kShapesAreas}, {"EMF", MappedEmf(), &kMappedAreas}};
+  const std::vector<Picture> pictures = {{"WMF", ShapesWmf(), &kShapesAreas, {}},
+                                         {"EMF", MappedEmf(), &kMappedAreas, {}},
+                                         {"EMF text", TextEmf(), &kTextAreas, kTextInk}};
 };
 
 TEST_F(MetafileRendering, FormsAndBitmapsShowThePictures) {
@@ -235,7 +274,7 @@ TEST_F(MetafileRendering, FormsAndBitmapsShowThePictures) {
       const std::string matrix = option == -1 ? w + " 0 0 " + h + " 0 0" : h + " 0 0 " + h + " 0 0";
       const std::string path = dir.File("page.pdf");
       std::ofstream(path, std::ios::binary) << page.File(w, h, matrix);
-      CheckFile(dir, path, image.PixelWidth(), *picture.areas, label);
+      CheckFile(dir, path, image.PixelWidth(), *picture.areas, picture.ink, label);
     }
   }
 }
@@ -267,7 +306,7 @@ TEST_F(MetafileRendering, FacadePlacesFormsByTheirShorterSide) {
         ASSERT_EQ(pdf.PlaceImage(0, 0, pageWidth, pageHeight), 1);
         ASSERT_EQ(pdf.WriteToFile(platform::Utf8ToUtf16(path)), 1);
       }
-      CheckFile(dir, path, pageWidth, *picture.areas, label);
+      CheckFile(dir, path, pageWidth, *picture.areas, picture.ink, label);
     }
   }
 }
