@@ -161,6 +161,14 @@ EmfWriter& EmfWriter::ModifyWorldTransform(float m11, float m12, float m21, floa
   return Record(36, payload);
 }
 
+EmfWriter& EmfWriter::AngleArc(int x, int y, int radius, float start, float sweep) {
+  std::string payload;
+  for (int value : {x, y, radius}) Put32(payload, static_cast<std::uint32_t>(value));
+  PutFloat(payload, start);
+  PutFloat(payload, sweep);
+  return Record(41, payload);
+}
+
 EmfWriter& EmfWriter::Poly(std::uint32_t type, const MetaPoints& points) {
   const bool small = type >= 85;
   std::string payload(16, '\0');  // bounds, which readers recompute

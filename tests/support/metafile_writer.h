@@ -55,6 +55,11 @@ class WmfWriter {
   WmfWriter& Polygon(const MetaPoints& points) { return Record(0x0324, Counted(points)); }
   WmfWriter& Polyline(const MetaPoints& points) { return Record(0x0325, Counted(points)); }
   WmfWriter& PolyPolygon(const std::vector<MetaPoints>& polygons);
+  // Arc 0x0817, pie 0x081A, chord 0x0830: the box, then the start and end
+  // points (stored in the reverse order).
+  WmfWriter& ArcRecord(std::uint16_t function, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return Record(function, {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)});
+  }
   WmfWriter& SetTextAlign(int align) { return Record(0x012E, {W(align)}); }
   WmfWriter& SetTextColor(std::uint32_t colour) { return Record(0x0209, {Lo(colour), Hi(colour)}); }
   WmfWriter& SetBkColor(std::uint32_t colour) { return Record(0x0201, {Lo(colour), Hi(colour)}); }
@@ -129,6 +134,12 @@ class EmfWriter {
   EmfWriter& Poly(std::uint32_t type, const MetaPoints& points);
   // Types 7, 8 (32-bit points) and 90, 91 (16-bit).
   EmfWriter& PolyPoly(std::uint32_t type, const std::vector<MetaPoints>& polygons);
+  // Arc 45, chord 46, pie 47, arc-to 55: the box, the start and end points.
+  EmfWriter& ArcRecord(std::uint32_t type, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return Values(type, {l, t, r, b, xs, ys, xe, ye});
+  }
+  EmfWriter& SetArcDirection(int direction) { return Values(57, {direction}); }
+  EmfWriter& AngleArc(int x, int y, int radius, float start, float sweep);
   EmfWriter& BeginPath() { return Values(59, {}); }
   EmfWriter& EndPath() { return Values(60, {}); }
   EmfWriter& CloseFigure() { return Values(61, {}); }

@@ -139,6 +139,18 @@ class TMetafilePlayer {
   void Rectangle(double left, double top, double right, double bottom);
   void RoundRect(double left, double top, double right, double bottom, double cornerWidth, double cornerHeight);
   void Ellipse(double left, double top, double right, double bottom);
+  // Part of the ellipse in the box from the ray through `start` to the ray
+  // through `end`, in the arc direction: an open arc, closed by a chord,
+  // as a pie slice, or joined to the current position (which then moves
+  // to its end).
+  enum class TArcKind : std::uint8_t { Arc, Chord, Pie, ArcTo };
+  void Arc(TArcKind kind, double left, double top, double right, double bottom, TMetaPoint start, TMetaPoint end);
+  // A line from the current position to the circle's point at `start`
+  // degrees, then the arc over `sweep` degrees (counterclockwise when
+  // positive, whatever the arc direction).
+  void AngleArc(TMetaPoint centre, double radius, double start, double sweep);
+  // 1 counterclockwise (the default), 2 clockwise.
+  void SetArcDirection(std::int32_t direction);
 
   // A line of text at `reference` (or the current position, by the text
   // alignment), with each character's advance in logical units when the
@@ -178,6 +190,7 @@ class TMetafilePlayer {
     TMetaColour TextColour;
     TMetaColour BkColour{255, 255, 255};
     std::uint32_t TextAlign = 0;
+    bool Clockwise = false;
   };
 
   TMetaMatrix PageTransform() const;
@@ -191,6 +204,10 @@ class TMetafilePlayer {
   void Paint(TMetaPath path, std::optional<TMetaColour> fill, std::optional<TMetaStroke> stroke);
   void AddPolyline(TMetaPath& path, std::span<const TMetaPoint> points, bool closed) const;
   void AddEllipse(TMetaPath& path, double left, double top, double right, double bottom) const;
+  // Cubic curves along the ellipse (centre, radii) from angle `from` over
+  // `sweep` radians, starting with a move or a line to the first point.
+  void AddArc(TMetaPath& path, TMetaPoint centre, double rx, double ry, double from, double sweep,
+              TMetaSegment first) const;
   bool Count(std::size_t points);
 
   TMetafilePicture& FPicture;

@@ -128,6 +128,9 @@ enum : std::uint16_t {
   kWmfEllipse = 0x0418,
   kWmfRectangle = 0x041B,
   kWmfPolyPolygon = 0x0538,
+  kWmfArc = 0x0817,
+  kWmfPie = 0x081A,
+  kWmfChord = 0x0830,
   kWmfRoundRect = 0x061C,
   kWmfCreateRegion = 0x06FF,
 };
@@ -238,6 +241,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
       need = 4; break;
     case kWmfCreatePenIndirect: case kWmfCreateFontIndirect: need = 5; break;
     case kWmfRoundRect: need = 6; break;
+    case kWmfArc: case kWmfPie: case kWmfChord: need = 8; break;
     default: break;
   }
   if (!r.HasWords(need)) return false;
@@ -262,6 +266,13 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfRectangle: player.Rectangle(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfEllipse: player.Ellipse(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfRoundRect: player.RoundRect(r.S(5), r.S(4), r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    // End point, start point and box, each stored last to first.
+    case kWmfArc: case kWmfPie: case kWmfChord:
+      player.Arc(function == kWmfArc ? TMetafilePlayer::TArcKind::Arc
+                 : function == kWmfPie ? TMetafilePlayer::TArcKind::Pie
+                                       : TMetafilePlayer::TArcKind::Chord,
+                 r.S(7), r.S(6), r.S(5), r.S(4), {double(r.S(3)), double(r.S(2))}, {double(r.S(1)), double(r.S(0))});
+      break;
     case kWmfPolygon:
     case kWmfPolyline:
       if (!r.Points(1, r.U(0), points)) return false;
@@ -292,7 +303,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfDibCreatePatternBrush: case kWmfCreateFontIndirect: case kWmfCreatePalette: case kWmfCreateRegion:
       CreateWmfObject(player, function, r);
       break;
-    default: break;  // drawing we do not keep: bitmaps, arcs, clipping
+    default: break;  // drawing we do not keep: bitmaps, clipping
   }
   return true;
 }
@@ -334,11 +345,17 @@ enum : std::uint32_t {
   kEmrCreatePen = 38,
   kEmrCreateBrushIndirect = 39,
   kEmrDeleteObject = 40,
+  kEmrAngleArc = 41,
   kEmrEllipse = 42,
   kEmrRectangle = 43,
   kEmrRoundRect = 44,
+  kEmrArc = 45,
+  kEmrChord = 46,
+  kEmrPie = 47,
   kEmrCreatePalette = 49,
   kEmrLineTo = 54,
+  kEmrArcTo = 55,
+  kEmrSetArcDirection = 57,
   kEmrBeginPath = 59,
   kEmrEndPath = 60,
   kEmrCloseFigure = 61,
@@ -465,7 +482,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
   switch (type) {
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
     case kEmrDeleteObject: case kEmrCreatePalette: case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt:
-    case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor:
+    case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
       need = 12; break;
     case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
     case kEmrMoveToEx: case kEmrLineTo:
@@ -473,7 +490,8 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrCreateBrushIndirect: case kEmrEllipse: case kEmrRectangle: case kEmrScaleViewportExtEx:
     case kEmrScaleWindowExtEx:
       need = 24; break;
-    case kEmrCreatePen: case kEmrRoundRect: need = 28; break;
+    case kEmrCreatePen: case kEmrRoundRect: case kEmrAngleArc: need = 28; break;
+    case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo: need = 40; break;
     case kEmrSetWorldTransform: need = 32; break;
     case kEmrModifyWorldTransform: need = 36; break;
     case kEmrExtCreatePen: need = 48; break;
@@ -534,6 +552,18 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrRoundRect:
       player.RoundRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20), r.S32(24), r.S32(28));
       break;
+    case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo: {
+      using TArcKind = TMetafilePlayer::TArcKind;
+      const TArcKind kind = type == kEmrArc     ? TArcKind::Arc
+                            : type == kEmrChord ? TArcKind::Chord
+                            : type == kEmrPie   ? TArcKind::Pie
+                                                : TArcKind::ArcTo;
+      player.Arc(kind, r.S32(8), r.S32(12), r.S32(16), r.S32(20), {double(r.S32(24)), double(r.S32(28))},
+                 {double(r.S32(32)), double(r.S32(36))});
+      break;
+    }
+    case kEmrAngleArc: player.AngleArc({double(r.S32(8)), double(r.S32(12))}, r.U32(16), r.F32(20), r.F32(24)); break;
+    case kEmrSetArcDirection: player.SetArcDirection(r.S32(8)); break;
     case kEmrBeginPath: player.BeginPath(); break;
     case kEmrEndPath: player.EndPath(); break;
     case kEmrCloseFigure: player.CloseFigure(); break;
@@ -542,7 +572,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrStrokeAndFillPath: player.StrokeAndFillPath(); break;
     // Clipping is not kept: the path that would clip is dropped.
     case kEmrSelectClipPath: case kEmrAbortPath: player.AbortPath(); break;
-    default: break;  // drawing we do not keep: bitmaps, arcs, clipping
+    default: break;  // drawing we do not keep: bitmaps, clipping
   }
   return true;
 }

@@ -5,9 +5,9 @@
 // through one device context into the same picture model. A WMF plays as
 // the platform replays it onto an enhanced metafile: into a device space of
 // its bounding box, where one logical unit of the header's box is one
-// device unit. Text is kept as lines of characters placed one by one.
-// Records that draw nothing we keep (bitmaps, clipping, palettes, arcs)
-// are skipped.
+// device unit. Text is kept as lines of characters placed one by one,
+// arcs as cubic curves. Records that draw nothing we keep (bitmaps,
+// clipping, palettes) are skipped.
 
 #include <cstddef>
 #include <string_view>

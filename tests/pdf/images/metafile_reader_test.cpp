@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -446,12 +448,12 @@ TEST(MetafileReader, RoundRectAndEllipseStayInTheirBox) {
 
 TEST(MetafileReader, UnknownRecordsAreSkipped) {
   const std::string wmf = WmfWriter(0, 0, 100, 100, 100, 1)
-                              .Record(0x0817, {1, 2, 3, 4, 5, 6, 7, 8})  // an arc
+                              .Record(0x0940, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})  // a bitmap
                               .Record(0x0999, {})
                               .Rectangle(0, 0, 10, 10)
                               .Finish();
   EXPECT_EQ(Read(wmf).Shapes.size(), 1u);
-  const std::string emf = Emf().Record(45, std::string(32, '\0')).Record(200, "abcd").Rectangle(0, 0, 10, 10).Finish();
+  const std::string emf = Emf().Record(81, std::string(72, '\0')).Record(200, "abcd").Rectangle(0, 0, 10, 10).Finish();
   EXPECT_EQ(Read(emf).Shapes.size(), 1u);
 }
 
@@ -669,6 +671,82 @@ TEST(MetafileReader, DamagedTextFails) {
   ASSERT_TRUE(ReadMetafile(wmf, picture));
   wmf[46] = 50;  // fifty characters
   EXPECT_FALSE(ReadMetafile(wmf, picture));
+}
+
+// ---------------------------------------------------------------- arcs
+
+// The point halfway along a cubic curve.
+TMetaPoint CurveMiddle(const std::vector<TMetaPoint>& p, std::size_t at) {
+  const TMetaPoint &a = p[at - 1], &b = p[at], &c = p[at + 1], &d = p[at + 2];
+  return {(a.X + 3 * b.X + 3 * c.X + d.X) / 8, (a.Y + 3 * b.Y + 3 * c.Y + d.Y) / 8};
+}
+
+TEST(MetafileReader, ArcsChordsAndPies) {
+  using S = TMetaSegment;
+  struct Case {
+    const char* name;
+    std::function<void(EmfWriter&)> draw;
+    std::vector<S> segments;
+    bool fill;
+    TMetaPoint first, last;
+  };
+  // A circle of radius 50 about (50, 50); from its rightmost point to its
+  // top, a quarter counterclockwise as seen.
+  const auto box = [](EmfWriter& w, std::uint32_t type) { w.ArcRecord(type, 0, 0, 100, 100, 100, 50, 50, 0); };
+  const Case cases[] = {
+      {"arc", [&](EmfWriter& w) { box(w, 45); }, {S::Move, S::Curve}, false, {100, 50}, {50, 0}},
+      {"arc clockwise", [&](EmfWriter& w) { box(w.SetArcDirection(2), 45); },
+       {S::Move, S::Curve, S::Curve, S::Curve}, false, {100, 50}, {50, 0}},
+      {"chord", [&](EmfWriter& w) { box(w, 46); }, {S::Move, S::Curve, S::Close}, true, {100, 50}, {50, 0}},
+      {"pie", [&](EmfWriter& w) { box(w, 47); }, {S::Move, S::Line, S::Curve, S::Close}, true, {50, 50}, {50, 0}},
+      {"arc to", [&](EmfWriter& w) { box(w.MoveToEx(0, 0), 55); }, {S::Move, S::Line, S::Curve}, false, {0, 0}, {50, 0}},
+      {"whole ellipse", [&](EmfWriter& w) { w.ArcRecord(45, 0, 0, 100, 100, 100, 50, 200, 50); },
+       {S::Move, S::Curve, S::Curve, S::Curve, S::Curve}, false, {100, 50}, {100, 50}},
+      {"angle arc", [&](EmfWriter& w) { w.MoveToEx(0, 0).AngleArc(50, 50, 50, 0, 90); },
+       {S::Move, S::Line, S::Curve}, false, {0, 0}, {50, 0}},
+      {"angle arc backwards", [&](EmfWriter& w) { w.MoveToEx(0, 0).AngleArc(50, 50, 50, 90, -180); },
+       {S::Move, S::Line, S::Curve, S::Curve}, false, {0, 0}, {50, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter emf = Emf();
+    c.draw(emf);
+    const TMetafilePicture picture = Read(emf.Finish());
+    ASSERT_EQ(picture.Shapes.size(), 1u);
+    const TMetaShape& shape = picture.Shapes[0];
+    EXPECT_EQ(shape.Path.Segments, c.segments);
+    EXPECT_EQ(shape.Fill.has_value(), c.fill);
+    ExpectNear(shape.Path.Points.front(), c.first);
+    ExpectNear(shape.Path.Points.back(), c.last);
+    // Every curve keeps to the circle.
+    for (std::size_t i = 0, at = 0; i < shape.Path.Segments.size(); ++i) {
+      if (shape.Path.Segments[i] == S::Curve) {
+        const TMetaPoint middle = CurveMiddle(shape.Path.Points, at);
+        EXPECT_NEAR(std::hypot(middle.X - 50, middle.Y - 50), 50, 0.05);
+        at += 3;
+      } else if (shape.Path.Segments[i] != S::Close) {
+        ++at;
+      }
+    }
+  }
+}
+
+TEST(MetafileReader, ArcToMovesTheCurrentPosition) {
+  const TMetafilePicture picture =
+      Read(Emf().MoveToEx(0, 0).ArcRecord(55, 0, 0, 100, 100, 100, 50, 50, 0).LineTo(0, 100).Finish());
+  ASSERT_EQ(picture.Shapes.size(), 2u);
+  ExpectNear(picture.Shapes[1].Path.Points[0], {50, 0});
+}
+
+TEST(MetafileReader, WmfArcRecords) {
+  for (std::uint16_t function : {0x0817, 0x081A, 0x0830}) {
+    SCOPED_TRACE(function);
+    const TMetafilePicture picture =
+        Read(WmfWriter(0, 0, 100, 100, 100, 1).ArcRecord(function, 0, 0, 100, 100, 100, 50, 50, 0).Finish());
+    ASSERT_EQ(picture.Shapes.size(), 1u);
+    ExpectNear(picture.Shapes[0].Path.Points.back(), {50, 0});
+    EXPECT_EQ(picture.Shapes[0].Fill.has_value(), function != 0x0817);
+  }
 }
 
 }  // namespace
