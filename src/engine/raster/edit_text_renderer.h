@@ -2,13 +2,16 @@
 
 // Draws text fields (DefineEditText): the initial text laid out in lines
 // inside the field's box (2-pixel gutter, margins, indent, leading, word
-// wrap, alignment), with the embedded font's outlines when the field asks
-// for them and device fonts otherwise; border and background as Flash
-// draws them; everything clipped to the box.
+// wrap, left/right/centred/justified alignment), with the embedded font's
+// outlines when the field asks for them and device fonts otherwise; a box
+// fitted to the text when the field sizes itself; border and background as
+// Flash draws them; the text clipped to the box less its gutter, from the
+// first line on.
 //
-// The display list draws a field placed with matrix M (character twips to
-// device pixels) and colour transform cx by
-//   DrawEditText(cr, field, M, cx, fonts)
+// The display list lays a field out once (EditTextLayoutCache, in
+// edit_text_layout_cache.h) and draws it, placed with matrix M (character
+// twips to device pixels) and colour transform cx, by
+//   DrawEditText(cr, field, layout, M, cx)
 // and adds it to a mask by DrawEditTextCoverage.
 
 #include <cairo.h>
