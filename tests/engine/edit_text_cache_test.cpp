@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/player.h"
+#include "engine/raster/device_font.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "tests/support/swf_movie.h"
 
@@ -65,6 +67,29 @@ TEST(EditTextLayoutCache, DropsFreedFieldsAndKeepsItsCapacity) {
   // A new field object at a freed one's address is never taken for it:
   // entries hold their field weakly, by identity.
   EXPECT_EQ(cache.LayoutsMade(), 9u);
+}
+
+// The kept layouts' glyphs stay within the budget; a layout over it by
+// itself is handed out without being kept.
+TEST(EditTextLayoutCache, KeepsItsGlyphBudget) {
+  if (engine::DeviceFontSet::Get("_sans", false, false)->Empty()) GTEST_SKIP() << "no device fonts installed";
+  constexpr std::size_t kBudget = 200;
+  EditTextLayoutCache cache(100, kBudget);
+  std::vector<std::shared_ptr<EditText>> fields;
+  for (int i = 0; i < 12; ++i) {
+    fields.push_back(Field("some words " + std::to_string(i)));
+    cache.Get(fields.back(), nullptr);
+    EXPECT_LE(cache.Glyphs(), kBudget);
+  }
+  EXPECT_GT(cache.Size(), 0u);
+  const std::size_t kept = cache.Size(), made = cache.LayoutsMade();
+  const auto huge = Field(std::string(2000, 'x'));
+  const auto layout = cache.Get(huge, nullptr);
+  ASSERT_TRUE(layout);
+  EXPECT_FALSE(layout->pieces.empty());
+  EXPECT_EQ(cache.Size(), kept) << "nothing was evicted for it";
+  cache.Get(huge, nullptr);
+  EXPECT_EQ(cache.LayoutsMade(), made + 2);
 }
 
 // A DefineEditText (37) body: a 100 × 30 pixel box with plain text.

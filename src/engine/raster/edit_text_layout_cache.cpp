@@ -17,9 +17,19 @@ std::vector<const Font*> FontsOf(const EditText& field, const FontLookup& fonts)
   return used;
 }
 
+std::size_t GlyphsOf(const FieldLayout& layout) {
+  std::size_t n = 0;
+  for (const PlacedText& piece : layout.pieces) {
+    n += piece.outlines.size() + 1;
+    for (const ShapedRun& run : piece.runs) n += run.glyphs.size();
+  }
+  return n;
+}
+
 }  // namespace
 
-EditTextLayoutCache::EditTextLayoutCache(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
+EditTextLayoutCache::EditTextLayoutCache(std::size_t capacity, std::size_t glyphBudget)
+    : capacity_(std::max<std::size_t>(1, capacity)), glyphBudget_(glyphBudget) {}
 
 EditTextLayoutCache& EditTextLayoutCache::Shared() {
   static EditTextLayoutCache cache;
@@ -40,12 +50,21 @@ std::shared_ptr<const FieldLayout> EditTextLayoutCache::Get(const std::shared_pt
   }
   // Laid out outside the lock: other fields stay drawable meanwhile.
   std::shared_ptr<const FieldLayout> layout = LayOutEditText(*field, fonts);
+  const std::size_t glyphs = GlyphsOf(*layout);
   std::lock_guard lock(mutex_);
   ++made_;
-  Entry& entry = entries_[Key(field)];
-  entry.fonts = std::move(used);
-  entry.layout = layout;
-  entry.lastUse = ++clock_;
+  if (auto stale = entries_.find(Key(field)); stale != entries_.end()) {
+    glyphs_ -= stale->second.glyphs;
+    entries_.erase(stale);
+  }
+  if (glyphs <= glyphBudget_) {
+    Entry& entry = entries_[Key(field)];
+    entry.fonts = std::move(used);
+    entry.layout = layout;
+    entry.glyphs = glyphs;
+    entry.lastUse = ++clock_;
+    glyphs_ += glyphs;
+  }
   Evict();
   return layout;
 }
@@ -53,12 +72,19 @@ std::shared_ptr<const FieldLayout> EditTextLayoutCache::Get(const std::shared_pt
 void EditTextLayoutCache::Evict() {
   // Layouts of fields whose movie is gone are dropped at once; over the
   // capacity, the least recently used go too.
-  for (auto it = entries_.begin(); it != entries_.end();)
-    it = it->first.expired() ? entries_.erase(it) : std::next(it);
-  while (entries_.size() > capacity_) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->first.expired()) {
+      ++it;
+      continue;
+    }
+    glyphs_ -= it->second.glyphs;
+    it = entries_.erase(it);
+  }
+  while (entries_.size() > capacity_ || glyphs_ > glyphBudget_) {
     auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
       return a.second.lastUse < b.second.lastUse;
     });
+    glyphs_ -= oldest->second.glyphs;
     entries_.erase(oldest);
   }
 }
@@ -71,6 +97,11 @@ std::size_t EditTextLayoutCache::LayoutsMade() const {
 std::size_t EditTextLayoutCache::Size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();
+}
+
+std::size_t EditTextLayoutCache::Glyphs() const {
+  std::lock_guard lock(mutex_);
+  return glyphs_;
 }
 
 }  // namespace engine

@@ -20,10 +20,15 @@ namespace engine {
 
 class EditTextLayoutCache {
  public:
-  // Layouts kept at most; the least recently used goes first.
+  // Layouts kept at most, and their glyphs at most (a hostile movie's
+  // fields of a million characters each must not pile up in memory); the
+  // least recently used go first. A layout larger than the glyph budget by
+  // itself is handed out without being kept.
   static constexpr std::size_t kDefaultCapacity = 1024;
+  static constexpr std::size_t kDefaultGlyphBudget = std::size_t{1} << 21;
 
-  explicit EditTextLayoutCache(std::size_t capacity = kDefaultCapacity);
+  explicit EditTextLayoutCache(std::size_t capacity = kDefaultCapacity,
+                               std::size_t glyphBudget = kDefaultGlyphBudget);
 
   // The cache the display list draws through unless it is given another.
   static EditTextLayoutCache& Shared();
@@ -37,22 +42,24 @@ class EditTextLayoutCache {
   // How many layouts this cache has made (its misses).
   std::size_t LayoutsMade() const;
   std::size_t Size() const;
+  std::size_t Glyphs() const;  // held by the kept layouts
 
  private:
   struct Entry {
     std::vector<const Font*> fonts;
     std::shared_ptr<const FieldLayout> layout;
+    std::size_t glyphs = 0;
     std::uint64_t lastUse = 0;
   };
   using Key = std::weak_ptr<const EditText>;
 
   void Evict();
 
-  const std::size_t capacity_;
+  const std::size_t capacity_, glyphBudget_;
   mutable std::mutex mutex_;
   std::map<Key, Entry, std::owner_less<Key>> entries_;
   std::uint64_t clock_ = 0;
-  std::size_t made_ = 0;
+  std::size_t made_ = 0, glyphs_ = 0;
 };
 
 }  // namespace engine
