@@ -1,6 +1,6 @@
-// Filtered clips allocate offscreen pictures only for the part of them the
-// frame shows (plus the filters' reach), however large the clip is or
-// however far off the stage it lies.
+// Filtered and blended clips allocate offscreen pictures only for the part
+// of them the frame shows (plus the filters' reach), however large the clip
+// is or however far off the stage it lies.
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ Bytes ShadowGlowBlur() {
   return out.Data();
 }
 
-// Stage 200 × 100 pixels; a 1000 × 1000 pixel square with the filters,
-// its top-left corner at (x, y) pixels.
-std::shared_ptr<const engine::Movie> BigFilteredSquare(int x, int y) {
+// Stage 200 × 100 pixels; a 1000 × 1000 pixel square with the filters (or
+// drawn with the multiply blend mode), its top-left corner at (x, y) pixels.
+std::shared_ptr<const engine::Movie> BigFilteredSquare(int x, int y, bool blend) {
   SwfWriter swf;
   swf.stage = {0, 4000, 0, 2000};
   swf.SetBackgroundColor(255, 255, 255);
@@ -55,7 +55,8 @@ std::shared_ptr<const engine::Movie> BigFilteredSquare(int x, int y) {
   p.version = 3;
   p.characterId = 1;
   p.matrix = TestMatrix{1, 0, 0, 1, x * 20, y * 20};
-  p.filterList = ShadowGlowBlur();
+  if (blend) p.blendMode = 3;
+  else p.filterList = ShadowGlowBlur();
   swf.AddTag(PlaceObjectCode(p), PlaceObjectBody(p));
   swf.ShowFrame();
   swf.End();
@@ -71,23 +72,26 @@ TEST(FilterSurfaces, StayWithinTheVisibleAreaAndTheFiltersReach) {
     const char* what;
     int x, y;
     bool drawn;
+    bool blend = false;
   };
   const Case cases[] = {
       {"mostly off the stage, bottom right", 150, 50, true},
       {"mostly off the stage, top left", -960, -980, true},
       {"covering the stage", -400, -400, true},
       {"wholly off the stage", 400, 300, false},
+      {"blend group, mostly off the stage", 150, 50, true, true},
+      {"blend group, covering the stage", -400, -400, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     engine::ResetOffscreenImageStats();
-    auto image = engine::RenderFrameImage(BigFilteredSquare(c.x, c.y), 0, 200, 100);
+    auto image = engine::RenderFrameImage(BigFilteredSquare(c.x, c.y, c.blend), 0, 200, 100);
     const engine::OffscreenStats stats = engine::OffscreenImageStats();
     if (!c.drawn) {
       EXPECT_EQ(stats.pixels, 0);
       continue;
     }
-    ASSERT_GT(stats.images, 0) << "the filters ran";
+    ASSERT_GT(stats.images, 0) << "the effects ran";
     EXPECT_EQ(stats.largestRect.Intersect(grown), stats.largestRect)
         << stats.largestRect.x << "," << stats.largestRect.y << " " << stats.largestRect.width << "x"
         << stats.largestRect.height;
