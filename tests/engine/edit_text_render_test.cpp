@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,28 @@ TEST(EditTextLayout, AutoSizeFitsTheBoxToTheText) {
       EXPECT_GE(p.x, b.xmin + engine::kFieldGutter - 1);
       EXPECT_LE(p.x + p.width, b.xmax - engine::kFieldGutter + 1);
     }
+  }
+}
+
+// Extreme bounds and a very tall text: the fitted box saturates at the
+// limits of its integers instead of wrapping around.
+TEST(EditTextLayout, AutoSizeSaturatesAtExtremeBounds) {
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "x\r";
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  EditText f = Field(lines, 10);
+  f.autoSize = true;
+  f.wordWrap = false;
+  f.fontHeight = 2000;
+  f.bounds = {kMin, kMax, kMax - 1000, kMax};
+  for (TextAlign align : {TextAlign::kLeft, TextAlign::kRight, TextAlign::kCenter}) {
+    f.align = align;
+    const auto l = Lay(f);
+    EXPECT_EQ(l->lines, 3000);
+    EXPECT_EQ(l->bounds.ymin, kMax - 1000);
+    EXPECT_EQ(l->bounds.ymax, kMax);
+    EXPECT_LE(l->bounds.xmin, l->bounds.xmax);
   }
 }
 

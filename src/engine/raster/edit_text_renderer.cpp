@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -205,7 +206,7 @@ class Layouter {
   }
 
   void LayOutParagraph(const TextParagraph& p) {
-    const double boxWidth = box_.xmax - box_.xmin - 2 * kFieldGutter;
+    const double boxWidth = static_cast<double>(box_.Width()) - 2 * kFieldGutter;
     const double bulletIndent = p.bullet ? p.lineFormat.size * 1.5 + 20 * 15 : 0;
     std::vector<Chunk> chunks = Chunks(p);
     std::size_t next = 0;
@@ -313,8 +314,8 @@ void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
   cairo_matrix_t matrix = ToCairo(m);
   cairo_save(cr);
   cairo_transform(cr, &matrix);
-  const double width = std::max(0.0, b.xmax - b.xmin - 2 * kFieldGutter);
-  const double height = std::max(0.0, b.ymax - b.ymin - 2 * kFieldGutter);
+  const double width = std::max(0.0, static_cast<double>(b.Width()) - 2 * kFieldGutter);
+  const double height = std::max(0.0, static_cast<double>(b.Height()) - 2 * kFieldGutter);
   cairo_rectangle(cr, b.xmin + kFieldGutter, b.ymin + kFieldGutter, width, height);
   cairo_restore(cr);
   cairo_clip(cr);
@@ -386,7 +387,7 @@ void BoxPath(cairo_t* cr, const RectTwips& b, const Matrix& m, bool forStroke) {
   cairo_save(cr);
   cairo_matrix_t matrix = ToCairo(m);
   cairo_transform(cr, &matrix);
-  cairo_rectangle(cr, b.xmin, b.ymin, b.xmax - b.xmin, b.ymax - b.ymin);
+  cairo_rectangle(cr, b.xmin, b.ymin, static_cast<double>(b.Width()), static_cast<double>(b.Height()));
   cairo_restore(cr);
 }
 
@@ -410,21 +411,30 @@ void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTra
 // edge the text is aligned to stays (the centre for centred text), so the
 // lines keep their place on the stage.
 void FitToText(const EditText& field, const Shaper& shaper, FieldLayout& layout) {
+  // Worked in 64 bits and stored clamped: a hostile field's million lines
+  // or extreme bounds must not overflow the box's integers.
+  auto extent = [](double v) { return static_cast<std::int64_t>(std::clamp(std::ceil(v), 0.0, 1e15)); };
+  auto store = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+  };
   RectTwips& b = layout.bounds;
-  b.ymax = b.ymin + static_cast<std::int32_t>(std::ceil(layout.textHeight + 2 * kFieldGutter));
+  b.ymax = store(b.ymin + extent(layout.textHeight + 2 * kFieldGutter));
   if (field.wordWrap) return;
-  const auto width = static_cast<std::int32_t>(std::ceil(layout.textWidth + 2 * kFieldGutter));
+  const std::int64_t width = extent(layout.textWidth + 2 * kFieldGutter);
   const TextAlign align = layout.paragraphs.empty() ? field.align : layout.paragraphs.front().align;
   switch (align) {
     case TextAlign::kRight:
-      b.xmin = b.xmax - width;
+      b.xmin = store(b.xmax - width);
       break;
-    case TextAlign::kCenter:
-      b.xmin = b.xmin + (b.xmax - b.xmin - width) / 2;
-      b.xmax = b.xmin + width;
+    case TextAlign::kCenter: {
+      const std::int64_t left = b.xmin + (b.Width() - width) / 2;
+      b.xmin = store(left);
+      b.xmax = store(left + width);
       break;
+    }
     default:
-      b.xmax = b.xmin + width;
+      b.xmax = store(b.xmin + width);
   }
   // Paragraphs aligned otherwise than the first move with the new width.
   Layouter(field, shaper, layout).Run();
