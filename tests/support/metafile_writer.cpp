@@ -169,6 +169,24 @@ EmfWriter& EmfWriter::AngleArc(int x, int y, int radius, float start, float swee
   return Record(41, payload);
 }
 
+EmfWriter& EmfWriter::ExtSelectClipRgn(int mode, const std::vector<std::vector<int>>& rectangles) {
+  std::string region;
+  if (!rectangles.empty()) {
+    Put32(region, 32);
+    Put32(region, 1);  // rectangles
+    Put32(region, static_cast<std::uint32_t>(rectangles.size()));
+    Put32(region, static_cast<std::uint32_t>(rectangles.size() * 16));
+    region.append(16, '\0');  // bounds
+    for (const std::vector<int>& rectangle : rectangles) {
+      for (int side : rectangle) Put32(region, static_cast<std::uint32_t>(side));
+    }
+  }
+  std::string payload;
+  Put32(payload, static_cast<std::uint32_t>(region.size()));
+  Put32(payload, static_cast<std::uint32_t>(mode));
+  return Record(75, payload + region);
+}
+
 EmfWriter& EmfWriter::Poly(std::uint32_t type, const MetaPoints& points) {
   const bool small = type >= 85;
   std::string payload(16, '\0');  // bounds, which readers recompute

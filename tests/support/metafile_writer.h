@@ -60,6 +60,8 @@ class WmfWriter {
   WmfWriter& ArcRecord(std::uint16_t function, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
     return Record(function, {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)});
   }
+  WmfWriter& IntersectClipRect(int l, int t, int r, int b) { return Record(0x0416, {W(b), W(r), W(t), W(l)}); }
+  WmfWriter& ExcludeClipRect(int l, int t, int r, int b) { return Record(0x0415, {W(b), W(r), W(t), W(l)}); }
   WmfWriter& SetTextAlign(int align) { return Record(0x012E, {W(align)}); }
   WmfWriter& SetTextColor(std::uint32_t colour) { return Record(0x0209, {Lo(colour), Hi(colour)}); }
   WmfWriter& SetBkColor(std::uint32_t colour) { return Record(0x0201, {Lo(colour), Hi(colour)}); }
@@ -147,6 +149,12 @@ class EmfWriter {
   EmfWriter& StrokeAndFillPath() { return Values(63, {0, 0, 0, 0}); }
   EmfWriter& StrokePath() { return Values(64, {0, 0, 0, 0}); }
   EmfWriter& SetTextAlign(int align) { return Values(22, {align}); }
+  EmfWriter& IntersectClipRect(int l, int t, int r, int b) { return Values(30, {l, t, r, b}); }
+  EmfWriter& ExcludeClipRect(int l, int t, int r, int b) { return Values(29, {l, t, r, b}); }
+  EmfWriter& SelectClipPath(int mode) { return Values(67, {mode}); }
+  // ExtSelectClipRgn with a region of these rectangles (left, top, right,
+  // bottom in device units; none: no region data).
+  EmfWriter& ExtSelectClipRgn(int mode, const std::vector<std::vector<int>>& rectangles);
   EmfWriter& SetTextColor(std::uint32_t colour) { return Values(24, {colour}); }
   EmfWriter& SetBkColor(std::uint32_t colour) { return Values(25, {colour}); }
   // A logical font as WMF's, with a UTF-16 face name.

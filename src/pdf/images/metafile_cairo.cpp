@@ -119,15 +119,30 @@ bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int3
   cairo_scale(cr, width / picture.Width, height / picture.Height);
   cairo_translate(cr, -picture.Left, -picture.Top);
 
+  std::int32_t currentClip = kNoClip;
+  const auto setClip = [&](std::int32_t clip) {
+    if (clip == currentClip) return;
+    currentClip = clip;
+    cairo_reset_clip(cr);
+    if (clip == kNoClip) return;
+    for (const TMetaClipPath& part : picture.Clips[static_cast<std::size_t>(clip)]) {
+      cairo_new_path(cr);
+      AddPath(cr, part.Path);
+      cairo_set_fill_rule(cr, part.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+    }
+  };
   std::size_t nextText = 0;
   const auto drawTexts = [&](std::size_t shapesBefore) {
     for (; nextText < picture.Texts.size() && picture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
+      setClip(picture.Texts[nextText].Clip);
       DrawText(cr, picture.Texts[nextText]);
     }
   };
   for (std::size_t shapeIndex = 0; shapeIndex < picture.Shapes.size(); ++shapeIndex) {
     drawTexts(shapeIndex);
     const TMetaShape& shape = picture.Shapes[shapeIndex];
+    setClip(shape.Clip);
     AddPath(cr, shape.Path);
     if (shape.Fill) {
       cairo_set_fill_rule(cr, shape.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);

@@ -65,7 +65,20 @@ struct TMetaStroke {
   double MiterLimit = 10;
 };
 
+// One clipping region: the intersection of its paths, each filled by its
+// own rule.
+struct TMetaClipPath {
+  TMetaPath Path;
+  bool EvenOdd = false;
+};
+using TMetaClip = std::vector<TMetaClipPath>;
+
+// No clipping: the whole picture shows.
+inline constexpr std::int32_t kNoClip = -1;
+
 struct TMetaShape {
+  // The index of the picture's clip this shape is drawn through, or kNoClip.
+  std::int32_t Clip = kNoClip;
   TMetaPath Path;
   std::optional<TMetaColour> Fill;
   bool EvenOdd = true;  // the alternate fill mode; false: winding
@@ -80,6 +93,7 @@ enum class TMetaFontFamily : std::uint8_t { Sans, Serif, Mono };
 struct TMetaText {
   // Painted after this many shapes of the picture (and before the next).
   std::size_t ShapesBefore = 0;
+  std::int32_t Clip = kNoClip;
   std::u32string Characters;
   // Each character's distance from the origin along the baseline.
   std::vector<double> Offsets;
@@ -111,6 +125,8 @@ struct TMetafilePicture {
   double DeviceUnitsPerInch = 96;
   std::vector<TMetaShape> Shapes;
   std::vector<TMetaText> Texts;
+  // Every clipping region a shape or text refers to.
+  std::vector<TMetaClip> Clips;
 };
 
 }  // namespace pdf

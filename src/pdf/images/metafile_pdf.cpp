@@ -120,11 +120,49 @@ std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
     out.Number(FBoxHeight * kGrid - (p.Y - FPicture.Top) * sy);
   };
 
+  const auto writePath = [&](const TMetaPath& path) {
+    std::size_t at = 0;
+    const std::vector<TMetaPoint>& points = path.Points;
+    for (TMetaSegment segment : path.Segments) {
+      switch (segment) {
+        case TMetaSegment::Move: point(points[at++]); out.Operator("m"); break;
+        case TMetaSegment::Line: point(points[at++]); out.Operator("l"); break;
+        case TMetaSegment::Curve:
+          point(points[at]);
+          point(points[at + 1]);
+          point(points[at + 2]);
+          at += 3;
+          out.Operator("c");
+          break;
+        case TMetaSegment::Close: out.Operator("h"); break;
+      }
+    }
+  };
+
   TWrittenState state;
+  // Shapes under one clip share a saved state that the clip paths narrow;
+  // leaving it forgets the colours and line state written inside.
+  std::int32_t currentClip = kNoClip;
+  const auto setClip = [&](std::int32_t clip) {
+    if (clip == currentClip) return;
+    if (currentClip != kNoClip) {
+      out.Operator("Q");
+      state = TWrittenState{};
+    }
+    currentClip = clip;
+    if (clip == kNoClip) return;
+    out.Operator("q");
+    for (const TMetaClipPath& part : FPicture.Clips[static_cast<std::size_t>(clip)]) {
+      writePath(part.Path);
+      out.Operator(part.EvenOdd ? "W*" : "W");
+      out.Operator("n");
+    }
+  };
   std::size_t nextText = 0;
   const auto writeTexts = [&](std::size_t shapesBefore) {
     for (; nextText < FPicture.Texts.size() && FPicture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
       const TMetaText& text = FPicture.Texts[nextText];
+      setClip(text.Clip);
       const std::string font = BaseFont(text);
       std::size_t fontIndex = 0;
       while (fontIndex < baseFonts.size() && baseFonts[fontIndex] != font) ++fontIndex;
@@ -155,6 +193,7 @@ std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
   for (std::size_t shapeIndex = 0; shapeIndex < FPicture.Shapes.size(); ++shapeIndex) {
     writeTexts(shapeIndex);
     const TMetaShape& shape = FPicture.Shapes[shapeIndex];
+    setClip(shape.Clip);
     if (shape.Fill && state.Fill != shape.Fill) {
       out.Colour(*shape.Fill, "rg");
       state.Fill = shape.Fill;
@@ -191,25 +230,11 @@ std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
       }
     }
 
-    std::size_t at = 0;
-    const std::vector<TMetaPoint>& points = shape.Path.Points;
-    for (TMetaSegment segment : shape.Path.Segments) {
-      switch (segment) {
-        case TMetaSegment::Move: point(points[at++]); out.Operator("m"); break;
-        case TMetaSegment::Line: point(points[at++]); out.Operator("l"); break;
-        case TMetaSegment::Curve:
-          point(points[at]);
-          point(points[at + 1]);
-          point(points[at + 2]);
-          at += 3;
-          out.Operator("c");
-          break;
-        case TMetaSegment::Close: out.Operator("h"); break;
-      }
-    }
+    writePath(shape.Path);
     out.Operator(PaintOperator(shape));
   }
   writeTexts(FPicture.Shapes.size());
+  setClip(kNoClip);
   out.Operator("Q");
   return std::move(out.Text());
 }

@@ -167,6 +167,16 @@ class TMetafilePlayer {
   void StrokePath();
   void StrokeAndFillPath();
 
+  // Clipping, in logical coordinates (regions in device coordinates): the
+  // rectangle is intersected with or cut out of the clip; a path bracket's
+  // path intersects or replaces it (mode 1 and 5; other modes keep the
+  // clip as it is); rectangles of a region replace it (mode 5, none:
+  // no clip) or are intersected with it (mode 1).
+  void IntersectClipRect(double left, double top, double right, double bottom);
+  void ExcludeClipRect(double left, double top, double right, double bottom);
+  void SelectClipPath(std::uint32_t mode);
+  void SelectClipRegion(const std::vector<std::array<double, 4>>& deviceRectangles, std::uint32_t mode);
+
   // The picture went past kMaxMetafilePoints; it must fail.
   bool Overflowed() const { return FOverflowed; }
 
@@ -191,6 +201,7 @@ class TMetafilePlayer {
     TMetaColour BkColour{255, 255, 255};
     std::uint32_t TextAlign = 0;
     bool Clockwise = false;
+    std::int32_t Clip = kNoClip;
   };
 
   TMetaMatrix PageTransform() const;
@@ -209,6 +220,9 @@ class TMetafilePlayer {
   void AddArc(TMetaPath& path, TMetaPoint centre, double rx, double ry, double from, double sweep,
               TMetaSegment first) const;
   bool Count(std::size_t points);
+  // Makes the clip the current one plus `path` (or `path` alone).
+  void AddClip(TMetaClipPath path, bool replace);
+  TMetaPath DeviceRectangle(double left, double top, double right, double bottom) const;
 
   TMetafilePicture& FPicture;
   TState FState;

@@ -128,6 +128,8 @@ enum : std::uint16_t {
   kWmfEllipse = 0x0418,
   kWmfRectangle = 0x041B,
   kWmfPolyPolygon = 0x0538,
+  kWmfExcludeClipRect = 0x0415,
+  kWmfIntersectClipRect = 0x0416,
   kWmfArc = 0x0817,
   kWmfPie = 0x081A,
   kWmfChord = 0x0830,
@@ -237,7 +239,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfSetTextColor: case kWmfSetBkColor:
       need = 2; break;
     case kWmfCreateBrushIndirect: case kWmfScaleWindowExt: case kWmfScaleViewportExt: case kWmfEllipse:
-    case kWmfRectangle:
+    case kWmfRectangle: case kWmfExcludeClipRect: case kWmfIntersectClipRect:
       need = 4; break;
     case kWmfCreatePenIndirect: case kWmfCreateFontIndirect: need = 5; break;
     case kWmfRoundRect: need = 6; break;
@@ -265,6 +267,8 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfLineTo: player.LineTo({double(r.S(1)), double(r.S(0))}); break;
     case kWmfRectangle: player.Rectangle(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfEllipse: player.Ellipse(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfIntersectClipRect: player.IntersectClipRect(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfExcludeClipRect: player.ExcludeClipRect(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfRoundRect: player.RoundRect(r.S(5), r.S(4), r.S(3), r.S(2), r.S(1), r.S(0)); break;
     // End point, start point and box, each stored last to first.
     case kWmfArc: case kWmfPie: case kWmfChord:
@@ -303,7 +307,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfDibCreatePatternBrush: case kWmfCreateFontIndirect: case kWmfCreatePalette: case kWmfCreateRegion:
       CreateWmfObject(player, function, r);
       break;
-    default: break;  // drawing we do not keep: bitmaps, clipping
+    default: break;  // drawing we do not keep: bitmaps, regions
   }
   return true;
 }
@@ -335,6 +339,8 @@ enum : std::uint32_t {
   kEmrSetTextColor = 24,
   kEmrSetBkColor = 25,
   kEmrMoveToEx = 27,
+  kEmrExcludeClipRect = 29,
+  kEmrIntersectClipRect = 30,
   kEmrScaleViewportExtEx = 31,
   kEmrScaleWindowExtEx = 32,
   kEmrSaveDC = 33,
@@ -364,6 +370,7 @@ enum : std::uint32_t {
   kEmrStrokePath = 64,
   kEmrSelectClipPath = 67,
   kEmrAbortPath = 68,
+  kEmrExtSelectClipRgn = 75,
   kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutA = 83,
   kEmrExtTextOutW = 84,
@@ -475,6 +482,26 @@ bool PlayEmfText(TMetafilePlayer& player, std::uint32_t type, const TFields& r) 
   return true;
 }
 
+// ExtSelectClipRgn: the region's size, the mode, then the region: a
+// 32-byte header (its size, type, rectangle count, data size, bounds) and
+// the rectangles, in device units.
+bool PlayEmfClipRegion(TMetafilePlayer& player, const TFields& r) {
+  const std::size_t regionBytes = r.U32(8);
+  const std::uint32_t mode = r.U32(12);
+  std::vector<std::array<double, 4>> rectangles;
+  if (regionBytes != 0) {
+    if (regionBytes > r.Size() - 16 || regionBytes < 32) return false;
+    const std::size_t count = r.U32(24);
+    if (count > (regionBytes - 32) / 16) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = 48 + i * 16;
+      rectangles.push_back({double(r.S32(at)), double(r.S32(at + 4)), double(r.S32(at + 8)), double(r.S32(at + 12))});
+    }
+  }
+  player.SelectClipRegion(rectangles, mode);
+  return true;
+}
+
 // Plays one record (its whole bytes, type and size included); false when
 // it is shorter than its fields.
 bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
@@ -483,12 +510,14 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
     case kEmrDeleteObject: case kEmrCreatePalette: case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt:
     case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
+    case kEmrSelectClipPath:
       need = 12; break;
+    case kEmrExtSelectClipRgn: need = 16; break;
     case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
     case kEmrMoveToEx: case kEmrLineTo:
       need = 16; break;
     case kEmrCreateBrushIndirect: case kEmrEllipse: case kEmrRectangle: case kEmrScaleViewportExtEx:
-    case kEmrScaleWindowExtEx:
+    case kEmrScaleWindowExtEx: case kEmrExcludeClipRect: case kEmrIntersectClipRect:
       need = 24; break;
     case kEmrCreatePen: case kEmrRoundRect: case kEmrAngleArc: need = 28; break;
     case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo: need = 40; break;
@@ -570,9 +599,12 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrFillPath: player.FillPath(); break;
     case kEmrStrokePath: player.StrokePath(); break;
     case kEmrStrokeAndFillPath: player.StrokeAndFillPath(); break;
-    // Clipping is not kept: the path that would clip is dropped.
-    case kEmrSelectClipPath: case kEmrAbortPath: player.AbortPath(); break;
-    default: break;  // drawing we do not keep: bitmaps, clipping
+    case kEmrAbortPath: player.AbortPath(); break;
+    case kEmrSelectClipPath: player.SelectClipPath(r.U32(8)); break;
+    case kEmrIntersectClipRect: player.IntersectClipRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrExcludeClipRect: player.ExcludeClipRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
+    case kEmrExtSelectClipRgn: return PlayEmfClipRegion(player, r);
+    default: break;  // drawing we do not keep: bitmaps, regions
   }
   return true;
 }

@@ -268,6 +268,54 @@ TEST(MetafileImport, FillModesDecideTheHole) {
   EXPECT_EQ(winding.data, Expected(96, 96, {{8, 8, 88, 88, green}}));
 }
 
+TEST(MetafileImport, ClippingInTheBitmap) {
+  const std::uint32_t red = Rgb(255, 0, 0), blue = Rgb(0, 0, 255);
+  // An inch on a 96 dpi device: a red square clipped to a rectangle with a
+  // hole cut out; after the saved state returns, an unclipped blue one.
+  const std::string file = EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 3)
+                               .SelectStockObject(8)
+                               .CreateBrush(1, 0, red)
+                               .CreateBrush(2, 0, blue)
+                               .SelectObject(1)
+                               .SaveDC()
+                               .IntersectClipRect(8, 8, 72, 48)
+                               .ExcludeClipRect(16, 16, 32, 32)
+                               .Rectangle(0, 0, 96, 96)
+                               .RestoreDC(-1)
+                               .SelectObject(2)
+                               .Rectangle(64, 64, 88, 88)
+                               .Finish();
+  const Imported image = Import(file, -1);
+  ASSERT_TRUE(image.loaded);
+  EXPECT_EQ(image.data,
+            Expected(96, 96, {{8, 8, 72, 48, red}, {16, 16, 32, 32, Rgb(255, 255, 255)}, {64, 64, 88, 88, blue}}));
+}
+
+TEST(MetafileImport, FormClipsInSavedStates) {
+  // 200 by 100 units: the box is [0 0 2 1], written in thousandths.
+  const std::string file = WmfWriter(0, 0, 200, 100, 100, 2)
+                               .CreatePen(5, 0, 0)
+                               .SelectObject(0)
+                               .CreateBrush(0, Rgb(255, 0, 0))
+                               .SelectObject(1)
+                               .IntersectClipRect(0, 0, 100, 50)
+                               .Rectangle(0, 0, 200, 100)
+                               .Rectangle(0, 0, 200, 100)
+                               .ExcludeClipRect(0, 0, 10, 10)
+                               .Rectangle(0, 0, 200, 100)
+                               .Finish();
+  const Imported image = Import(file, 0);
+  ASSERT_TRUE(image.loaded);
+  const std::string clip = "0 1000 m\n1000 1000 l\n1000 500 l\n0 500 l\nh\nW\nn\n";
+  const std::string whole = "0 1000 m\n2000 1000 l\n2000 0 l\n0 0 l\nh\nf*\n";
+  const std::string data = image.data;
+  // One saved state per clip; the colour is written again inside the
+  // second, as leaving the first forgot it.
+  EXPECT_EQ(data.substr(0, 25), "q\n0.001 0 0 0.001 0 0 cm\n");
+  EXPECT_NE(data.find("q\n" + clip + "1 0 0 rg\n" + whole + whole + "Q\nq\n" + clip), std::string::npos) << data;
+  EXPECT_NE(data.find("W*\nn\n1 0 0 rg\n" + whole + "Q\nQ\n"), std::string::npos) << data;
+}
+
 TEST(MetafileImport, DamagedMetafilesPublishNothing) {
   const std::string wmf = WmfRectangle(144, 72, 72);
   const std::string emf = EmfRectangle(2540, 2540);

@@ -749,5 +749,70 @@ TEST(MetafileReader, WmfArcRecords) {
   }
 }
 
+// ---------------------------------------------------------------- clipping
+
+TEST(MetafileReader, ClipRectanglesPathsAndRegions) {
+  using S = TMetaSegment;
+  const std::vector<S> rectangle = {S::Move, S::Line, S::Line, S::Line, S::Close};
+  const TMetafilePicture picture = Read(Emf()
+                                            .Rectangle(0, 0, 5, 5)                     // 0: no clip
+                                            .SaveDC()
+                                            .IntersectClipRect(10, 10, 50, 40)
+                                            .Rectangle(0, 0, 5, 5)                     // 1: clip 0
+                                            .ExcludeClipRect(20, 20, 30, 30)
+                                            .Rectangle(0, 0, 5, 5)                     // 2: clip 1
+                                            .RestoreDC(-1)
+                                            .Rectangle(0, 0, 5, 5)                     // 3: no clip
+                                            .BeginPath()
+                                            .Ellipse(0, 0, 40, 20)
+                                            .EndPath()
+                                            .SelectClipPath(5)
+                                            .Rectangle(0, 0, 5, 5)                     // 4: clip 2
+                                            .BeginPath()
+                                            .Rectangle(0, 0, 8, 8)
+                                            .EndPath()
+                                            .SelectClipPath(2)                         // union: kept as is
+                                            .Rectangle(0, 0, 5, 5)                     // 5: clip 2
+                                            .ExtSelectClipRgn(1, {{0, 0, 10, 10}, {20, 0, 30, 10}})
+                                            .Rectangle(0, 0, 5, 5)                     // 6: clip 3
+                                            .ExtSelectClipRgn(5, {})
+                                            .Rectangle(0, 0, 5, 5)                     // 7: no clip
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 8u);
+  const std::int32_t clips[] = {kNoClip, 0, 1, kNoClip, 2, 2, 3, kNoClip};
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(picture.Shapes[i].Clip, clips[i]) << i;
+  ASSERT_EQ(picture.Clips.size(), 4u);
+
+  ASSERT_EQ(picture.Clips[0].size(), 1u);
+  EXPECT_EQ(picture.Clips[0][0].Path.Segments, rectangle);
+  EXPECT_EQ(picture.Clips[0][0].Path.Points[0], (TMetaPoint{10, 10}));
+  EXPECT_EQ(picture.Clips[0][0].Path.Points[2], (TMetaPoint{50, 40}));
+  // The cut-out keeps the rectangle and adds everything but the hole.
+  ASSERT_EQ(picture.Clips[1].size(), 2u);
+  EXPECT_TRUE(picture.Clips[1][1].EvenOdd);
+  EXPECT_EQ(picture.Clips[1][1].Path.Segments.size(), 10u);
+  // The path replaces the clip.
+  ASSERT_EQ(picture.Clips[2].size(), 1u);
+  EXPECT_EQ(picture.Clips[2][0].Path.Segments.size(), 6u);
+  // The region is intersected: the ellipse and both rectangles.
+  ASSERT_EQ(picture.Clips[3].size(), 2u);
+  EXPECT_FALSE(picture.Clips[3][1].EvenOdd);
+  EXPECT_EQ(picture.Clips[3][1].Path.Points[4], (TMetaPoint{20, 0}));
+}
+
+TEST(MetafileReader, WmfClipRectangles) {
+  const TMetafilePicture picture = Read(WmfWriter(0, 0, 100, 100, 100, 1)
+                                            .IntersectClipRect(10, 10, 50, 40)
+                                            .Rectangle(0, 0, 5, 5)
+                                            .ExcludeClipRect(20, 20, 30, 30)
+                                            .Rectangle(0, 0, 5, 5)
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 2u);
+  EXPECT_EQ(picture.Shapes[0].Clip, 0);
+  EXPECT_EQ(picture.Shapes[1].Clip, 1);
+  ASSERT_EQ(picture.Clips.size(), 2u);
+  EXPECT_EQ(picture.Clips[1].size(), 2u);
+}
+
 }  // namespace
 }  // namespace pdf

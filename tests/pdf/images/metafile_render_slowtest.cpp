@@ -1,6 +1,7 @@
-// Imported metafiles as outside readers see them: a WMF and two EMFs (one
-// with text) made by our metafile writer, imported as a form XObject (option 0) and as a
-// drawn bitmap (option -1), on a page of their own and through the facade;
+// Imported metafiles as outside readers see them: a WMF and three EMFs
+// (one with text, one clipped) made by our metafile writer, imported as a
+// form XObject (option 0) and as a drawn bitmap (option -1), on a page of
+// their own and through the facade;
 // qpdf checks each file, and every pixel that poppler and mupdf render away
 // from an edge must show the colour the records paint there.
 
@@ -154,6 +155,41 @@ const std::vector<Area> kTextAreas = {{Area::Box, 140, 10, 180, 50, kRed}};
 // Cap height 0.72 em above the baseline; the two advances are 106 units.
 const std::vector<Area> kTextInk = {{Area::Box, 18, 34, 130, 82, kBlack}};
 
+// Clipping: a red rectangle over the whole picture shows only inside a
+// clip rectangle with a hole cut out; a green one only inside an ellipse
+// made the clip by a path; after the region is reset, a small blue square
+// shows unclipped.
+std::string ClippedEmf() {
+  return EmfWriter(0, 0, 5080, 2540, 960, 960, 254, 254, 4)
+      .SelectStockObject(8)
+      .CreateBrush(1, 0, kRed)
+      .CreateBrush(2, 0, kGreen)
+      .CreateBrush(3, 0, kBlue)
+      .SelectObject(1)
+      .SaveDC()
+      .IntersectClipRect(16, 16, 96, 80)
+      .ExcludeClipRect(40, 40, 56, 56)
+      .Rectangle(0, 0, 192, 96)
+      .RestoreDC(-1)
+      .BeginPath()
+      .Ellipse(112, 8, 184, 88)
+      .EndPath()
+      .SelectClipPath(5)
+      .SelectObject(2)
+      .Rectangle(0, 0, 192, 96)
+      .ExtSelectClipRgn(5, {})
+      .SelectObject(3)
+      .Rectangle(4, 84, 12, 92)
+      .Finish();
+}
+
+const std::vector<Area> kClippedAreas = {
+    {Area::Box, 16, 16, 96, 80, kRed},
+    {Area::Box, 40, 40, 56, 56, kWhite},
+    {Area::Oval, 112, 8, 184, 88, kGreen},
+    {Area::Box, 4, 84, 12, 92, kBlue},
+};
+
 struct Raster {
   std::uint32_t width = 0, height = 0;
   std::vector<unsigned char> rgb;
@@ -255,7 +291,8 @@ class MetafileRendering : public testing::Test {
   }
   const std::vector<Picture> pictures = {{"WMF", ShapesWmf(), &kShapesAreas, {}},
                                          {"EMF", MappedEmf(), &kMappedAreas, {}},
-                                         {"EMF text", TextEmf(), &kTextAreas, kTextInk}};
+                                         {"EMF text", TextEmf(), &kTextAreas, kTextInk},
+                                         {"EMF clipped", ClippedEmf(), &kClippedAreas, {}}};
 };
 
 TEST_F(MetafileRendering, FormsAndBitmapsShowThePictures) {
