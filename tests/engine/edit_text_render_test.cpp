@@ -381,7 +381,7 @@ TEST(EditTextLayout, AutoSizeSaturatesAtExtremeBounds) {
   for (TextAlign align : {TextAlign::kLeft, TextAlign::kRight, TextAlign::kCenter}) {
     f.align = align;
     const auto l = Lay(f);
-    EXPECT_EQ(l->lines, 3000);
+    EXPECT_EQ(l->lines, 3001) << "the last line break starts an empty line";
     EXPECT_EQ(l->bounds.ymin, kMax - 1000);
     EXPECT_EQ(l->bounds.ymax, kMax);
     EXPECT_LE(l->bounds.xmin, l->bounds.xmax);

@@ -176,6 +176,8 @@ TEST(FieldText, ParagraphsAndSpans) {
       {"one line", false, "one line"},
       {"a\rb\nc\r\nd", false, "a|b|c|d"},
       {"a\r\rb", false, "a||b"},
+      {"a\r", false, "a|"},  // a last line break starts an empty last line
+      {"<p>a</p>", true, "a"},
       {"<b>x</b>", false, "<b>x</b>"},  // plain text keeps markup as text
       {"<p>one</p><p>two</p>", true, "one|two"},
       {"a<br>b<br/>c", true, "a|b|c"},

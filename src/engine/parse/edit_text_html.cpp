@@ -48,8 +48,11 @@ class ParagraphBuilder {
   bool Breaks() const { return breaks_; }
   TextAlign DefaultAlign() const { return defaultAlign_; }
 
-  std::vector<TextParagraph> Finish(const CharFormat& format) {
-    if (!current_.spans.empty() || done_.empty()) Close(format);
+  // Ends the text. Plain text that ends with a line break ends with an
+  // empty line (`keepEmptyLast`), as Flash shows it; markup's closing
+  // tags end a paragraph without starting one.
+  std::vector<TextParagraph> Finish(const CharFormat& format, bool keepEmptyLast = false) {
+    if (keepEmptyLast || !current_.spans.empty() || done_.empty()) Close(format);
     return std::move(done_);
   }
 
@@ -344,7 +347,7 @@ std::vector<TextParagraph> FormatFieldText(const EditText& field, const CharForm
       builder.Append(c, base);
     }
   }
-  return builder.Finish(base);
+  return builder.Finish(base, true);
 }
 
 }  // namespace engine
