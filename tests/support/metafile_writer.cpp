@@ -29,6 +29,33 @@ void Set32(std::string& out, std::size_t at, std::uint32_t value) {
 
 }  // namespace
 
+std::string DibInfo24(int width, int height) {
+  std::string info;
+  Put32(info, 40);
+  Put32(info, static_cast<std::uint32_t>(width));
+  Put32(info, static_cast<std::uint32_t>(height));
+  Put16(info, 1);
+  Put16(info, 24);
+  for (int i = 0; i < 6; ++i) Put32(info, 0);
+  return info;
+}
+
+std::string DibBits24(int width, int height, const std::vector<std::uint32_t>& colours) {
+  std::string bits;
+  for (int row = height - 1; row >= 0; --row) {
+    std::string line;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t colour = colours[static_cast<std::size_t>(row * width + x)];
+      line.push_back(static_cast<char>((colour >> 16) & 0xFF));  // blue
+      line.push_back(static_cast<char>((colour >> 8) & 0xFF));   // green
+      line.push_back(static_cast<char>(colour & 0xFF));          // red
+    }
+    line.resize((line.size() + 3) / 4 * 4, '\0');
+    bits += line;
+  }
+  return bits;
+}
+
 WmfWriter::WmfWriter(int left, int top, int right, int bottom, int unitsPerInch, int objects)
     : FBox{left, top, right, bottom}, FUnitsPerInch(unitsPerInch), FObjects(objects) {}
 
@@ -100,6 +127,18 @@ WmfWriter& WmfWriter::ExtTextOut(int x, int y, const std::string& text, const st
   return Record(0x0A32, words);
 }
 
+WmfWriter& WmfWriter::StretchDib(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const std::string& dib) {
+  std::vector<std::uint16_t> words{Lo(0x00CC0020), Hi(0x00CC0020), 0, W(sh), W(sw), W(sy), W(sx), W(h), W(w), W(y), W(x)};
+  for (std::uint16_t word : WordsOf(dib)) words.push_back(word);
+  return Record(0x0F43, words);
+}
+
+WmfWriter& WmfWriter::DibBitBlt(int x, int y, int w, int h, int sx, int sy, const std::string& dib) {
+  std::vector<std::uint16_t> words{Lo(0x00CC0020), Hi(0x00CC0020), W(sy), W(sx), W(h), W(w), W(y), W(x)};
+  for (std::uint16_t word : WordsOf(dib)) words.push_back(word);
+  return Record(0x0940, words);
+}
+
 std::string WmfWriter::Finish() const {
   std::string file;
   // Placeable header: key, handle, box, units per inch, reserved, checksum
@@ -159,6 +198,47 @@ EmfWriter& EmfWriter::ModifyWorldTransform(float m11, float m12, float m21, floa
   for (float value : {m11, m12, m21, m22, dx, dy}) PutFloat(payload, value);
   Put32(payload, static_cast<std::uint32_t>(mode));
   return Record(36, payload);
+}
+
+EmfWriter& EmfWriter::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                                    const std::string& info, const std::string& bits) {
+  // The fixed part is 80 bytes; the header and the bits follow it.
+  std::string payload(16, '\0');
+  for (int value : {x, y, sx, sy, sw, sh}) Put32(payload, static_cast<std::uint32_t>(value));
+  Put32(payload, 80);
+  Put32(payload, static_cast<std::uint32_t>(info.size()));
+  Put32(payload, static_cast<std::uint32_t>(80 + info.size()));
+  Put32(payload, static_cast<std::uint32_t>(bits.size()));
+  Put32(payload, 0);           // RGB colours
+  Put32(payload, 0x00CC0020);  // source copy
+  Put32(payload, static_cast<std::uint32_t>(w));
+  Put32(payload, static_cast<std::uint32_t>(h));
+  return Record(81, payload + info + bits);
+}
+
+EmfWriter& EmfWriter::BitBlt(int x, int y, int w, int h, std::uint32_t rop) {
+  std::string payload(16, '\0');
+  for (int value : {x, y, w, h}) Put32(payload, static_cast<std::uint32_t>(value));
+  Put32(payload, rop);
+  payload.resize(92, '\0');  // source point, transform, colour, usage, no bitmap
+  return Record(76, payload);
+}
+
+EmfWriter& EmfWriter::BitBltDib(int x, int y, int w, int h, int sx, int sy, const std::string& info,
+                                const std::string& bits) {
+  std::string payload(16, '\0');
+  for (int value : {x, y, w, h}) Put32(payload, static_cast<std::uint32_t>(value));
+  Put32(payload, 0x00CC0020);
+  Put32(payload, static_cast<std::uint32_t>(sx));
+  Put32(payload, static_cast<std::uint32_t>(sy));
+  for (float value : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) PutFloat(payload, value);
+  Put32(payload, 0);  // background colour
+  Put32(payload, 0);  // RGB colours
+  Put32(payload, 100);
+  Put32(payload, static_cast<std::uint32_t>(info.size()));
+  Put32(payload, static_cast<std::uint32_t>(100 + info.size()));
+  Put32(payload, static_cast<std::uint32_t>(bits.size()));
+  return Record(76, payload + info + bits);
 }
 
 EmfWriter& EmfWriter::AngleArc(int x, int y, int radius, float start, float sweep) {

@@ -20,6 +20,12 @@ constexpr std::uint32_t Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t b
   return red | (green << 8) | (std::uint32_t{blue} << 16);
 }
 
+// A 24-bit device-independent bitmap: its 40-byte information header
+// (rows stored bottom-up) and its bits, from colours given row by row from
+// the top.
+std::string DibInfo24(int width, int height);
+std::string DibBits24(int width, int height, const std::vector<std::uint32_t>& colours);
+
 class WmfWriter {
  public:
   // The placeable header's box in logical units, its units per inch, and
@@ -62,6 +68,13 @@ class WmfWriter {
   }
   WmfWriter& IntersectClipRect(int l, int t, int r, int b) { return Record(0x0416, {W(b), W(r), W(t), W(l)}); }
   WmfWriter& ExcludeClipRect(int l, int t, int r, int b) { return Record(0x0415, {W(b), W(r), W(t), W(l)}); }
+  // StretchDIB (0x0F43), DIBBitBlt (0x0940) and PatBlt (0x061D); the DIB is
+  // the information header followed by the bits.
+  WmfWriter& StretchDib(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const std::string& dib);
+  WmfWriter& DibBitBlt(int x, int y, int w, int h, int sx, int sy, const std::string& dib);
+  WmfWriter& PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
+    return Record(0x061D, {Lo(rop), Hi(rop), W(h), W(w), W(y), W(x)});
+  }
   WmfWriter& SetTextAlign(int align) { return Record(0x012E, {W(align)}); }
   WmfWriter& SetTextColor(std::uint32_t colour) { return Record(0x0209, {Lo(colour), Hi(colour)}); }
   WmfWriter& SetBkColor(std::uint32_t colour) { return Record(0x0201, {Lo(colour), Hi(colour)}); }
@@ -149,6 +162,13 @@ class EmfWriter {
   EmfWriter& StrokeAndFillPath() { return Values(63, {0, 0, 0, 0}); }
   EmfWriter& StrokePath() { return Values(64, {0, 0, 0, 0}); }
   EmfWriter& SetTextAlign(int align) { return Values(22, {align}); }
+  EmfWriter& StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const std::string& info,
+                           const std::string& bits);
+  // A block transfer without a source bitmap (pattern copy 0x00F00021,
+  // blackness 0x42, whiteness 0x00FF0062).
+  EmfWriter& BitBlt(int x, int y, int w, int h, std::uint32_t rop);
+  // A block transfer from a DIB, with its source point.
+  EmfWriter& BitBltDib(int x, int y, int w, int h, int sx, int sy, const std::string& info, const std::string& bits);
   EmfWriter& IntersectClipRect(int l, int t, int r, int b) { return Values(30, {l, t, r, b}); }
   EmfWriter& ExcludeClipRect(int l, int t, int r, int b) { return Values(29, {l, t, r, b}); }
   EmfWriter& SelectClipPath(int mode) { return Values(67, {mode}); }

@@ -105,6 +105,47 @@ void DrawText(cairo_t* cr, const TMetaText& text) {
   cairo_new_path(cr);
 }
 
+// The bitmap's pixels over its parallelogram: image space (pixels, rows
+// from the top) mapped onto the corner and the two edges.
+void DrawImage(cairo_t* cr, const TMetaImage& image) {
+  const TDIBitmap& bitmap = image.Bitmap;
+  if (bitmap.Empty() || bitmap.BitsPerPixel() != 24) return;
+  const double w = bitmap.Width(), h = bitmap.Height();
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, image.Right.X / w, image.Right.Y / w, image.Down.X / h, image.Down.Y / h, image.Corner.X,
+                    image.Corner.Y);
+  if (cairo_matrix_invert(&matrix) != CAIRO_STATUS_SUCCESS) return;  // a flat parallelogram shows nothing
+  cairo_matrix_invert(&matrix);
+  TSurface pixels(cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height()),
+                  cairo_surface_destroy);
+  if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_surface_flush(pixels.get());
+  unsigned char* data = cairo_image_surface_get_data(pixels.get());
+  const int stride = cairo_image_surface_get_stride(pixels.get());
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* in = bitmap.Row(y);
+    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      out[x] = 0xFF000000u | (std::uint32_t{in[x * 3 + 2]} << 16) | (std::uint32_t{in[x * 3 + 1]} << 8) | in[x * 3];
+    }
+  }
+  cairo_surface_mark_dirty(pixels.get());
+  // Enlarged bitmaps keep their pixels sharp, as the platform stretches
+  // them; reduced ones are smoothed.
+  double rightX = image.Right.X, rightY = image.Right.Y, downX = image.Down.X, downY = image.Down.Y;
+  cairo_user_to_device_distance(cr, &rightX, &rightY);
+  cairo_user_to_device_distance(cr, &downX, &downY);
+  const bool enlarged = std::hypot(rightX, rightY) >= w && std::hypot(downX, downY) >= h;
+  cairo_save(cr);
+  cairo_transform(cr, &matrix);
+  cairo_set_source_surface(cr, pixels.get(), 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int32_t height, TDIBitmap& bitmap) {
@@ -132,16 +173,20 @@ bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int3
       cairo_clip(cr);
     }
   };
-  std::size_t nextText = 0;
-  const auto drawTexts = [&](std::size_t shapesBefore) {
-    for (; nextText < picture.Texts.size() && picture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
-      setClip(picture.Texts[nextText].Clip);
-      DrawText(cr, picture.Texts[nextText]);
-    }
+  const auto drawText = [&](const TMetaText& text) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+    setClip(text.Clip);
+    DrawText(cr, text);
   };
-  for (std::size_t shapeIndex = 0; shapeIndex < picture.Shapes.size(); ++shapeIndex) {
-    drawTexts(shapeIndex);
-    const TMetaShape& shape = picture.Shapes[shapeIndex];
+  const auto drawImage = [&](const TMetaImage& image) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+    setClip(image.Clip);
+    DrawImage(cr, image);
+  };
+  const auto drawShape = [&](const TMetaShape& shape) {
+    // A shape Cairo could not take (a degenerate transform, say) leaves the
+    // context in error; what was drawn stays, the rest is given up.
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
     setClip(shape.Clip);
     AddPath(cr, shape.Path);
     if (shape.Fill) {
@@ -157,11 +202,8 @@ bool DrawMetafile(const TMetafilePicture& picture, std::int32_t width, std::int3
       SetStroke(cr, *shape.Stroke);
       cairo_stroke(cr);
     }
-    // A shape Cairo could not take (a degenerate transform, say) leaves the
-    // context in error; what was drawn stays, the rest is given up.
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) break;
-  }
-  if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) drawTexts(picture.Shapes.size());
+  };
+  ForEachInOrder(picture, drawShape, drawText, drawImage);
   cairo_surface_flush(surface.get());
 
   if (!bitmap.Reset(width, height, 24)) return false;

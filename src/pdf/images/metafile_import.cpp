@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "pdf/images/metafile_pdf.h"
 #include "pdf/images/metafile_reader.h"
 #include "pdf/images/pdf_image.h"
+#include "pdf/base/unique_tag.h"
 
 namespace pdf {
 namespace {
@@ -56,10 +58,9 @@ bool TPDFImage::LoadMetafile(TStream& stream, std::int32_t option) {
   }
 }
 
-// `option` (1 or 2 steer some converters) and `recompress` matter only to
-// a converter that embeds pictures or fonts; ours draws paths and text in
-// the standard fonts, which its form lists in its own resources.
-bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /*option*/, bool /*recompress*/) {
+// `option` (1 and 2 steer some converters) changes nothing in ours; the
+// recompress flag lets the bitmaps of the picture become JPEG images.
+bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /*option*/, bool recompress) {
   FKind = ikForm;
   FPixelWidth = Scaled(metafile.FrameWidthHmm, kPointsPerInch);
   FPixelHeight = Scaled(metafile.FrameHeightHmm, kPointsPerInch);
@@ -77,9 +78,27 @@ bool TPDFImage::AddMetafileForm(const TMetafilePicture& metafile, std::int32_t /
   dict->SetValue("FormType", factory.MakeNumber(1));
   dict->SetValue("BBox", factory.MakeRealArray({0, 0, boxWidth, boxHeight}));
   dict->SetValue("Matrix", factory.MakeIntegerArray({1, 0, 0, 1, 0, 0}));
+  // The bitmaps become image XObjects of their own, published before the
+  // form and kept in its image list, whose names the content uses.
+  std::vector<std::string> imageNames;
+  TPDFDictionary* xobjects = factory.MakeDictionary();
+  for (const TMetaImage& picture : metafile.Images) {
+    auto image = std::make_unique<TPDFImage>(factory, std::string(kImageResourcePrefix) + MakeUniqueTag(), FFormFonts);
+    image->FCompressSamples = 1;
+    image->FJpegRecompress = recompress;
+    TDIBitmap bitmap = picture.Bitmap;
+    if (!image->AddBitmapXObject(bitmap, nullptr, false, false)) {
+      imageNames.emplace_back();
+      continue;
+    }
+    imageNames.push_back(image->ResourceName());
+    xobjects->SetValue(image->ResourceName(), image->Reference());
+    FFormImages.push_back(std::move(image));
+  }
   std::vector<std::string> fonts;
-  const std::string content = TPDFMetafile(metafile, boxWidth, boxHeight).Content(fonts);
+  const std::string content = TPDFMetafile(metafile, boxWidth, boxHeight).Content(imageNames, fonts);
   TPDFDictionary* resources = factory.MakeDictionary();
+  if (!FFormImages.empty()) resources->SetValue("XObject", xobjects);
   if (!fonts.empty()) {
     TPDFDictionary* fontResources = factory.MakeDictionary();
     for (std::size_t i = 0; i < fonts.size(); ++i) {

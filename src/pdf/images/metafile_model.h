@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/images/bitmap_dib.h"
+
 namespace pdf {
 
 struct TMetaPoint {
@@ -91,8 +93,10 @@ enum class TMetaFontFamily : std::uint8_t { Sans, Serif, Mono };
 // along the baseline, so that both back ends put it where the metafile
 // put it whatever their fonts' widths.
 struct TMetaText {
-  // Painted after this many shapes of the picture (and before the next).
+  // Painted after this many shapes of the picture (and before the next);
+  // texts and images between the same shapes go by their sequence.
   std::size_t ShapesBefore = 0;
+  std::size_t Sequence = 0;
   std::int32_t Clip = kNoClip;
   std::u32string Characters;
   // Each character's distance from the origin along the baseline.
@@ -105,6 +109,18 @@ struct TMetaText {
   TMetaFontFamily Family = TMetaFontFamily::Sans;
   bool Bold = false;
   bool Italic = false;
+};
+
+// A bitmap stretched over a parallelogram: its top left corner at
+// Corner, its top edge along Right and its left edge along Down.
+struct TMetaImage {
+  std::size_t ShapesBefore = 0;
+  std::size_t Sequence = 0;
+  std::int32_t Clip = kNoClip;
+  TDIBitmap Bitmap;  // 24 bits, rows from the top
+  TMetaPoint Corner;
+  TMetaPoint Right;
+  TMetaPoint Down;
 };
 
 // Dash pattern lengths in units of the pen width: on, off, on, off...
@@ -125,8 +141,35 @@ struct TMetafilePicture {
   double DeviceUnitsPerInch = 96;
   std::vector<TMetaShape> Shapes;
   std::vector<TMetaText> Texts;
+  std::vector<TMetaImage> Images;
   // Every clipping region a shape or text refers to.
   std::vector<TMetaClip> Clips;
 };
+
+// Walks a picture in painting order: each shape, and the texts and images
+// painted between shapes in their sequence.
+template <typename ShapeFn, typename TextFn, typename ImageFn>
+void ForEachInOrder(const TMetafilePicture& picture, ShapeFn shape, TextFn text, ImageFn image) {
+  std::size_t nextText = 0, nextImage = 0;
+  const auto between = [&](std::size_t shapesBefore) {
+    for (;;) {
+      const bool textDue = nextText < picture.Texts.size() && picture.Texts[nextText].ShapesBefore <= shapesBefore;
+      const bool imageDue =
+          nextImage < picture.Images.size() && picture.Images[nextImage].ShapesBefore <= shapesBefore;
+      if (textDue && (!imageDue || picture.Texts[nextText].Sequence < picture.Images[nextImage].Sequence)) {
+        text(picture.Texts[nextText++]);
+      } else if (imageDue) {
+        image(picture.Images[nextImage++]);
+      } else {
+        return;
+      }
+    }
+  };
+  for (std::size_t i = 0; i < picture.Shapes.size(); ++i) {
+    between(i);
+    shape(picture.Shapes[i]);
+  }
+  between(picture.Shapes.size());
+}
 
 }  // namespace pdf

@@ -100,7 +100,7 @@ const char* PaintOperator(const TMetaShape& shape) {
 TPDFMetafile::TPDFMetafile(const TMetafilePicture& picture, double boxWidth, double boxHeight)
     : FPicture(picture), FBoxWidth(boxWidth), FBoxHeight(boxHeight) {}
 
-std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
+std::string TPDFMetafile::Content(const std::vector<std::string>& imageNames, std::vector<std::string>& baseFonts) const {
   baseFonts.clear();
   TContentWriter out;
   out.Operator("q");
@@ -158,41 +158,50 @@ std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
       out.Operator("n");
     }
   };
-  std::size_t nextText = 0;
-  const auto writeTexts = [&](std::size_t shapesBefore) {
-    for (; nextText < FPicture.Texts.size() && FPicture.Texts[nextText].ShapesBefore <= shapesBefore; ++nextText) {
-      const TMetaText& text = FPicture.Texts[nextText];
-      setClip(text.Clip);
-      const std::string font = BaseFont(text);
-      std::size_t fontIndex = 0;
-      while (fontIndex < baseFonts.size() && baseFonts[fontIndex] != font) ++fontIndex;
-      if (fontIndex == baseFonts.size()) baseFonts.push_back(font);
-      if (state.Fill != text.Colour) {
-        out.Colour(text.Colour, "rg");
-        state.Fill = text.Colour;
-      }
-      out.Operator("BT");
-      out.Raw("/F" + std::to_string(fontIndex) + " 1 Tf\n");
-      for (std::size_t i = 0; i < text.Characters.size(); ++i) {
-        if (text.Characters[i] <= U' ') continue;  // spaces and controls leave no ink
-        const std::uint8_t code = WinAnsiCode(text.Characters[i]);
-        out.Number(text.Direction.X * text.Size * sx);
-        out.Number(-text.Direction.Y * text.Size * sy);
-        out.Number(text.Up.X * text.Size * sx);
-        out.Number(-text.Up.Y * text.Size * sy);
-        point({text.Origin.X + text.Direction.X * text.Offsets[i], text.Origin.Y + text.Direction.Y * text.Offsets[i]});
-        out.Operator("Tm");
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        const std::uint8_t shown = code == 0 ? '?' : code;
-        out.Raw(std::string{'<', kHex[shown >> 4], kHex[shown & 15], '>', ' '});
-        out.Operator("Tj");
-      }
-      out.Operator("ET");
+  const auto writeText = [&](const TMetaText& text) {
+    setClip(text.Clip);
+    const std::string font = BaseFont(text);
+    std::size_t fontIndex = 0;
+    while (fontIndex < baseFonts.size() && baseFonts[fontIndex] != font) ++fontIndex;
+    if (fontIndex == baseFonts.size()) baseFonts.push_back(font);
+    if (state.Fill != text.Colour) {
+      out.Colour(text.Colour, "rg");
+      state.Fill = text.Colour;
     }
+    out.Operator("BT");
+    out.Raw("/F" + std::to_string(fontIndex) + " 1 Tf\n");
+    for (std::size_t i = 0; i < text.Characters.size(); ++i) {
+      if (text.Characters[i] <= U' ') continue;  // spaces and controls leave no ink
+      const std::uint8_t code = WinAnsiCode(text.Characters[i]);
+      out.Number(text.Direction.X * text.Size * sx);
+      out.Number(-text.Direction.Y * text.Size * sy);
+      out.Number(text.Up.X * text.Size * sx);
+      out.Number(-text.Up.Y * text.Size * sy);
+      point({text.Origin.X + text.Direction.X * text.Offsets[i], text.Origin.Y + text.Direction.Y * text.Offsets[i]});
+      out.Operator("Tm");
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const std::uint8_t shown = code == 0 ? '?' : code;
+      out.Raw(std::string{'<', kHex[shown >> 4], kHex[shown & 15], '>', ' '});
+      out.Operator("Tj");
+    }
+    out.Operator("ET");
   };
-  for (std::size_t shapeIndex = 0; shapeIndex < FPicture.Shapes.size(); ++shapeIndex) {
-    writeTexts(shapeIndex);
-    const TMetaShape& shape = FPicture.Shapes[shapeIndex];
+  const auto writeImage = [&](const TMetaImage& image) {
+    const std::size_t index = static_cast<std::size_t>(&image - FPicture.Images.data());
+    if (index >= imageNames.size() || imageNames[index].empty()) return;
+    setClip(image.Clip);
+    // The image's unit square: its bottom left corner, then its edges.
+    out.Operator("q");
+    out.Number(image.Right.X * sx);
+    out.Number(-image.Right.Y * sy);
+    out.Number(-image.Down.X * sx);
+    out.Number(image.Down.Y * sy);
+    point({image.Corner.X + image.Down.X, image.Corner.Y + image.Down.Y});
+    out.Operator("cm");
+    out.Raw("/" + imageNames[index] + " Do\n");
+    out.Operator("Q");
+  };
+  const auto writeShape = [&](const TMetaShape& shape) {
     setClip(shape.Clip);
     if (shape.Fill && state.Fill != shape.Fill) {
       out.Colour(*shape.Fill, "rg");
@@ -232,8 +241,8 @@ std::string TPDFMetafile::Content(std::vector<std::string>& baseFonts) const {
 
     writePath(shape.Path);
     out.Operator(PaintOperator(shape));
-  }
-  writeTexts(FPicture.Shapes.size());
+  };
+  ForEachInOrder(FPicture, writeShape, writeText, writeImage);
   setClip(kNoClip);
   out.Operator("Q");
   return std::move(out.Text());

@@ -8,7 +8,7 @@
 // Times, Courier and their bold and italic faces, WinAnsi encoding), one
 // glyph at a time at the place the metafile gives it; the form names
 // them /F0, /F1... in its own resources. Characters outside the encoding
-// show as "?".
+// show as "?". Bitmaps are drawn as image XObjects made by the caller.
 
 #include <string>
 #include <vector>
@@ -23,8 +23,9 @@ class TPDFMetafile {
   TPDFMetafile(const TMetafilePicture& picture, double boxWidth, double boxHeight);
 
   // The whole content stream text, and the base font names it uses,
-  // /F0 first.
-  std::string Content(std::vector<std::string>& baseFonts) const;
+  // /F0 first. The picture's images are drawn by the resource names given
+  // (one per image; an empty name leaves the image out).
+  std::string Content(const std::vector<std::string>& imageNames, std::vector<std::string>& baseFonts) const;
 
  private:
   const TMetafilePicture& FPicture;

@@ -524,6 +524,7 @@ void TMetafilePlayer::TextOut(TMetaPoint reference, const std::u32string& text, 
 
   TMetaText line;
   line.ShapesBefore = FPicture.Shapes.size();
+  line.Sequence = FSequence++;
   line.Clip = FState.Clip;
   line.Characters = text;
   line.Size = font.Height < 0   ? -font.Height * yLength
@@ -706,6 +707,60 @@ void TMetafilePlayer::SelectClipRegion(const std::vector<std::array<double, 4>>&
   }
   if (region.Path.Empty()) return;
   AddClip(std::move(region), mode == 5);
+}
+
+void TMetafilePlayer::StretchBitmap(TDIBitmap bitmap, double x, double y, double width, double height,
+                                    std::int64_t sourceX, std::int64_t sourceY, std::int64_t sourceWidth,
+                                    std::int64_t sourceHeight) {
+  if (FInPath || bitmap.Empty() || width == 0 || height == 0) return;
+  bitmap.ConvertTo24();
+  // The source rectangle within the bitmap.
+  const std::int64_t left = std::clamp<std::int64_t>(sourceX, 0, bitmap.Width());
+  const std::int64_t top = std::clamp<std::int64_t>(sourceY, 0, bitmap.Height());
+  const std::int64_t right = std::clamp<std::int64_t>(sourceX + std::max<std::int64_t>(sourceWidth, 0), left, bitmap.Width());
+  const std::int64_t bottom =
+      std::clamp<std::int64_t>(sourceY + std::max<std::int64_t>(sourceHeight, 0), top, bitmap.Height());
+  if (right <= left || bottom <= top) return;
+  if ((right - left) * (bottom - top) > kMaxMetafileImagePixels - FImagePixels) {
+    FOverflowed = true;
+    return;
+  }
+  FImagePixels += (right - left) * (bottom - top);
+  TMetaImage image;
+  if (left != 0 || top != 0 || right != bitmap.Width() || bottom != bitmap.Height()) {
+    if (!image.Bitmap.Reset(static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top), 24)) {
+      return;
+    }
+    for (std::int64_t row = top; row < bottom; ++row) {
+      const std::uint8_t* in = bitmap.Row(static_cast<std::int32_t>(row)) + left * 3;
+      std::copy(in, in + (right - left) * 3, image.Bitmap.Row(static_cast<std::int32_t>(row - top)));
+    }
+  } else {
+    image.Bitmap = std::move(bitmap);
+  }
+  const TMetaPoint corner = ToDevice({x, y});
+  const TMetaPoint topRight = ToDevice({x + width, y}), bottomLeft = ToDevice({x, y + height});
+  image.Corner = corner;
+  image.Right = {topRight.X - corner.X, topRight.Y - corner.Y};
+  image.Down = {bottomLeft.X - corner.X, bottomLeft.Y - corner.Y};
+  if (!FinitePoint(image.Corner) || !FinitePoint(image.Right) || !FinitePoint(image.Down)) return;
+  image.ShapesBefore = FPicture.Shapes.size();
+  image.Sequence = FSequence++;
+  image.Clip = FState.Clip;
+  FPicture.Images.push_back(std::move(image));
+}
+
+void TMetafilePlayer::PatternBlit(double x, double y, double width, double height, std::uint32_t rasterOperation) {
+  constexpr std::uint32_t kPatternCopy = 0x00F00021, kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
+  std::optional<TMetaColour> colour;
+  if (rasterOperation == kPatternCopy) colour = CurrentFill();
+  if (rasterOperation == kBlackness) colour = TMetaColour{0, 0, 0};
+  if (rasterOperation == kWhiteness) colour = TMetaColour{255, 255, 255};
+  if (!colour || FInPath || !Count(4)) return;
+  const TMetaPoint corners[] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+  TMetaPath path;
+  AddPolyline(path, corners, true);
+  Paint(std::move(path), colour, std::nullopt);
 }
 
 void TMetafilePlayer::BeginPath() {

@@ -24,6 +24,8 @@ namespace pdf {
 inline constexpr std::size_t kMaxMetafileObjects = 65536;
 inline constexpr std::size_t kMaxMetafileSavedStates = 4096;
 inline constexpr std::size_t kMaxMetafilePoints = std::size_t{1} << 23;
+// Most pixels all the bitmaps of one picture may hold together.
+inline constexpr std::int64_t kMaxMetafileImagePixels = std::int64_t{1} << 25;
 
 // Map modes (SetMapMode).
 inline constexpr std::int32_t kMapText = 1;
@@ -159,6 +161,15 @@ class TMetafilePlayer {
   void TextOut(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances,
                std::uint32_t options, const std::optional<std::array<double, 4>>& rectangle);
 
+  // A bitmap stretched over the destination rectangle (logical units;
+  // negative sizes mirror it). The source part is cut out first: x, y,
+  // width, height in pixels from the top left, clamped to the bitmap.
+  void StretchBitmap(TDIBitmap bitmap, double x, double y, double width, double height, std::int64_t sourceX,
+                     std::int64_t sourceY, std::int64_t sourceWidth, std::int64_t sourceHeight);
+  // A rectangle painted by a raster operation without a source bitmap:
+  // the brush (pattern copy), black or white; other operations are skipped.
+  void PatternBlit(double x, double y, double width, double height, std::uint32_t rasterOperation);
+
   void BeginPath();
   void EndPath();
   void AbortPath();
@@ -232,6 +243,8 @@ class TMetafilePlayer {
   bool FFigureOpen = false;
   TMetaPath FPath;
   std::size_t FPointCount = 0;
+  std::int64_t FImagePixels = 0;
+  std::size_t FSequence = 0;
   bool FOverflowed = false;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/base/byte_stream.h"
+#include "pdf/images/bmp_reader.h"
 #include "pdf/images/image_format.h"
 #include "pdf/images/metafile_player.h"
 
@@ -87,6 +88,55 @@ std::u16string FaceName(Read read) {
   return name;
 }
 
+// A device-independent bitmap (information header and colour table, then
+// the bits) as the bitmap file our BMP reader takes. False when it cannot
+// be read; the record then draws nothing.
+bool DecodeDib(std::string_view info, std::string_view bits, TDIBitmap& bitmap) {
+  if (info.size() < 12) return false;
+  std::string file = "BM";
+  const auto put32 = [&file](std::size_t value) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put32(14 + info.size() + bits.size());
+  put32(0);
+  put32(14 + info.size());
+  file.append(info);
+  file.append(bits);
+  return ReadBmp(file, bitmap);
+}
+
+// The size of a packed DIB's information header with its masks and colour
+// table; 0 when the header is not one we know or the DIB is too short.
+std::size_t PackedDibInfoSize(std::string_view dib) {
+  const TFields f(dib);
+  const std::uint32_t header = f.U32(0);
+  std::uint64_t size = 0;
+  if (header == 12) {
+    const std::uint16_t bits = f.U16(10);
+    size = 12 + (bits <= 8 ? (std::uint64_t{1} << bits) * 3 : 0);
+  } else if (header >= 40 && header <= 124) {
+    const std::uint16_t bits = f.U16(14);
+    const std::uint32_t compression = f.U32(16), used = f.U32(32);
+    const std::uint64_t colours = used != 0 ? used : bits <= 8 ? std::uint64_t{1} << bits : 0;
+    const std::uint64_t masks = header == 40 && compression == 3 ? 12 : header == 40 && compression == 6 ? 16 : 0;
+    size = header + masks + colours * 4;
+  }
+  return size != 0 && size <= dib.size() ? static_cast<std::size_t>(size) : 0;
+}
+
+// The height a DIB's header gives: positive for rows stored bottom-up.
+std::int32_t DibHeight(std::string_view info) {
+  const TFields f(info);
+  return f.U32(0) == 12 ? f.U16(6) : f.S32(8);
+}
+
+// Source rows counted from the bottom of a bottom-up DIB, as the
+// stretching records count them, turned into rows from the top.
+std::int64_t SourceTop(std::string_view info, std::int64_t y, std::int64_t height) {
+  const std::int32_t rows = DibHeight(info);
+  return rows > 0 ? rows - y - height : y;
+}
+
 // ---------------------------------------------------------------- WMF
 
 constexpr std::size_t kPlaceableHeaderSize = 22;
@@ -129,6 +179,10 @@ enum : std::uint16_t {
   kWmfRectangle = 0x041B,
   kWmfPolyPolygon = 0x0538,
   kWmfExcludeClipRect = 0x0415,
+  kWmfPatBlt = 0x061D,
+  kWmfDibBitBlt = 0x0940,
+  kWmfDibStretchBlt = 0x0B41,
+  kWmfStretchDib = 0x0F43,
   kWmfIntersectClipRect = 0x0416,
   kWmfArc = 0x0817,
   kWmfPie = 0x081A,
@@ -225,6 +279,31 @@ bool PlayWmfExtTextOut(TMetafilePlayer& player, const TWmfRecord& r) {
   return true;
 }
 
+// The bitmap records: raster operation, source and destination, then a
+// packed DIB. The variants without a bitmap draw nothing here.
+bool PlayWmfBitmap(TMetafilePlayer& player, std::uint16_t function, const TWmfRecord& r) {
+  const std::size_t words = function == kWmfStretchDib ? 11 : function == kWmfDibStretchBlt ? 10 : 8;
+  if (!r.HasWords(words)) return false;
+  const std::string_view dib = r.Bytes().substr(words * 2);
+  const std::size_t infoSize = PackedDibInfoSize(dib);
+  TDIBitmap bitmap;
+  if (infoSize == 0 || !DecodeDib(dib.substr(0, infoSize), dib.substr(infoSize), bitmap)) return true;
+  const std::string_view info = dib.substr(0, infoSize);
+  switch (function) {
+    case kWmfStretchDib:
+      player.StretchBitmap(std::move(bitmap), r.S(10), r.S(9), r.S(8), r.S(7), r.S(6),
+                           SourceTop(info, r.S(5), r.S(3)), r.S(4), r.S(3));
+      break;
+    case kWmfDibStretchBlt:
+      player.StretchBitmap(std::move(bitmap), r.S(9), r.S(8), r.S(7), r.S(6), r.S(5), r.S(4), r.S(3), r.S(2));
+      break;
+    default:  // DIB bit-block transfer: the source is as large as the destination
+      player.StretchBitmap(std::move(bitmap), r.S(7), r.S(6), r.S(5), r.S(4), r.S(3), r.S(2), r.S(5), r.S(4));
+      break;
+  }
+  return true;
+}
+
 // Plays one record; false when its parameters are missing.
 bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRecord& r) {
   // Parameter words each known record needs.
@@ -242,7 +321,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfRectangle: case kWmfExcludeClipRect: case kWmfIntersectClipRect:
       need = 4; break;
     case kWmfCreatePenIndirect: case kWmfCreateFontIndirect: need = 5; break;
-    case kWmfRoundRect: need = 6; break;
+    case kWmfRoundRect: case kWmfPatBlt: need = 6; break;
     case kWmfArc: case kWmfPie: case kWmfChord: need = 8; break;
     default: break;
   }
@@ -268,6 +347,10 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfRectangle: player.Rectangle(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfEllipse: player.Ellipse(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfIntersectClipRect: player.IntersectClipRect(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfPatBlt:
+      player.PatternBlit(r.S(5), r.S(4), r.S(3), r.S(2), std::uint32_t{r.U(0)} | (std::uint32_t{r.U(1)} << 16));
+      break;
+    case kWmfStretchDib: case kWmfDibStretchBlt: case kWmfDibBitBlt: return PlayWmfBitmap(player, function, r);
     case kWmfExcludeClipRect: player.ExcludeClipRect(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfRoundRect: player.RoundRect(r.S(5), r.S(4), r.S(3), r.S(2), r.S(1), r.S(0)); break;
     // End point, start point and box, each stored last to first.
@@ -307,7 +390,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfDibCreatePatternBrush: case kWmfCreateFontIndirect: case kWmfCreatePalette: case kWmfCreateRegion:
       CreateWmfObject(player, function, r);
       break;
-    default: break;  // drawing we do not keep: bitmaps, regions
+    default: break;  // drawing we do not keep: regions, escapes
   }
   return true;
 }
@@ -371,6 +454,9 @@ enum : std::uint32_t {
   kEmrSelectClipPath = 67,
   kEmrAbortPath = 68,
   kEmrExtSelectClipRgn = 75,
+  kEmrBitBlt = 76,
+  kEmrStretchBlt = 77,
+  kEmrStretchDiBits = 81,
   kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutA = 83,
   kEmrExtTextOutW = 84,
@@ -502,9 +588,47 @@ bool PlayEmfClipRegion(TMetafilePlayer& player, const TFields& r) {
   return true;
 }
 
+// The bitmap header and bits a record points at; false when they lie
+// outside the record.
+bool EmfDib(const TFields& r, std::string_view record, std::size_t fieldsAt, std::string_view& info,
+            std::string_view& bits) {
+  const std::size_t infoAt = r.U32(fieldsAt), infoSize = r.U32(fieldsAt + 4);
+  const std::size_t bitsAt = r.U32(fieldsAt + 8), bitsSize = r.U32(fieldsAt + 12);
+  if (infoAt > record.size() || infoSize > record.size() - infoAt) return false;
+  if (bitsAt > record.size() || bitsSize > record.size() - bitsAt) return false;
+  info = record.substr(infoAt, infoSize);
+  bits = record.substr(bitsAt, bitsSize);
+  return true;
+}
+
+// StretchDIBits, BitBlt and StretchBlt. The transfers without a source
+// bitmap paint their rectangle by the raster operation.
+bool PlayEmfBitmap(TMetafilePlayer& player, std::uint32_t type, const TFields& r, std::string_view record) {
+  std::string_view info, bits;
+  TDIBitmap bitmap;
+  if (type == kEmrStretchDiBits) {
+    if (!EmfDib(r, record, 48, info, bits)) return false;
+    if (!DecodeDib(info, bits, bitmap)) return true;
+    player.StretchBitmap(std::move(bitmap), r.S32(24), r.S32(28), r.S32(72), r.S32(76), r.S32(32),
+                         SourceTop(info, r.S32(36), r.S32(44)), r.S32(40), r.S32(44));
+    return true;
+  }
+  const double x = r.S32(24), y = r.S32(28), width = r.S32(32), height = r.S32(36);
+  if (r.U32(88) == 0) {
+    player.PatternBlit(x, y, width, height, r.U32(40));
+    return true;
+  }
+  if (!EmfDib(r, record, 84, info, bits)) return false;
+  if (!DecodeDib(info, bits, bitmap)) return true;
+  const bool stretch = type == kEmrStretchBlt;
+  player.StretchBitmap(std::move(bitmap), x, y, width, height, r.S32(44), r.S32(48),
+                       stretch ? r.S32(100) : r.S32(32), stretch ? r.S32(104) : r.S32(36));
+  return true;
+}
+
 // Plays one record (its whole bytes, type and size included); false when
 // it is shorter than its fields.
-bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
+bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r, std::string_view record) {
   std::size_t need = 8;
   switch (type) {
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
@@ -525,6 +649,9 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrModifyWorldTransform: need = 36; break;
     case kEmrExtCreatePen: need = 48; break;
     case kEmrExtTextOutA: case kEmrExtTextOutW: need = 76; break;
+    case kEmrStretchDiBits: need = 80; break;
+    case kEmrBitBlt: need = 100; break;
+    case kEmrStretchBlt: need = 108; break;
     case kEmrExtCreateFontIndirectW: need = 104; break;
     default: break;
   }
@@ -604,7 +731,8 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrIntersectClipRect: player.IntersectClipRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrExcludeClipRect: player.ExcludeClipRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrExtSelectClipRgn: return PlayEmfClipRegion(player, r);
-    default: break;  // drawing we do not keep: bitmaps, regions
+    case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt: return PlayEmfBitmap(player, type, r, record);
+    default: break;  // drawing we do not keep: region objects, escapes
   }
   return true;
 }
@@ -704,7 +832,8 @@ bool ReadEmf(std::string_view file, TMetafilePicture& picture) {
     const std::uint32_t type = head.U32(at), bytes = head.U32(at + 4);
     if (bytes < 8 || bytes > file.size() - at) return false;
     if (type == kEmrEof) break;
-    if (!PlayEmfRecord(player, type, TFields(file.substr(at, bytes)))) return false;
+    const std::string_view record = file.substr(at, bytes);
+    if (!PlayEmfRecord(player, type, TFields(record), record)) return false;
     if (player.Overflowed()) return false;
     at += bytes;
   }

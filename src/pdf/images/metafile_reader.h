@@ -6,9 +6,10 @@
 // the platform replays it onto an enhanced metafile: into a device space of
 // its bounding box, where one logical unit of the header's box is one
 // device unit. Text is kept as lines of characters placed one by one,
-// arcs as cubic curves; clipping by rectangles, paths and regions of
-// rectangles is kept. Records that draw nothing we keep (bitmaps,
-// palettes, region objects) are skipped.
+// arcs as cubic curves, bitmaps (DIBs of the stretching and block
+// transfer records) as pictures stretched over their rectangles; clipping
+// by rectangles, paths and regions of rectangles is kept. Records that
+// draw nothing we keep (palettes, region objects, escapes) are skipped.
 
 #include <cstddef>
 #include <string_view>

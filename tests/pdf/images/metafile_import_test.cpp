@@ -316,6 +316,42 @@ TEST(MetafileImport, FormClipsInSavedStates) {
   EXPECT_NE(data.find("W*\nn\n1 0 0 rg\n" + whole + "Q\nQ\n"), std::string::npos) << data;
 }
 
+TEST(MetafileImport, BitmapsInFormsAndDrawnBitmaps) {
+  const std::uint32_t red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255), white = Rgb(255, 255, 255);
+  const std::string info = testsupport::DibInfo24(2, 2);
+  const std::string bits = testsupport::DibBits24(2, 2, {red, green, blue, white});
+  // An inch on a 96 dpi device; the bitmap's pixels become 24-unit
+  // squares at (24, 24).
+  const std::string file =
+      EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 1).StretchDIBits(24, 24, 48, 48, 0, 0, 2, 2, info, bits).Finish();
+
+  const Imported drawn = Import(file, -1);
+  ASSERT_TRUE(drawn.loaded);
+  EXPECT_EQ(drawn.data, Expected(96, 96, {{24, 24, 48, 48, red}, {48, 24, 72, 48, green}, {24, 48, 48, 72, blue},
+                                          {48, 48, 72, 72, white}}));
+
+  // As a form: the bitmap is an image XObject published first and listed
+  // in the form's resources; the content places its unit square.
+  TPDFStructure factory;
+  std::vector<TPDFObject*> published;
+  factory.OnMakeIndirect = [&](TPDFObject& object) {
+    published.push_back(&object);
+    return TPDFIndirectNumber{static_cast<std::int32_t>(published.size()), 0};
+  };
+  TPDFImage image(factory, "VexloIm0000cafe", nullptr);
+  TMemoryStream stream(file);
+  ASSERT_TRUE(image.LoadImage(stream, 0));
+  ASSERT_EQ(published.size(), 2u);
+  ASSERT_EQ(image.FormImages().size(), 1u);
+  const std::string name = image.FormImages()[0]->ResourceName();
+  EXPECT_EQ(PdfAs<TPDFStream>(published[0])->Dictionary(), image.FormImages()[0]->XObjectDict());
+  std::string dictionary;
+  image.XObjectDict()->AppendPdfText(dictionary);
+  EXPECT_NE(dictionary.find("/XObject <<\n/" + name + " 1 0 R"), std::string::npos) << dictionary;
+  const std::string content = PdfAs<TPDFStream>(published[1])->GetDecodedData();
+  EXPECT_NE(content.find("q\n500 0 0 500 250 250 cm\n/" + name + " Do\nQ\n"), std::string::npos) << content;
+}
+
 TEST(MetafileImport, DamagedMetafilesPublishNothing) {
   const std::string wmf = WmfRectangle(144, 72, 72);
   const std::string emf = EmfRectangle(2540, 2540);

@@ -814,5 +814,110 @@ TEST(MetafileReader, WmfClipRectangles) {
   EXPECT_EQ(picture.Clips[1].size(), 2u);
 }
 
+// ---------------------------------------------------------------- bitmaps
+
+// The colours of a 24-bit bitmap, row by row from the top, as colour
+// references.
+std::vector<std::uint32_t> Colours(const TDIBitmap& bitmap) {
+  std::vector<std::uint32_t> colours;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      const std::uint8_t* p = bitmap.Row(y) + x * 3;
+      colours.push_back(Rgb(p[2], p[1], p[0]));
+    }
+  }
+  return colours;
+}
+
+TEST(MetafileReader, StretchedBitmaps) {
+  // Two by two: red, green over blue, white.
+  const std::uint32_t white = Rgb(255, 255, 255);
+  const std::vector<std::uint32_t> quad = {kRedRef, kGreenRef, kBlueRef, white};
+  const std::string info = testsupport::DibInfo24(2, 2), bits = testsupport::DibBits24(2, 2, quad);
+  struct Case {
+    const char* name;
+    std::string file;
+    TMetaPoint corner, right, down;
+    std::vector<std::uint32_t> colours;
+  };
+  const Case cases[] = {
+      {"EMF StretchDIBits", Emf().StretchDIBits(10, 20, 40, 30, 0, 0, 2, 2, info, bits).Finish(),
+       {10, 20}, {40, 0}, {0, 30}, quad},
+      // The source rectangle of a bottom-up DIB counts from the bottom:
+      // (1, 0) is its lower right pixel.
+      {"EMF StretchDIBits, one pixel", Emf().StretchDIBits(10, 20, 40, 30, 1, 0, 1, 1, info, bits).Finish(),
+       {10, 20}, {40, 0}, {0, 30}, {white}},
+      {"EMF StretchDIBits, mirrored", Emf().StretchDIBits(50, 20, -40, 30, 0, 0, 2, 2, info, bits).Finish(),
+       {50, 20}, {-40, 0}, {0, 30}, quad},
+      // A block transfer's source counts from the top.
+      {"EMF BitBlt", Emf().BitBltDib(10, 20, 1, 1, 1, 0, info, bits).Finish(), {10, 20}, {1, 0}, {0, 1}, {kGreenRef}},
+      {"WMF StretchDIB", WmfWriter(0, 0, 100, 100, 100, 1).StretchDib(10, 20, 40, 30, 0, 1, 2, 1, info + bits).Finish(),
+       {10, 20}, {40, 0}, {0, 30}, {kRedRef, kGreenRef}},
+      {"WMF DIBBitBlt", WmfWriter(0, 0, 100, 100, 100, 1).DibBitBlt(10, 20, 2, 1, 0, 1, info + bits).Finish(),
+       {10, 20}, {2, 0}, {0, 1}, {kBlueRef, white}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TMetafilePicture picture = Read(c.file);
+    ASSERT_EQ(picture.Images.size(), 1u);
+    const TMetaImage& image = picture.Images[0];
+    EXPECT_EQ(image.Corner, c.corner);
+    EXPECT_EQ(image.Right, c.right);
+    EXPECT_EQ(image.Down, c.down);
+    EXPECT_EQ(Colours(image.Bitmap), c.colours);
+  }
+}
+
+TEST(MetafileReader, TextsAndImagesKeepTheirOrder) {
+  const std::string info = testsupport::DibInfo24(1, 1), bits = testsupport::DibBits24(1, 1, {kRedRef});
+  const TMetafilePicture picture = Read(Emf()
+                                            .ExtTextOutW(0, 0, u"a", {})
+                                            .StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, info, bits)
+                                            .ExtTextOutW(0, 0, u"b", {})
+                                            .Rectangle(0, 0, 1, 1)
+                                            .StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, info, bits)
+                                            .Finish());
+  std::string order;
+  ForEachInOrder(
+      picture, [&](const TMetaShape&) { order += 'S'; }, [&](const TMetaText& text) { order += char(text.Characters[0]); },
+      [&](const TMetaImage&) { order += 'I'; });
+  EXPECT_EQ(order, "aIbSI");
+}
+
+TEST(MetafileReader, TransfersWithoutBitmaps) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .CreateBrush(1, 0, kRedRef)
+                                            .SelectObject(1)
+                                            .BitBlt(0, 0, 10, 10, 0x00F00021)  // the brush
+                                            .BitBlt(0, 0, 10, 10, 0x00000042)  // black
+                                            .BitBlt(0, 0, 10, 10, 0x00FF0062)  // white
+                                            .BitBlt(0, 0, 10, 10, 0x00550009)  // inverts: not kept
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 3u);
+  EXPECT_EQ(picture.Shapes[0].Fill, kRed);
+  EXPECT_EQ(picture.Shapes[1].Fill, (TMetaColour{0, 0, 0}));
+  EXPECT_EQ(picture.Shapes[2].Fill, (TMetaColour{255, 255, 255}));
+  EXPECT_FALSE(picture.Shapes[0].Stroke);
+  const TMetafilePicture wmf =
+      Read(WmfWriter(0, 0, 100, 100, 100, 1).PatBlt(0, 0, 10, 10, 0x00000042).Finish());
+  ASSERT_EQ(wmf.Shapes.size(), 1u);
+  EXPECT_EQ(wmf.Shapes[0].Fill, (TMetaColour{0, 0, 0}));
+}
+
+TEST(MetafileReader, DamagedBitmaps) {
+  const std::string info = testsupport::DibInfo24(2, 2);
+  const std::string bits = testsupport::DibBits24(2, 2, {kRedRef, kRedRef, kRedRef, kRedRef});
+  TMetafilePicture picture;
+  // Bits cut short: the picture stays, without the bitmap.
+  ASSERT_TRUE(ReadMetafile(Emf().StretchDIBits(0, 0, 4, 4, 0, 0, 2, 2, info, bits.substr(0, 10)).Rectangle(0, 0, 1, 1).Finish(),
+                           picture));
+  EXPECT_TRUE(picture.Images.empty());
+  EXPECT_EQ(picture.Shapes.size(), 1u);
+  // The bits said to lie beyond the record: the record is damaged.
+  std::string beyond = Emf().StretchDIBits(0, 0, 4, 4, 0, 0, 2, 2, info, bits).Finish();
+  beyond[88 + 60] = 100;
+  EXPECT_FALSE(ReadMetafile(beyond, picture));
+}
+
 }  // namespace
 }  // namespace pdf

@@ -1,5 +1,5 @@
 // Imported metafiles as outside readers see them: a WMF and three EMFs
-// (one with text, one clipped) made by our metafile writer, imported as a
+// (one with text and a bitmap, one clipped) made by our metafile writer, imported as a
 // form XObject (option 0) and as a drawn bitmap (option -1), on a page of
 // their own and through the facade;
 // qpdf checks each file, and every pixel that poppler and mupdf render away
@@ -136,10 +136,14 @@ const std::vector<Area> kMappedAreas = {
 };
 
 // Text: "MW" in bold Arial, an em of 60 units, on the baseline at
-// (20, 80), beside a red square. Glyph shapes differ between fonts, so the
-// text is checked as ink inside its box, and white all around it.
+// (20, 80), beside a red square and a bitmap of two by two pixels stretched
+// over 48 by 32 units. Glyph shapes differ between fonts, so the text is
+// checked as ink inside its box, and white all around it.
 std::string TextEmf() {
+  const std::string info = testsupport::DibInfo24(2, 2);
+  const std::string bits = testsupport::DibBits24(2, 2, {kRed, kGreen, kBlue, kBlack});
   return EmfWriter(0, 0, 5080, 2540, 960, 960, 254, 254, 3)
+      .StretchDIBits(144, 56, 48, 32, 0, 0, 2, 2, info, bits)
       .CreateFont(1, -60, 0, 700, false, 0, u"Arial")
       .SelectObject(1)
       .SetTextAlign(24)
@@ -151,7 +155,9 @@ std::string TextEmf() {
       .Finish();
 }
 
-const std::vector<Area> kTextAreas = {{Area::Box, 140, 10, 180, 50, kRed}};
+const std::vector<Area> kTextAreas = {{Area::Box, 140, 10, 180, 50, kRed},  {Area::Box, 144, 56, 168, 72, kRed},
+                                      {Area::Box, 168, 56, 192, 72, kGreen}, {Area::Box, 144, 72, 168, 88, kBlue},
+                                      {Area::Box, 168, 72, 192, 88, kBlack}};
 // Cap height 0.72 em above the baseline; the two advances are 106 units.
 const std::vector<Area> kTextInk = {{Area::Box, 18, 34, 130, 82, kBlack}};
 
