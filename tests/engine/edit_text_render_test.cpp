@@ -366,6 +366,37 @@ TEST(EditTextLayout, AutoSizeFitsTheBoxToTheText) {
   }
 }
 
+// The border and background of a field that sizes itself follow the
+// fitted box, not the bounds in the tag.
+TEST(EditTextDraw, AutoSizedBoxIsWhereTheBorderGoes) {
+  if (!HaveDeviceFonts()) GTEST_SKIP() << "no device fonts installed";
+  EditText f;
+  f.bounds = {200, 1800, 100, 1100};  // pixels 10..90 × 5..55
+  f.border = true;
+  f.autoSize = true;
+  f.initialText = "Hi";
+  const auto layout = Lay(f);
+  const engine::RectTwips& b = layout->bounds;
+  ASSERT_LT(b.xmax, 1200) << "the box shrank to the text";
+  ASSERT_LT(b.ymax, 800);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 60);
+  cairo_t* cr = cairo_create(surface);
+  engine::DrawEditText(cr, f, *layout, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform());
+  cairo_surface_flush(surface);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            y * cairo_image_surface_get_stride(surface))[x];
+  };
+  const int right = static_cast<int>(std::lround(b.xmax / 20.0)), bottom = static_cast<int>(std::lround(b.ymax / 20.0));
+  EXPECT_EQ(at(right, 8), 0xFF000000u) << "right border at " << right;
+  EXPECT_EQ(at(12, bottom), 0xFF000000u) << "bottom border at " << bottom;
+  EXPECT_EQ(at(right + 2, 8), 0u);
+  EXPECT_EQ(at(12, bottom + 2), 0u);
+  EXPECT_EQ(at(89, 54), 0u) << "nothing at the tag's own corner";
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 // Extreme bounds and a very tall text: the fitted box saturates at the
 // limits of its integers instead of wrapping around.
 TEST(EditTextLayout, AutoSizeSaturatesAtExtremeBounds) {
