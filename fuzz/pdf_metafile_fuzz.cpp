@@ -60,8 +60,9 @@ std::string EmfHeader(std::uint8_t objects) {
 }
 
 void UsePicture(const pdf::TMetafilePicture& picture) {
-  std::vector<std::string> fonts;
-  const std::string content = pdf::TPDFMetafile(picture, 2, 1).Content(fonts);
+  std::vector<std::string> images, fonts;
+  for (std::size_t i = 0; i < picture.Images.size(); ++i) images.push_back("Im" + std::to_string(i));
+  const std::string content = pdf::TPDFMetafile(picture, 2, 1).Content(images, fonts);
   if (content.empty()) std::abort();
   pdf::TDIBitmap bitmap;
   if (!pdf::DrawMetafile(picture, 48, 24, bitmap)) std::abort();
