@@ -241,6 +241,24 @@ EmfWriter& EmfWriter::BitBltDib(int x, int y, int w, int h, int sx, int sy, cons
   return Record(76, payload + info + bits);
 }
 
+EmfWriter& EmfWriter::SetMiterLimit(float limit) {
+  std::string payload;
+  PutFloat(payload, limit);
+  return Record(58, payload);
+}
+
+EmfWriter& EmfWriter::PolyDraw(const MetaPoints& points, const std::vector<std::uint8_t>& types) {
+  std::string payload(16, '\0');
+  Put32(payload, static_cast<std::uint32_t>(points.size()));
+  for (const auto& [x, y] : points) {
+    Put32(payload, static_cast<std::uint32_t>(x));
+    Put32(payload, static_cast<std::uint32_t>(y));
+  }
+  for (std::uint8_t type : types) payload.push_back(static_cast<char>(type));
+  payload.resize((payload.size() + 3) / 4 * 4, '\0');
+  return Record(56, payload);
+}
+
 EmfWriter& EmfWriter::AngleArc(int x, int y, int radius, float start, float sweep) {
   std::string payload;
   for (int value : {x, y, radius}) Put32(payload, static_cast<std::uint32_t>(value));

@@ -154,6 +154,10 @@ class EmfWriter {
     return Values(type, {l, t, r, b, xs, ys, xe, ye});
   }
   EmfWriter& SetArcDirection(int direction) { return Values(57, {direction}); }
+  EmfWriter& SetMiterLimit(float limit);
+  EmfWriter& SetPixelV(int x, int y, std::uint32_t colour) { return Values(15, {x, y, colour}); }
+  // PolyDraw (56) with 32-bit points, one type byte each.
+  EmfWriter& PolyDraw(const MetaPoints& points, const std::vector<std::uint8_t>& types);
   EmfWriter& AngleArc(int x, int y, int radius, float start, float sweep);
   EmfWriter& BeginPath() { return Values(59, {}); }
   EmfWriter& EndPath() { return Values(60, {}); }

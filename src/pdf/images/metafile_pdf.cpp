@@ -47,6 +47,7 @@ struct TWrittenState {
   std::optional<double> Width;
   std::optional<TMetaCap> Cap;
   std::optional<TMetaJoin> Join;
+  std::optional<double> MiterLimit;
   std::optional<std::string> Dash;
 };
 
@@ -228,6 +229,11 @@ std::string TPDFMetafile::Content(const std::vector<std::string>& imageNames, st
         out.Number(JoinOperand(stroke.Join));
         out.Operator("j");
         state.Join = stroke.Join;
+      }
+      if (stroke.Join == TMetaJoin::Miter && state.MiterLimit.value_or(10) != stroke.MiterLimit) {
+        out.Number(stroke.MiterLimit);
+        out.Operator("M");
+        state.MiterLimit = stroke.MiterLimit;
       }
       std::string dash = "[";
       for (double length : DashPattern(stroke.Dash)) dash += FormatPdfNumber(length * width, kPrecision) + " ";

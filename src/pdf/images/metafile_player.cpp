@@ -268,6 +268,7 @@ std::optional<TMetaStroke> TMetafilePlayer::CurrentStroke() const {
   const double pixel = FPicture.DeviceUnitsPerInch / kScreenDpi;
   TMetaStroke stroke;
   stroke.Colour = pen.Colour;
+  stroke.MiterLimit = FState.MiterLimit;
   stroke.Width = std::max(std::abs(pen.Width) * scale, pixel);
   if (!std::isfinite(stroke.Width)) return std::nullopt;
   // Styles 1 to 4 dash; a plain pen wider than one logical unit draws solid.
@@ -455,6 +456,65 @@ void TMetafilePlayer::PolyBezierTo(std::span<const TMetaPoint> points) {
     path.MoveTo(ToDevice(from));
     addCurves(path);
   });
+}
+
+void TMetafilePlayer::PolyDraw(std::span<const TMetaPoint> points, std::span<const std::uint8_t> types) {
+  constexpr std::uint8_t kClose = 1, kLine = 2, kBezier = 4, kMove = 6;
+  if (points.empty() || types.size() != points.size() || !Count(points.size() + 1)) return;
+  // The figures go into the open path, or into a path of their own that
+  // the pen strokes.
+  TMetaPath own;
+  TMetaPath& path = FInPath ? FPath : own;
+  bool open = FInPath && FFigureOpen;
+  TMetaPoint current = FState.Current;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::uint8_t kind = types[i] & static_cast<std::uint8_t>(~kClose);
+    if (kind == kMove) {
+      path.MoveTo(ToDevice(points[i]));
+      open = true;
+    } else {
+      if (!open) path.MoveTo(ToDevice(current));
+      open = true;
+      if (kind == kBezier && i + 2 < points.size() && (types[i + 1] & ~kClose) == kBezier &&
+          (types[i + 2] & ~kClose) == kBezier) {
+        path.CurveTo(ToDevice(points[i]), ToDevice(points[i + 1]), ToDevice(points[i + 2]));
+        i += 2;
+      } else if (kind == kLine || kind == kBezier) {
+        path.LineTo(ToDevice(points[i]));
+      } else {
+        continue;  // an unknown type: the point is left out
+      }
+    }
+    current = points[i];
+    if (types[i] & kClose) {
+      path.Close();
+      open = false;
+    }
+  }
+  FState.Current = current;
+  if (FInPath) {
+    FFigureOpen = open;
+    return;
+  }
+  Paint(std::move(own), std::nullopt, CurrentStroke());
+}
+
+void TMetafilePlayer::SetPixel(TMetaPoint p, TMetaColour colour) {
+  if (FInPath || !Count(4)) return;
+  // One device pixel of the 96 dpi screen, from the point's corner.
+  const TMetaPoint corner = ToDevice(p);
+  const double pixel = FPicture.DeviceUnitsPerInch / kScreenDpi;
+  TMetaPath path;
+  path.MoveTo(corner);
+  path.LineTo({corner.X + pixel, corner.Y});
+  path.LineTo({corner.X + pixel, corner.Y + pixel});
+  path.LineTo({corner.X, corner.Y + pixel});
+  path.Close();
+  Paint(std::move(path), colour, std::nullopt);
+}
+
+void TMetafilePlayer::SetMiterLimit(double limit) {
+  if (std::isfinite(limit) && limit >= 1) FState.MiterLimit = std::min(limit, 1000.0);
 }
 
 void TMetafilePlayer::Rectangle(double left, double top, double right, double bottom) {

@@ -138,6 +138,12 @@ class TMetafilePlayer {
   void PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::uint32_t> counts);
   void PolyBezier(std::span<const TMetaPoint> points);
   void PolyBezierTo(std::span<const TMetaPoint> points);
+  // Points each with its type: 6 move, 2 line, 4 Bézier (three points in
+  // a row), with 1 added to close the figure after the point.
+  void PolyDraw(std::span<const TMetaPoint> points, std::span<const std::uint8_t> types);
+  // One pixel in the colour.
+  void SetPixel(TMetaPoint p, TMetaColour colour);
+  void SetMiterLimit(double limit);
   void Rectangle(double left, double top, double right, double bottom);
   void RoundRect(double left, double top, double right, double bottom, double cornerWidth, double cornerHeight);
   void Ellipse(double left, double top, double right, double bottom);
@@ -213,6 +219,7 @@ class TMetafilePlayer {
     std::uint32_t TextAlign = 0;
     bool Clockwise = false;
     std::int32_t Clip = kNoClip;
+    double MiterLimit = 10;
   };
 
   TMetaMatrix PageTransform() const;

@@ -180,6 +180,7 @@ enum : std::uint16_t {
   kWmfPolyPolygon = 0x0538,
   kWmfExcludeClipRect = 0x0415,
   kWmfPatBlt = 0x061D,
+  kWmfSetPixel = 0x041F,
   kWmfDibBitBlt = 0x0940,
   kWmfDibStretchBlt = 0x0B41,
   kWmfStretchDib = 0x0F43,
@@ -318,7 +319,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfSetTextColor: case kWmfSetBkColor:
       need = 2; break;
     case kWmfCreateBrushIndirect: case kWmfScaleWindowExt: case kWmfScaleViewportExt: case kWmfEllipse:
-    case kWmfRectangle: case kWmfExcludeClipRect: case kWmfIntersectClipRect:
+    case kWmfRectangle: case kWmfExcludeClipRect: case kWmfIntersectClipRect: case kWmfSetPixel:
       need = 4; break;
     case kWmfCreatePenIndirect: case kWmfCreateFontIndirect: need = 5; break;
     case kWmfRoundRect: case kWmfPatBlt: need = 6; break;
@@ -347,6 +348,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfRectangle: player.Rectangle(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfEllipse: player.Ellipse(r.S(3), r.S(2), r.S(1), r.S(0)); break;
     case kWmfIntersectClipRect: player.IntersectClipRect(r.S(3), r.S(2), r.S(1), r.S(0)); break;
+    case kWmfSetPixel: player.SetPixel({double(r.S(3)), double(r.S(2))}, r.Colour(0)); break;
     case kWmfPatBlt:
       player.PatternBlit(r.S(5), r.S(4), r.S(3), r.S(2), std::uint32_t{r.U(0)} | (std::uint32_t{r.U(1)} << 16));
       break;
@@ -416,6 +418,7 @@ enum : std::uint32_t {
   kEmrSetViewportExtEx = 11,
   kEmrSetViewportOrgEx = 12,
   kEmrEof = 14,
+  kEmrSetPixelV = 15,
   kEmrSetMapMode = 17,
   kEmrSetPolyFillMode = 19,
   kEmrSetTextAlign = 22,
@@ -444,7 +447,9 @@ enum : std::uint32_t {
   kEmrCreatePalette = 49,
   kEmrLineTo = 54,
   kEmrArcTo = 55,
+  kEmrPolyDraw = 56,
   kEmrSetArcDirection = 57,
+  kEmrSetMiterLimit = 58,
   kEmrBeginPath = 59,
   kEmrEndPath = 60,
   kEmrCloseFigure = 61,
@@ -467,6 +472,7 @@ enum : std::uint32_t {
   kEmrPolylineTo16 = 89,
   kEmrPolyPolyline16 = 90,
   kEmrPolyPolygon16 = 91,
+  kEmrPolyDraw16 = 92,
   kEmrCreateMonoBrush = 93,
   kEmrCreateDibPatternBrushPt = 94,
   kEmrExtCreatePen = 95,
@@ -626,6 +632,20 @@ bool PlayEmfBitmap(TMetafilePlayer& player, std::uint32_t type, const TFields& r
   return true;
 }
 
+// PolyDraw(16): bounds, the count, the points, then one type byte each.
+bool PlayEmfPolyDraw(TMetafilePlayer& player, std::uint32_t type, const TFields& r) {
+  const bool small = type == kEmrPolyDraw16;
+  const std::size_t count = r.U32(24);
+  std::vector<TMetaPoint> points;
+  if (!EmfPoints(r, 28, count, small, points)) return false;
+  const std::size_t typesAt = 28 + count * (small ? 4 : 8);
+  if (count > r.Size() - typesAt) return false;
+  std::vector<std::uint8_t> types(count);
+  for (std::size_t i = 0; i < count; ++i) types[i] = r.U8(typesAt + i);
+  player.PolyDraw(points, types);
+  return true;
+}
+
 // Plays one record (its whole bytes, type and size included); false when
 // it is shorter than its fields.
 bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r, std::string_view record) {
@@ -634,12 +654,14 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
     case kEmrDeleteObject: case kEmrCreatePalette: case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt:
     case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
-    case kEmrSelectClipPath:
+    case kEmrSelectClipPath: case kEmrSetMiterLimit:
       need = 12; break;
     case kEmrExtSelectClipRgn: need = 16; break;
     case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
     case kEmrMoveToEx: case kEmrLineTo:
       need = 16; break;
+    case kEmrSetPixelV: need = 20; break;
+    case kEmrPolyDraw: case kEmrPolyDraw16: need = 28; break;
     case kEmrCreateBrushIndirect: case kEmrEllipse: case kEmrRectangle: case kEmrScaleViewportExtEx:
     case kEmrScaleWindowExtEx: case kEmrExcludeClipRect: case kEmrIntersectClipRect:
       need = 24; break;
@@ -720,6 +742,9 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     }
     case kEmrAngleArc: player.AngleArc({double(r.S32(8)), double(r.S32(12))}, r.U32(16), r.F32(20), r.F32(24)); break;
     case kEmrSetArcDirection: player.SetArcDirection(r.S32(8)); break;
+    case kEmrSetMiterLimit: player.SetMiterLimit(r.F32(8)); break;
+    case kEmrSetPixelV: player.SetPixel({double(r.S32(8)), double(r.S32(12))}, r.Colour(16)); break;
+    case kEmrPolyDraw: case kEmrPolyDraw16: return PlayEmfPolyDraw(player, type, r);
     case kEmrBeginPath: player.BeginPath(); break;
     case kEmrEndPath: player.EndPath(); break;
     case kEmrCloseFigure: player.CloseFigure(); break;

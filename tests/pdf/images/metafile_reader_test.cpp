@@ -919,5 +919,31 @@ TEST(MetafileReader, DamagedBitmaps) {
   EXPECT_FALSE(ReadMetafile(beyond, picture));
 }
 
+TEST(MetafileReader, PolyDrawPixelsAndMiterLimits) {
+  using S = TMetaSegment;
+  const TMetafilePicture picture = Read(Emf()
+                                            .ExtCreatePen(1, 0x10000 | 0x2000, 4, kBlueRef)
+                                            .SelectObject(1)
+                                            .SetMiterLimit(3)
+                                            .MoveToEx(7, 7)
+                                            .PolyDraw({{5, 5}, {0, 0}, {10, 0}, {10, 5}, {5, 10}, {0, 10}, {0, 5}},
+                                                      {2, 6, 2, 4, 4, 4, 2 | 1})
+                                            .SetPixelV(20, 30, kRedRef)
+                                            .Finish());
+  ASSERT_EQ(picture.Shapes.size(), 2u);
+  const TMetaShape& drawn = picture.Shapes[0];
+  // A line from the current position, a move, a line, a curve, a closing line.
+  EXPECT_EQ(drawn.Path.Segments, (std::vector<S>{S::Move, S::Line, S::Move, S::Line, S::Curve, S::Line, S::Close}));
+  EXPECT_EQ(drawn.Path.Points[0], (TMetaPoint{7, 7}));
+  EXPECT_FALSE(drawn.Fill);
+  ASSERT_TRUE(drawn.Stroke);
+  EXPECT_EQ(drawn.Stroke->Join, TMetaJoin::Miter);
+  EXPECT_EQ(drawn.Stroke->MiterLimit, 3);
+  // One pixel: 101.6 / 96 device units.
+  const TMetaShape& pixel = picture.Shapes[1];
+  EXPECT_EQ(pixel.Fill, kRed);
+  ExpectNear(pixel.Path.Points[2], {20 + 101.6 / 96, 30 + 101.6 / 96});
+}
+
 }  // namespace
 }  // namespace pdf
