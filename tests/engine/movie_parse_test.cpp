@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -133,6 +134,20 @@ TEST(MovieParse, OddButReadableLayouts) {
   EXPECT_EQ(truncated->Data().root.frames.size(), 1u);
   ASSERT_FALSE(truncated->Data().warnings.empty());
   EXPECT_NE(truncated->Data().warnings[0].find("remain"), std::string::npos) << truncated->Data().warnings[0];
+
+  // A file cut off, plain or inside its compressed body: the frames that
+  // arrived play and the warnings say how much of the file is missing.
+  for (Compression compression : {Compression::kNone, Compression::kZlib}) {
+    const Bytes whole = SampleMovie(compression).Build();
+    const Bytes half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    auto partial = engine::Movie::Parse(half);
+    const auto& warnings = partial->Data().warnings;
+    const bool saysCut = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.find("the movie data ends after") != std::string::npos && w.find("bytes its header declares") != std::string::npos;
+    });
+    EXPECT_TRUE(saysCut) << "compression " << static_cast<int>(compression);
+    EXPECT_TRUE(engine::Movie::Parse(whole)->Data().warnings.empty());
+  }
 
   // A damaged placement is skipped; the rest of the frame stays.
   SwfWriter damaged;

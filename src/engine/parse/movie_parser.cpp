@@ -175,6 +175,16 @@ class MovieParser {
       timeline.frames.push_back(std::move(current));
   }
 
+  // A body shorter than the header declares: the file was cut off (or its
+  // compressed data breaks off). Flash plays what arrived; the warning lets
+  // a caller say that the rest is missing.
+  void WarnAboutTruncation(std::size_t bodyBytes, std::uint32_t fileLength) {
+    const std::uint64_t declared = fileLength > 8 ? fileLength - 8u : 0u;
+    if (bodyBytes < declared)
+      data_.warnings.push_back("the movie data ends after " + std::to_string(bodyBytes + 8) + " of the " +
+                               std::to_string(fileLength) + " bytes its header declares");
+  }
+
  private:
   void Warn(int code, std::size_t at, const std::string& what) {
     if (data_.warnings.size() < 1000)
@@ -525,11 +535,19 @@ std::shared_ptr<Timeline> ReadButtonUpState(int code, BitReader& in) {
   return timeline;
 }
 
+namespace {
+
+// The file length of the 8-byte file header (little-endian, bytes 4..7).
+std::uint32_t DeclaredFileLength(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::uint32_t>(bytes[4]) | (static_cast<std::uint32_t>(bytes[5]) << 8) |
+         (static_cast<std::uint32_t>(bytes[6]) << 16) | (static_cast<std::uint32_t>(bytes[7]) << 24);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 8) throw MovieError("the file is too short to be a SWF movie (" + std::to_string(bytes.size()) + " bytes)");
-  const std::uint32_t fileLength = static_cast<std::uint32_t>(bytes[4]) | (static_cast<std::uint32_t>(bytes[5]) << 8) |
-                                   (static_cast<std::uint32_t>(bytes[6]) << 16) |
-                                   (static_cast<std::uint32_t>(bytes[7]) << 24);
+  const std::uint32_t fileLength = DeclaredFileLength(bytes);
   const std::string signature(bytes.begin(), bytes.begin() + 3);
   if (signature == "FWS") {
     if (bytes.size() - 8 > kMaxMovieBytes) throw MovieError("the movie is larger than the size limit");
@@ -556,6 +574,7 @@ std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes) {
   MovieParser parser(*data);
   parser.base_ = body.data();
   parser.ParseTags(in, data->root, false);
+  parser.WarnAboutTruncation(body.size(), DeclaredFileLength(bytes));
   return data;
 }
 
