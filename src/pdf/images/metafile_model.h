@@ -7,6 +7,7 @@
 // record readers (WMF and EMF alike) run the device-context state machine,
 // so window, viewport, map mode and world transform are already applied.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,8 @@ struct TMetaPoint {
   double Y = 0;
   bool operator==(const TMetaPoint&) const = default;
 };
+
+inline bool FinitePoint(TMetaPoint p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
 // A curve segment takes three points (two control points and its end);
 // a move or a line one; a close none.

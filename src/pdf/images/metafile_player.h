@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/images/metafile_model.h"
@@ -26,6 +27,9 @@ inline constexpr std::size_t kMaxMetafileSavedStates = 4096;
 inline constexpr std::size_t kMaxMetafilePoints = std::size_t{1} << 23;
 // Most pixels all the bitmaps of one picture may hold together.
 inline constexpr std::int64_t kMaxMetafileImagePixels = std::int64_t{1} << 25;
+
+// GDI draws no line thinner than one pixel of a 96 dpi screen.
+inline constexpr double kScreenDpi = 96;
 
 // Map modes (SetMapMode).
 inline constexpr std::int32_t kMapText = 1;
@@ -254,5 +258,19 @@ class TMetafilePlayer {
   std::size_t FSequence = 0;
   bool FOverflowed = false;
 };
+
+template <typename Build>
+void TMetafilePlayer::Draw(bool fill, bool stroke, Build build) {
+  if (FInPath) {
+    build(FPath);
+    return;
+  }
+  std::optional<TMetaColour> fillColour = fill ? CurrentFill() : std::nullopt;
+  std::optional<TMetaStroke> strokeStyle = stroke ? CurrentStroke() : std::nullopt;
+  if (!fillColour && !strokeStyle) return;
+  TMetaPath path;
+  build(path);
+  Paint(std::move(path), fillColour, strokeStyle);
+}
 
 }  // namespace pdf
