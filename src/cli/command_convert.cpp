@@ -14,6 +14,7 @@
 #include "app/convert.h"
 #include "app/pdf_path.h"
 #include "cli/command.h"
+#include "cli/movie_file.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ std::string CanonicalKey(const std::string& path) {
   return error ? path : canonical.string();
 }
 
-// The conversion is given absolute names: the player's movie loader does
-// not find a bare file name ("intro.swf") in the working directory.
+// The conversion is given absolute names, so that the player's movie
+// directory and every message name the file fully.
 std::string Absolute(const std::string& path) {
   std::error_code error;
   const auto absolute = std::filesystem::absolute(path, error);
@@ -88,6 +89,26 @@ std::string Absolute(const std::string& path) {
 }
 
 void ReportFailure(const std::string& text) { std::fprintf(stderr, "swf2pdf: %s\n", text.c_str()); }
+
+// What the engine found damaged in the movie, read before the conversion
+// so that a PDF made from a cut-off or broken file says so. A movie the
+// engine cannot read at all is left to the conversion to report.
+std::vector<std::string> DamageOf(const std::string& movie) {
+  try {
+    return cli::MovieProblems(*cli::ParseMovieFile(movie));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void ReportDamage(const std::string& movie, const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  std::string text = movie + ": warning: the movie is damaged (" + problems.front() + ")";
+  if (problems.size() > 1)
+    text += " and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() == 2 ? "" : "s");
+  text += "; the PDF shows what could be read (swf2pdf info lists the damage)";
+  std::fprintf(stderr, "swf2pdf: %s\n", text.c_str());
+}
 
 // Every failure names the movie; messages from below that name only a
 // player URL or nothing at all get the movie's name in front.
@@ -128,10 +149,12 @@ int RunConvert(const std::vector<std::string>& args) {
     ProgressLine progress(movie);
     const std::string absoluteMovie = Absolute(movie);
     try {
+      const std::vector<std::string> damage = DamageOf(absoluteMovie);
       app::ConvertMovieToPdf(absoluteMovie, Absolute(pdf), &progress);
       progress.Clear();
       std::printf("wrote %s\n", pdf.c_str());
       std::fflush(stdout);
+      ReportDamage(movie, damage);
     } catch (const app::ConversionCancelled&) {
       progress.Clear();
       ReportFailure(movie + ": cancelled");

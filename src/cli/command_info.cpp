@@ -1,9 +1,11 @@
-// swf2pdf info MOVIE.swf: what the movie's header says.
+// swf2pdf info MOVIE.swf: what the movie's header says, and what of the
+// movie the engine found damaged.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/movie_file.h"
 #include "swf/swf_header.h"
 
 namespace {
@@ -44,16 +46,28 @@ int RunInfo(const std::vector<std::string>& args) {
               header.FrameRate + header.FrameRateFraction / 256.0, static_cast<unsigned>(header.FrameRate),
               static_cast<unsigned>(header.FrameRateFraction));
   std::printf("frame count: %d\n", header.FrameCount);
+  std::fflush(stdout);
+
+  const std::vector<std::string> problems = cli::MovieProblems(*cli::ParseMovieFile(parsed.positionals[0]));
+  if (problems.empty()) {
+    std::printf("damage:      none found\n");
+  } else {
+    std::printf("damage:      %zu problem%s; the movie plays what is readable\n", problems.size(),
+                problems.size() == 1 ? "" : "s");
+    for (const std::string& problem : problems) std::printf("  %s\n", problem.c_str());
+  }
   return cli::kExitSuccess;
 }
 
 const bool registered = cli::RegisterCommand({
     "info",
-    "show a movie's version, compression, stage size, frame rate and frame count",
+    "show a movie's version, compression, stage size, frame rate, frame count and damage",
     "usage: swf2pdf info MOVIE.swf\n"
     "\n"
     "Prints the movie header: signature, compression, version, file length,\n"
-    "stage rectangle in twips and its size in pixels, frame rate and frame count.\n"
+    "stage rectangle in twips and its size in pixels, frame rate and frame count;\n"
+    "then reads the whole movie and lists what is damaged in it (skipped tags,\n"
+    "data missing at its end).\n"
     "Exit status 1 when the file is missing or not a SWF movie.\n",
     RunInfo,
 });

@@ -1,24 +1,14 @@
 // swf2pdf render MOVIE.swf --frame N [--scale S] -o FRAME.png
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/movie_file.h"
 #include "engine/frame_image.h"
 #include "engine/player.h"
 
 namespace {
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
-}
 
 int RunRender(const std::vector<std::string>& args) {
   const cli::ParsedArguments parsed = cli::ParseArguments(args, {"--frame", "--scale", "-o"});
@@ -32,12 +22,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (!(scale > 0 && scale <= 64)) throw cli::UsageError("--scale must be greater than 0 and at most 64");
 
   const std::string& path = parsed.positionals[0];
-  std::shared_ptr<const engine::Movie> movie;
-  try {
-    movie = engine::Movie::Parse(ReadWholeFile(path));
-  } catch (const engine::MovieError& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovieFile(path);
   int width = 0, height = 0;
   engine::StageImageSize(*movie, scale, width, height);
   const engine::Surface image =

@@ -167,6 +167,26 @@ TEST_P(ConvertDamagedMovie, FailsNamingTheMovieAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Damages, ConvertDamagedMovie, testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A movie cut off halfway converts what arrived, and the program says that
+// the movie is damaged instead of passing the file off as whole.
+TEST(ConvertCommand, CutMovieConvertsWithAWarning) {
+  TempDir dir;
+  Bytes bytes = demo::DemoMovie(6);
+  bytes.resize(bytes.size() * 2 / 3);
+  testsupport::WriteFile(dir.File("cut.swf"), bytes);
+  const auto run = RunProcess(SWF2PDF_CLI_PATH, {dir.File("cut.swf")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("swf2pdf: " + dir.File("cut.swf") + ": warning: the movie is damaged ("), std::string::npos)
+      << run.err;
+  ExpectSoundPdf(dir.File("cut.pdf"), 6);
+
+  // A whole movie gets no warning.
+  testsupport::WriteFile(dir.File("whole.swf"), demo::DemoMovie(2));
+  const auto whole = RunProcess(SWF2PDF_CLI_PATH, {dir.File("whole.swf")});
+  EXPECT_EQ(whole.exitCode, 0);
+  EXPECT_EQ(whole.err, "");
+}
+
 // A movie named without a directory is looked for in the working directory.
 TEST(ConvertCommand, BareMovieNameConvertsInTheWorkingDirectory) {
   TempDir dir;

@@ -47,10 +47,38 @@ TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
     expected.push_back("stage size:  555.50 x 400.50 pixels");
     expected.push_back("frame rate:  29.97 frames per second (29 + 248/256)");
     expected.push_back("frame count: 65535");
+    expected.push_back("damage:      none found");
     for (const auto& line : expected) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
     }
   }
+}
+
+// A movie cut off after its header still plays what arrived; info says what
+// is missing, line by line, and succeeds.
+TEST(InfoCommand, ListsTheDamageOfACutMovie) {
+  testsupport::SwfWriter writer;
+  writer.compression = Compression::kZlib;
+  writer.version = 10;
+  for (int frame = 0; frame < 40; ++frame) {
+    testsupport::Bytes label(200, static_cast<std::uint8_t>('a' + frame % 26));
+    label.back() = 0;
+    writer.AddTag(43, label);  // FrameLabel
+    writer.ShowFrame();
+  }
+  writer.End();
+  testsupport::Bytes bytes = writer.Build();
+  const std::size_t declared = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<std::size_t>(bytes[7]) << 24);
+  bytes.resize(bytes.size() / 2);
+  testsupport::TempDir dir;
+  const std::string path = dir.File("cut.swf");
+  testsupport::WriteFile(path, bytes);
+  const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("damage:      "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("; the movie plays what is readable\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" bytes its header declares"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("of the " + std::to_string(declared) + " bytes"), std::string::npos) << result.out;
 }
 
 TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
