@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/conversion_driver.h"
+#include "tests/app/three_frame_movie.h"
 #include "tests/support/process.h"
-#include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
 #include "tests/flash/jpeg_decode.h"
 
@@ -46,25 +46,9 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
 #ifndef SWF2PDF_FLASH_HAVE_ENGINE_PLAYER
   GTEST_SKIP() << "the Flash control is built without the movie engine";
 #endif
-  // Stage 100 x 50 pixels, blue; frame 1 places a red rectangle over the
-  // left half, frame 2 removes it again.
-  testsupport::SwfWriter writer;
-  writer.version = 8;
-  writer.stage = {0, 2000, 0, 1000};
-  writer.SetBackgroundColor(0, 0, 255);
-  writer.ShowFrame();
-  writer.AddTag(testsupport::kTagDefineShape3,
-                testsupport::SolidRectangleShape(1, {0, 1000, 0, 1000}, {255, 0, 0, 255}));
-  testsupport::Placement place;
-  place.characterId = 1;
-  writer.AddTag(testsupport::kTagPlaceObject2, testsupport::PlaceObjectBody(place));
-  writer.ShowFrame();
-  writer.AddTag(testsupport::kTagRemoveObject2, testsupport::RemoveObject2Body(1));
-  writer.ShowFrame();
-  writer.End();
   testsupport::TempDir dir;
   const std::string swf = dir.File("Two Halves.swf");
-  testsupport::WriteFile(swf, writer.Build());
+  testsupport::WriteFile(swf, apptest::ThreeFrameMovie());
 
   std::vector<std::string> pictures;
   int workers = 0;
