@@ -89,8 +89,7 @@ WmfWriter& WmfWriter::PolyPolygon(const std::vector<MetaPoints>& polygons) {
   return Record(0x0538, words);
 }
 
-// Bytes as parameter words, padded with a zero byte to a whole word.
-static std::vector<std::uint16_t> WordsOf(std::string bytes) {
+std::vector<std::uint16_t> WmfWriter::WordsOf(std::string bytes) {
   if (bytes.size() % 2 != 0) bytes.push_back('\0');
   std::vector<std::uint16_t> words;
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
@@ -239,6 +238,14 @@ EmfWriter& EmfWriter::BitBltDib(int x, int y, int w, int h, int sx, int sy, cons
   Put32(payload, static_cast<std::uint32_t>(100 + info.size()));
   Put32(payload, static_cast<std::uint32_t>(bits.size()));
   return Record(76, payload + info + bits);
+}
+
+EmfWriter& EmfWriter::CreateDibPatternBrush(int index, const std::string& info, const std::string& bits) {
+  std::string payload;
+  for (std::size_t value : {std::size_t(index), std::size_t{0}, std::size_t{32}, info.size(), 32 + info.size(), bits.size()}) {
+    Put32(payload, static_cast<std::uint32_t>(value));
+  }
+  return Record(94, payload + info + bits);
 }
 
 EmfWriter& EmfWriter::SetMiterLimit(float limit) {

@@ -72,6 +72,11 @@ class WmfWriter {
   // the information header followed by the bits.
   WmfWriter& StretchDib(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const std::string& dib);
   WmfWriter& DibBitBlt(int x, int y, int w, int h, int sx, int sy, const std::string& dib);
+  WmfWriter& DibCreatePatternBrush(const std::string& dib) {
+    std::vector<std::uint16_t> words{5, 0};
+    for (std::uint16_t word : WordsOf(dib)) words.push_back(word);
+    return Record(0x0142, words);
+  }
   WmfWriter& PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
     return Record(0x061D, {Lo(rop), Hi(rop), W(h), W(w), W(y), W(x)});
   }
@@ -93,6 +98,8 @@ class WmfWriter {
   static std::uint16_t W(int value) { return static_cast<std::uint16_t>(value); }
   static std::uint16_t Lo(std::uint32_t value) { return static_cast<std::uint16_t>(value); }
   static std::uint16_t Hi(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
+  // Bytes as words, padded with a zero byte to a whole word.
+  static std::vector<std::uint16_t> WordsOf(std::string bytes);
 
  private:
   static std::vector<std::uint16_t> Counted(const MetaPoints& points);
@@ -155,6 +162,7 @@ class EmfWriter {
   }
   EmfWriter& SetArcDirection(int direction) { return Values(57, {direction}); }
   EmfWriter& SetMiterLimit(float limit);
+  EmfWriter& CreateDibPatternBrush(int index, const std::string& info, const std::string& bits);
   EmfWriter& SetPixelV(int x, int y, std::uint32_t colour) { return Values(15, {x, y, colour}); }
   // PolyDraw (56) with 32-bit points, one type byte each.
   EmfWriter& PolyDraw(const MetaPoints& points, const std::vector<std::uint8_t>& types);

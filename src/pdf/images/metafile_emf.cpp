@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/images/metafile_player.h"
@@ -230,7 +231,7 @@ bool PlayEmfBitmap(TMetafilePlayer& player, std::uint32_t type, const TFields& r
   TDIBitmap bitmap;
   if (type == kEmrStretchDiBits) {
     if (!EmfDib(r, record, 48, info, bits)) return false;
-    if (!DecodeDib(info, bits, bitmap)) return true;
+    if (!player.TakeImagePixels(DibPixels(info)) || !DecodeDib(info, bits, bitmap)) return true;
     player.StretchBitmap(std::move(bitmap), r.S32(24), r.S32(28), r.S32(72), r.S32(76), r.S32(32),
                          SourceTop(info, r.S32(36), r.S32(44)), r.S32(40), r.S32(44));
     return true;
@@ -241,10 +242,24 @@ bool PlayEmfBitmap(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     return true;
   }
   if (!EmfDib(r, record, 84, info, bits)) return false;
-  if (!DecodeDib(info, bits, bitmap)) return true;
+  if (!player.TakeImagePixels(DibPixels(info)) || !DecodeDib(info, bits, bitmap)) return true;
   const bool stretch = type == kEmrStretchBlt;
   player.StretchBitmap(std::move(bitmap), x, y, width, height, r.S32(44), r.S32(48),
                        stretch ? r.S32(100) : r.S32(32), stretch ? r.S32(104) : r.S32(36));
+  return true;
+}
+
+// A brush of a bitmap pattern (index, colour usage, header and bits) paints
+// the pattern's average colour; one we cannot decode paints nothing.
+bool PlayEmfPatternBrush(TMetafilePlayer& player, const TFields& r, std::string_view record) {
+  std::string_view info, bits;
+  if (!EmfDib(r, record, 16, info, bits)) return false;
+  TDIBitmap pattern;
+  if (player.TakeImagePixels(DibPixels(info)) && DecodeDib(info, bits, pattern)) {
+    player.CreateBrush(r.U32(8), TMetaBrush{0, AverageColour(std::move(pattern))});
+  } else {
+    player.CreateBrush(r.U32(8), TMetaBrush{3, {}});
+  }
   return true;
 }
 
@@ -268,8 +283,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
   std::size_t need = 8;
   switch (type) {
     case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
-    case kEmrDeleteObject: case kEmrCreatePalette: case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt:
-    case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
+    case kEmrDeleteObject: case kEmrCreatePalette: case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
     case kEmrSelectClipPath: case kEmrSetMiterLimit:
       need = 12; break;
     case kEmrExtSelectClipRgn: need = 16; break;
@@ -288,6 +302,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrExtCreatePen: need = 48; break;
     case kEmrExtTextOutA: case kEmrExtTextOutW: need = 76; break;
     case kEmrStretchDiBits: need = 80; break;
+    case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt: need = 32; break;
     case kEmrBitBlt: need = 100; break;
     case kEmrStretchBlt: need = 108; break;
     case kEmrExtCreateFontIndirectW: need = 104; break;
@@ -334,7 +349,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
       break;
     }
     case kEmrCreateBrushIndirect: player.CreateBrush(r.U32(8), TMetaBrush{r.U32(12), r.Colour(16)}); break;
-    case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt: player.CreateBrush(r.U32(8), TMetaBrush{3, {}}); break;
+    case kEmrCreateMonoBrush: case kEmrCreateDibPatternBrushPt: return PlayEmfPatternBrush(player, r, record);
     case kEmrCreatePalette: player.CreateOtherObject(r.U32(8)); break;
     case kEmrExtCreateFontIndirectW: player.CreateFont(r.U32(8), EmfFont(r)); break;
     case kEmrSetTextAlign: player.SetTextAlign(r.U32(8)); break;

@@ -62,7 +62,8 @@ struct TMetaPen {
 };
 
 // A logical brush: style 0 solid, 1 null, 2 hatched (painted solid); the
-// pattern styles paint nothing.
+// pattern styles paint nothing (the readers turn a pattern they can decode
+// into a solid brush of its average colour).
 struct TMetaBrush {
   std::uint32_t Style = 0;
   TMetaColour Colour{255, 255, 255};
@@ -171,6 +172,9 @@ class TMetafilePlayer {
   void TextOut(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances,
                std::uint32_t options, const std::optional<std::array<double, 4>>& rectangle);
 
+  // Takes `pixels` from the budget of kMaxMetafileImagePixels before a
+  // bitmap is decoded; false (and the picture overflowed) beyond it.
+  bool TakeImagePixels(std::int64_t pixels);
   // A bitmap stretched over the destination rectangle (logical units;
   // negative sizes mirror it). The source part is cut out first: x, y,
   // width, height in pixels from the top left, clamped to the bitmap.

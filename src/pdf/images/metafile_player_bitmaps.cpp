@@ -8,6 +8,15 @@
 
 namespace pdf {
 
+bool TMetafilePlayer::TakeImagePixels(std::int64_t pixels) {
+  if (pixels < 0 || pixels > kMaxMetafileImagePixels - FImagePixels) {
+    FOverflowed = true;
+    return false;
+  }
+  FImagePixels += pixels;
+  return true;
+}
+
 void TMetafilePlayer::StretchBitmap(TDIBitmap bitmap, double x, double y, double width, double height,
                                     std::int64_t sourceX, std::int64_t sourceY, std::int64_t sourceWidth,
                                     std::int64_t sourceHeight) {
@@ -20,11 +29,6 @@ void TMetafilePlayer::StretchBitmap(TDIBitmap bitmap, double x, double y, double
   const std::int64_t bottom =
       std::clamp<std::int64_t>(sourceY + std::max<std::int64_t>(sourceHeight, 0), top, bitmap.Height());
   if (right <= left || bottom <= top) return;
-  if ((right - left) * (bottom - top) > kMaxMetafileImagePixels - FImagePixels) {
-    FOverflowed = true;
-    return;
-  }
-  FImagePixels += (right - left) * (bottom - top);
   TMetaImage image;
   if (left != 0 || top != 0 || right != bitmap.Width() || bottom != bitmap.Height()) {
     if (!image.Bitmap.Reset(static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top), 24)) {

@@ -7,8 +7,9 @@
 // its bounding box, where one logical unit of the header's box is one
 // device unit. Text is kept as lines of characters placed one by one,
 // arcs as cubic curves, bitmaps (DIBs of the stretching and block
-// transfer records) as pictures stretched over their rectangles; clipping
-// by rectangles, paths and regions of rectangles is kept. Records that
+// transfer records) as pictures stretched over their rectangles, pattern
+// brushes as their average colour; clipping by rectangles, paths and
+// regions of rectangles is kept. Records that
 // draw nothing we keep (palettes, region objects, escapes) are skipped.
 
 #include <cstddef>

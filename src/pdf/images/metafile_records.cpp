@@ -1,5 +1,8 @@
 #include "pdf/images/metafile_records.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "pdf/images/bmp_reader.h"
 
 namespace pdf {
@@ -80,6 +83,25 @@ std::int32_t DibHeight(std::string_view info) {
 }
 
 }  // namespace
+
+std::int64_t DibPixels(std::string_view info) {
+  const TFields f(info);
+  if (f.U32(0) == 12) return std::int64_t{f.U16(4)} * f.U16(6);
+  if (f.U32(0) < 40 || info.size() < 12) return 0;
+  return std::llabs(std::int64_t{f.S32(4)} * f.S32(8));
+}
+
+TMetaColour AverageColour(TDIBitmap bitmap) {
+  bitmap.ConvertTo24();
+  std::uint64_t sums[3] = {0, 0, 0};
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.Row(y);
+    for (std::int32_t x = 0; x < bitmap.Width() * 3; ++x) sums[x % 3] += row[x];
+  }
+  const std::uint64_t count = std::max<std::uint64_t>(std::uint64_t(bitmap.Width()) * bitmap.Height(), 1);
+  const auto mean = [&](int channel) { return static_cast<std::uint8_t>((sums[channel] + count / 2) / count); };
+  return {mean(2), mean(1), mean(0)};
+}
 
 // Source rows counted from the bottom of a bottom-up DIB, as the
 // stretching records count them, turned into rows from the top.

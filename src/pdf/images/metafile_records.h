@@ -69,6 +69,10 @@ bool DecodeDib(std::string_view info, std::string_view bits, TDIBitmap& bitmap);
 // The size of a packed DIB's information header with its masks and colour
 // table; 0 when the header is not one we know or the DIB is too short.
 std::size_t PackedDibInfoSize(std::string_view dib);
+// The pixels a DIB's header says it holds (0 for a header we do not know).
+std::int64_t DibPixels(std::string_view info);
+// The average colour of a bitmap: what a pattern brush of it paints.
+TMetaColour AverageColour(TDIBitmap bitmap);
 // Source rows counted from the bottom of a bottom-up DIB, as the
 // stretching records count them, turned into rows from the top.
 std::int64_t SourceTop(std::string_view info, std::int64_t y, std::int64_t height);

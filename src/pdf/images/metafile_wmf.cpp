@@ -1,6 +1,7 @@
 // The WMF reader: the placeable header, the metafile header and the
 // records, played through the device context.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -98,7 +99,19 @@ void CreateWmfObject(TMetafilePlayer& player, std::uint16_t function, const TWmf
     player.CreatePen(*slot, TMetaPen{record.U(0), double(record.S(1)), record.Colour(3), false});
   } else if (function == kWmfCreateBrushIndirect) {
     player.CreateBrush(*slot, TMetaBrush{record.U(0), record.Colour(1)});
-  } else if (function == kWmfCreatePatternBrush || function == kWmfDibCreatePatternBrush) {
+  } else if (function == kWmfDibCreatePatternBrush) {
+    // Style, colour usage, then a packed DIB (unless the style says the
+    // older bitmap form, which paints nothing here).
+    const std::string_view dib = record.Bytes().substr(std::min<std::size_t>(4, record.Bytes().size()));
+    const std::size_t infoSize = PackedDibInfoSize(dib);
+    TDIBitmap pattern;
+    if (record.U(0) != 3 && infoSize != 0 && player.TakeImagePixels(DibPixels(dib.substr(0, infoSize))) &&
+        DecodeDib(dib.substr(0, infoSize), dib.substr(infoSize), pattern)) {
+      player.CreateBrush(*slot, TMetaBrush{0, AverageColour(std::move(pattern))});
+    } else {
+      player.CreateBrush(*slot, TMetaBrush{3, {}});
+    }
+  } else if (function == kWmfCreatePatternBrush) {
     player.CreateBrush(*slot, TMetaBrush{3, {}});
   } else if (function == kWmfCreateFontIndirect) {
     // Height, width, escapement, orientation, weight, then bytes: italic,
@@ -163,7 +176,9 @@ bool PlayWmfBitmap(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
   const std::string_view dib = r.Bytes().substr(words * 2);
   const std::size_t infoSize = PackedDibInfoSize(dib);
   TDIBitmap bitmap;
-  if (infoSize == 0 || !DecodeDib(dib.substr(0, infoSize), dib.substr(infoSize), bitmap)) return true;
+  if (infoSize == 0) return true;
+  if (!player.TakeImagePixels(DibPixels(dib.substr(0, infoSize)))) return true;
+  if (!DecodeDib(dib.substr(0, infoSize), dib.substr(infoSize), bitmap)) return true;
   const std::string_view info = dib.substr(0, infoSize);
   switch (function) {
     case kWmfStretchDib:

@@ -945,5 +945,30 @@ TEST(MetafileReader, PolyDrawPixelsAndMiterLimits) {
   ExpectNear(pixel.Path.Points[2], {20 + 101.6 / 96, 30 + 101.6 / 96});
 }
 
+TEST(MetafileReader, PatternBrushesPaintTheirAverageColour) {
+  const std::string info = testsupport::DibInfo24(2, 1), bits = testsupport::DibBits24(2, 1, {kRedRef, kBlueRef});
+  const TMetafilePicture emf =
+      Read(Emf().CreateDibPatternBrush(1, info, bits).SelectObject(1).Rectangle(0, 0, 10, 10).Finish());
+  const TMetafilePicture wmf = Read(
+      WmfWriter(0, 0, 100, 100, 100, 1).DibCreatePatternBrush(info + bits).SelectObject(0).Rectangle(0, 0, 10, 10).Finish());
+  for (const TMetafilePicture* picture : {&emf, &wmf}) {
+    ASSERT_EQ(picture->Shapes.size(), 1u);
+    EXPECT_EQ(picture->Shapes[0].Fill, (TMetaColour{128, 0, 128}));
+  }
+}
+
+TEST(MetafileReader, BitmapsBeyondThePixelBudgetFail) {
+  // 8192 by 4097 pixels claimed by the header: more than the picture may
+  // hold, refused before anything is decoded.
+  const std::string info = testsupport::DibInfo24(8192, 4097);
+  TMetafilePicture picture;
+  EXPECT_FALSE(ReadMetafile(Emf().StretchDIBits(0, 0, 4, 4, 0, 0, 8192, 4097, info, "").Finish(), picture));
+  // Within it, but cut short: the bitmap is left out.
+  EXPECT_TRUE(ReadMetafile(Emf().StretchDIBits(0, 0, 4, 4, 0, 0, 4096, 4096, testsupport::DibInfo24(4096, 4096), "")
+                               .Finish(),
+                           picture));
+  EXPECT_TRUE(picture.Images.empty());
+}
+
 }  // namespace
 }  // namespace pdf
