@@ -6,7 +6,9 @@
 //      byte's size
 //   1: EMF records after a fixed header record (a 2 by 1 inch frame on a
 //      96 dpi device) with an object table of the second byte's size
-//   2: image loading of the rest as a whole file, option 0 or -1 by size
+//   2: image loading of the rest as a whole file, option 0 or -1 by size,
+//      when its leading bytes make it a metafile (the other formats have
+//      targets of their own)
 // A picture read is written as PDF operators and drawn into a small bitmap.
 // None may crash, hang or allocate beyond the limits.
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "pdf/images/bitmap_dib.h"
+#include "pdf/images/image_format.h"
 #include "pdf/images/metafile_cairo.h"
 #include "pdf/images/metafile_pdf.h"
 #include "pdf/images/metafile_reader.h"
@@ -69,6 +72,9 @@ void UsePicture(const pdf::TMetafilePicture& picture) {
 }
 
 void LoadAsFile(const std::string& bytes) {
+  pdf::TMemoryStream probe(bytes);
+  const pdf::TImageFormat format = pdf::DetectImageFormat(probe);
+  if (format != pdf::ifWMF && format != pdf::ifEMF) return;
   pdf::TPDFStructure factory;
   std::int32_t next = 1;
   factory.OnMakeIndirect = [&next](pdf::TPDFObject&) { return pdf::TPDFIndirectNumber{next++, 0}; };

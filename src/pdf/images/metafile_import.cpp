@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "pdf/base/unique_tag.h"
 #include "pdf/images/bitmap_dib.h"
 #include "pdf/images/metafile_cairo.h"
 #include "pdf/images/metafile_model.h"
 #include "pdf/images/metafile_pdf.h"
 #include "pdf/images/metafile_reader.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/base/unique_tag.h"
 
 namespace pdf {
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
 
 // What a metafile draws, as both of its back ends (PDF operators in a form
-// XObject, Cairo into a bitmap) need it: a list of painted paths in the
-// picture's device space (x to the right, y downwards), each with the fill
-// and the stroke that the drawing state gave it when the record ran. The
-// record readers (WMF and EMF alike) run the device-context state machine,
-// so window, viewport, map mode and world transform are already applied.
+// XObject, Cairo into a bitmap) need it, in the picture's device space (x
+// to the right, y downwards): painted paths, each with the fill and the
+// stroke that the drawing state gave it when the record ran, lines of text,
+// bitmaps, and the clips they are drawn through. The record readers (WMF
+// and EMF alike) run the device-context state machine, so window,
+// viewport, map mode and world transform are already applied.
 
 #include <cmath>
 #include <cstddef>

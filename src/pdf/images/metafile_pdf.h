@@ -4,11 +4,12 @@
 // form XObject. The picture's frame fills the form's box, [0 0 w h], with y
 // upwards; paths become m l c h, painted with f f* S B B*, their colours,
 // widths, caps, joins, miter limits and dashes set with rg RG w J j M d only
-// where they change; clips are paths ended by W n (or W* n) inside q Q. Text is drawn in the standard Type 1 fonts (Helvetica,
-// Times, Courier and their bold and italic faces, WinAnsi encoding), one
-// glyph at a time at the place the metafile gives it; the form names
-// them /F0, /F1... in its own resources. Characters outside the encoding
-// show as "?". Bitmaps are drawn as image XObjects made by the caller.
+// where they change; clips are paths ended by W n (or W* n) inside q Q.
+// Text is drawn in the standard Type 1 fonts (Helvetica, Times, Courier
+// and their bold and italic faces, WinAnsi encoding), one glyph at a time
+// at the place the metafile gives it; the form names them /F0, /F1... in
+// its own resources. Characters outside the encoding show as "?". Bitmaps
+// are drawn as image XObjects made by the caller.
 
 #include <string>
 #include <vector>
