@@ -80,6 +80,7 @@ class WmfWriter {
   WmfWriter& PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
     return Record(0x061D, {Lo(rop), Hi(rop), W(h), W(w), W(y), W(x)});
   }
+  WmfWriter& SetBkMode(int mode) { return Record(0x0102, {W(mode)}); }
   WmfWriter& SetTextAlign(int align) { return Record(0x012E, {W(align)}); }
   WmfWriter& SetTextColor(std::uint32_t colour) { return Record(0x0209, {Lo(colour), Hi(colour)}); }
   WmfWriter& SetBkColor(std::uint32_t colour) { return Record(0x0201, {Lo(colour), Hi(colour)}); }
@@ -174,6 +175,7 @@ class EmfWriter {
   EmfWriter& StrokeAndFillPath() { return Values(63, {0, 0, 0, 0}); }
   EmfWriter& StrokePath() { return Values(64, {0, 0, 0, 0}); }
   EmfWriter& SetTextAlign(int align) { return Values(22, {align}); }
+  EmfWriter& SetBkMode(int mode) { return Values(18, {mode}); }
   EmfWriter& StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const std::string& info,
                            const std::string& bits);
   // A block transfer without a source bitmap (pattern copy 0x00F00021,

@@ -37,6 +37,7 @@ enum : std::uint32_t {
   kEmrEof = 14,
   kEmrSetPixelV = 15,
   kEmrSetMapMode = 17,
+  kEmrSetBkMode = 18,
   kEmrSetPolyFillMode = 19,
   kEmrSetTextAlign = 22,
   kEmrSetTextColor = 24,
@@ -282,7 +283,7 @@ bool PlayEmfPolyDraw(TMetafilePlayer& player, std::uint32_t type, const TFields&
 bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r, std::string_view record) {
   std::size_t need = 8;
   switch (type) {
-    case kEmrSetMapMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
+    case kEmrSetMapMode: case kEmrSetBkMode: case kEmrSetPolyFillMode: case kEmrRestoreDC: case kEmrSelectObject:
     case kEmrDeleteObject: case kEmrCreatePalette: case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor: case kEmrSetArcDirection:
     case kEmrSelectClipPath: case kEmrSetMiterLimit:
       need = 12; break;
@@ -322,6 +323,7 @@ bool PlayEmfRecord(TMetafilePlayer& player, std::uint32_t type, const TFields& r
     case kEmrScaleViewportExtEx: player.ScaleViewportExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrScaleWindowExtEx: player.ScaleWindowExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case kEmrSetMapMode: player.SetMapMode(r.S32(8)); break;
+    case kEmrSetBkMode: player.SetBkMode(r.S32(8)); break;
     case kEmrSetPolyFillMode: player.SetPolyFillMode(r.S32(8)); break;
     case kEmrMoveToEx: player.MoveTo({double(r.S32(8)), double(r.S32(12))}); break;
     case kEmrLineTo: player.LineTo({double(r.S32(8)), double(r.S32(12))}); break;

@@ -260,6 +260,16 @@ void TMetafilePlayer::Paint(TMetaPath path, std::optional<TMetaColour> fill, std
   shape.Path = std::move(path);
   shape.Fill = fill;
   shape.EvenOdd = !FState.Winding;
+  if (stroke && stroke->Dash != TMetaDash::Solid && FState.BkOpaque) {
+    // The gaps of the dashes show the background colour: a solid line of
+    // it under the dashes.
+    TMetaStroke gaps = *stroke;
+    gaps.Dash = TMetaDash::Solid;
+    gaps.Colour = FState.BkColour;
+    shape.Stroke = gaps;
+    FPicture.Shapes.push_back(shape);
+    shape.Fill.reset();
+  }
   shape.Stroke = stroke;
   FPicture.Shapes.push_back(std::move(shape));
 }

@@ -114,6 +114,11 @@ class TMetafilePlayer {
   void SetTextColour(TMetaColour colour) { FState.TextColour = colour; }
   void SetTextAlign(std::uint32_t align) { FState.TextAlign = align; }
   void SetBkColour(TMetaColour colour) { FState.BkColour = colour; }
+  // 1 transparent, 2 opaque (the default): the gaps of dashed lines and
+  // the cells behind text are painted in the background colour.
+  void SetBkMode(std::int32_t mode) {
+    if (mode == 1 || mode == 2) FState.BkOpaque = mode == 2;
+  }
 
   void SaveDC();
   // Negative: that many saves back; positive: the save of that number.
@@ -224,6 +229,7 @@ class TMetafilePlayer {
     TMetaFont Font;
     TMetaColour TextColour;
     TMetaColour BkColour{255, 255, 255};
+    bool BkOpaque = true;
     std::uint32_t TextAlign = 0;
     bool Clockwise = false;
     std::int32_t Clip = kNoClip;

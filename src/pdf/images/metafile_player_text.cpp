@@ -114,6 +114,21 @@ void TMetafilePlayer::TextOut(TMetaPoint reference, const std::u32string& text, 
     default: above = -kAscent * line.Size; break;  // top
   }
   line.Origin = {start.X + direction.X * along + up.X * above, start.Y + direction.Y * along + up.Y * above};
+  if (FState.BkOpaque && FinitePoint(line.Origin) && std::isfinite(width)) {
+    // The cells behind the text take the background colour.
+    const auto at = [&](double forward, double upward) {
+      return TMetaPoint{line.Origin.X + direction.X * forward + up.X * upward,
+                        line.Origin.Y + direction.Y * forward + up.Y * upward};
+    };
+    TMetaPath cells;
+    cells.MoveTo(at(0, kAscent * line.Size));
+    cells.LineTo(at(width, kAscent * line.Size));
+    cells.LineTo(at(width, -kDescent * line.Size));
+    cells.LineTo(at(0, -kDescent * line.Size));
+    cells.Close();
+    Paint(std::move(cells), FState.BkColour, std::nullopt);
+    line.ShapesBefore = FPicture.Shapes.size();
+  }
   line.Direction = direction;
   line.Up = up;
   line.Colour = FState.TextColour;

@@ -24,6 +24,7 @@ enum : std::uint16_t {
   kWmfEof = 0x0000,
   kWmfSaveDC = 0x001E,
   kWmfCreatePalette = 0x00F7,
+  kWmfSetBkMode = 0x0102,
   kWmfSetMapMode = 0x0103,
   kWmfSetPolyFillMode = 0x0106,
   kWmfRestoreDC = 0x0127,
@@ -200,7 +201,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
   // Parameter words each known record needs.
   std::size_t need = 0;
   switch (function) {
-    case kWmfRestoreDC: case kWmfSetMapMode: case kWmfSetPolyFillMode: case kWmfSelectObject:
+    case kWmfSetBkMode: case kWmfRestoreDC: case kWmfSetMapMode: case kWmfSetPolyFillMode: case kWmfSelectObject:
     case kWmfDeleteObject: case kWmfPolygon: case kWmfPolyline: case kWmfPolyPolygon: case kWmfSetTextAlign:
     case kWmfTextOut:
       need = 1; break;
@@ -223,6 +224,7 @@ bool PlayWmfRecord(TMetafilePlayer& player, std::uint16_t function, const TWmfRe
     case kWmfSaveDC: player.SaveDC(); break;
     case kWmfRestoreDC: player.RestoreDC(r.S(0)); break;
     case kWmfSetMapMode: player.SetMapMode(r.S(0)); break;
+    case kWmfSetBkMode: player.SetBkMode(r.S(0)); break;
     case kWmfSetPolyFillMode: player.SetPolyFillMode(r.S(0)); break;
     // Points and extents are stored y first.
     case kWmfSetWindowOrg: player.SetWindowOrg(r.S(1), r.S(0)); break;

@@ -122,6 +122,7 @@ TEST(MetafileImport, FormContentStrokes) {
   // A blue pen of 3 units (31.25 thousandths), dashed by a geometric pen
   // after; both lines share the colour, so it is set once.
   const std::string file = EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 3)
+                               .SetBkMode(1)
                                .CreatePen(1, 0, 3, Rgb(0, 0, 255))
                                .ExtCreatePen(2, 0x10000 | 1 | 0x200 | 0x2000, 3, Rgb(0, 0, 255))
                                .SelectObject(1)
@@ -146,6 +147,7 @@ TEST(MetafileImport, FormTextInStandardFonts) {
   // 12 and 6; then "€" in a bold Times face, which WinAnsi has (0x80), and
   // a character it lacks, shown as "?".
   const std::string file = EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 3)
+                               .SetBkMode(1)
                                .CreateFont(1, -24, 0, 400, false, 0, u"Arial")
                                .CreateFont(2, -24, 0, 700, false, 0, u"Times New Roman")
                                .SelectObject(1)

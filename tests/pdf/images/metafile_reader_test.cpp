@@ -411,6 +411,7 @@ TEST(MetafileReader, PenWidthsAndStyles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EmfWriter emf = Emf();
+    emf.SetBkMode(1);
     if (c.ext) {
       emf.ExtCreatePen(1, c.style, c.width, kBlueRef);
     } else {
@@ -515,6 +516,7 @@ const TMetaText& OnlyText(const TMetafilePicture& picture) {
 
 TEST(MetafileReader, TextWithAdvances) {
   const TMetafilePicture picture = Read(Emf()
+                                            .SetBkMode(1)
                                             .CreateFont(1, -20, 0, 700, true, 0, u"Arial")
                                             .SelectObject(1)
                                             .SetTextColor(kBlueRef)
@@ -607,6 +609,7 @@ TEST(MetafileReader, WmfText) {
   // TextOut has no advances: they are estimated from the em (a cell of
   // 23 units is an em of 20).
   const TMetafilePicture plain = Read(WmfWriter(0, 0, 100, 100, 100, 2)
+                                          .SetBkMode(1)
                                           .CreateFont(23, 0, 400, false, 0, "Courier New")
                                           .SelectObject(0)
                                           .SetTextAlign(24)
@@ -622,6 +625,7 @@ TEST(MetafileReader, WmfText) {
   // ExtTextOut with its advances and an opaque rectangle in the
   // background colour, painted before the text.
   const TMetafilePicture opaque = Read(WmfWriter(0, 0, 100, 100, 100, 2)
+                                           .SetBkMode(1)
                                            .SetBkColor(kGreenRef)
                                            .SetTextAlign(24)
                                            .ExtTextOut(10, 50, "abc", {5, 6, 7}, 2, {0, 30, 40, 60})
@@ -871,6 +875,7 @@ TEST(MetafileReader, StretchedBitmaps) {
 TEST(MetafileReader, TextsAndImagesKeepTheirOrder) {
   const std::string info = testsupport::DibInfo24(1, 1), bits = testsupport::DibBits24(1, 1, {kRedRef});
   const TMetafilePicture picture = Read(Emf()
+                                            .SetBkMode(1)
                                             .ExtTextOutW(0, 0, u"a", {})
                                             .StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, info, bits)
                                             .ExtTextOutW(0, 0, u"b", {})
@@ -968,6 +973,46 @@ TEST(MetafileReader, BitmapsBeyondThePixelBudgetFail) {
                                .Finish(),
                            picture));
   EXPECT_TRUE(picture.Images.empty());
+}
+
+TEST(MetafileReader, OpaqueBackgrounds) {
+  // The default background mode is opaque: dash gaps and text cells take
+  // the background colour; transparent mode paints neither.
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    const TMetafilePicture picture = Read(Emf()
+                                              .SetBkMode(mode)
+                                              .SetBkColor(kGreenRef)
+                                              .CreatePen(1, 1, 1, kBlueRef)
+                                              .SelectObject(1)
+                                              .MoveToEx(0, 0)
+                                              .LineTo(100, 0)
+                                              .CreateFont(2, -20, 0, 400, false, 0, u"Arial")
+                                              .SelectObject(2)
+                                              .SetTextAlign(24)
+                                              .ExtTextOutW(10, 50, u"AB", {12, 14})
+                                              .Finish());
+    const TMetaText& text = OnlyText(picture);
+    if (mode == 1) {
+      ASSERT_EQ(picture.Shapes.size(), 1u);
+      EXPECT_EQ(picture.Shapes[0].Stroke->Dash, TMetaDash::Dash);
+      EXPECT_EQ(text.ShapesBefore, 1u);
+      continue;
+    }
+    ASSERT_EQ(picture.Shapes.size(), 3u);
+    EXPECT_EQ(picture.Shapes[0].Stroke->Dash, TMetaDash::Solid);
+    EXPECT_EQ(picture.Shapes[0].Stroke->Colour, kGreen);
+    EXPECT_EQ(picture.Shapes[1].Stroke->Dash, TMetaDash::Dash);
+    EXPECT_EQ(picture.Shapes[1].Stroke->Colour, kBlue);
+    // The cells: the advances wide, from the descent below the baseline
+    // to the ascent above it, painted just before the text.
+    const TMetaShape& cells = picture.Shapes[2];
+    EXPECT_EQ(cells.Fill, kGreen);
+    EXPECT_FALSE(cells.Stroke);
+    ExpectNear(cells.Path.Points[0], {10, 50 - 0.905 * 20});
+    ExpectNear(cells.Path.Points[2], {36, 50 + 0.212 * 20});
+    EXPECT_EQ(text.ShapesBefore, 3u);
+  }
 }
 
 }  // namespace
