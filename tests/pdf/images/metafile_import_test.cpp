@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/base/filters.h"
@@ -352,6 +353,31 @@ TEST(MetafileImport, BitmapsInFormsAndDrawnBitmaps) {
   EXPECT_NE(dictionary.find("/XObject <<\n/" + name + " 1 0 R"), std::string::npos) << dictionary;
   const std::string content = PdfAs<TPDFStream>(published[1])->GetDecodedData();
   EXPECT_NE(content.find("q\n500 0 0 500 250 250 cm\n/" + name + " Do\nQ\n"), std::string::npos) << content;
+}
+
+TEST(MetafileImport, OptionTwoLetsTheFormsBitmapsBecomeJpeg) {
+  // A bitmap larger than 64 pixels on both sides is re-encoded as JPEG
+  // under option 2; under option 0 it is Flate-compressed samples.
+  std::vector<std::uint32_t> colours;
+  for (int i = 0; i < 100 * 100; ++i) colours.push_back(Rgb(i % 256, (i / 100) % 256, 128));
+  const std::string file = EmfWriter(0, 0, 2540, 2540, 960, 960, 254, 254, 1)
+                               .StretchDIBits(0, 0, 96, 96, 0, 0, 100, 100, testsupport::DibInfo24(100, 100),
+                                              testsupport::DibBits24(100, 100, colours))
+                               .Finish();
+  for (const auto& [option, filter] : {std::pair{0, "/Filter /FlateDecode"}, std::pair{2, "/Filter /DCTDecode"}}) {
+    SCOPED_TRACE(option);
+    TPDFStructure factory;
+    std::int32_t next = 0;
+    factory.OnMakeIndirect = [&](TPDFObject&) { return TPDFIndirectNumber{++next, 0}; };
+    TPDFImage image(factory, "VexloIm0000cafe", nullptr);
+    image.FJpegRecompress = option == 2;
+    TMemoryStream stream(file);
+    ASSERT_TRUE(image.LoadImage(stream, option));
+    ASSERT_EQ(image.FormImages().size(), 1u);
+    std::string dictionary;
+    image.FormImages()[0]->XObjectDict()->AppendPdfText(dictionary);
+    EXPECT_NE(dictionary.find(filter), std::string::npos) << dictionary;
+  }
 }
 
 TEST(MetafileImport, DamagedMetafilesPublishNothing) {
