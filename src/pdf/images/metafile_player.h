@@ -88,6 +88,8 @@ TMetaFontFamily FontFamilyOf(const std::u16string& faceName, std::uint8_t pitchA
 // Text alignment bits (SetTextAlign) and text output options.
 inline constexpr std::uint32_t kTextUpdateCurrent = 1;
 inline constexpr std::uint32_t kTextOpaque = 2;
+inline constexpr std::uint32_t kTextClipped = 4;
+inline constexpr std::uint32_t kTextGlyphIndices = 0x10;
 
 class TMetafilePlayer {
  public:
@@ -173,7 +175,10 @@ class TMetafilePlayer {
   // A line of text at `reference` (or the current position, by the text
   // alignment), with each character's advance in logical units when the
   // record gives them (otherwise estimated from the em). With kTextOpaque
-  // the rectangle is first filled with the background colour.
+  // the rectangle is first filled with the background colour; with
+  // kTextClipped the text is clipped to it. Text given as glyph indices of
+  // the font (kTextGlyphIndices) cannot be mapped to characters and is
+  // left out, as is text in symbol fonts.
   void TextOut(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances,
                std::uint32_t options, const std::optional<std::array<double, 4>>& rectangle);
 
@@ -252,6 +257,8 @@ class TMetafilePlayer {
   void AddArc(TMetaPath& path, TMetaPoint centre, double rx, double ry, double from, double sweep,
               TMetaSegment first) const;
   bool Count(std::size_t points);
+  // The text's glyph places, cells and line, under the current clip.
+  void PlaceText(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances);
   // Makes the clip the current one plus `path` (or `path` alone).
   void AddClip(TMetaClipPath path, bool replace);
   TMetaPath DeviceRectangle(double left, double top, double right, double bottom) const;

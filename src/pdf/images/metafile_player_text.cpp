@@ -70,7 +70,19 @@ void TMetafilePlayer::TextOut(TMetaPoint reference, const std::u32string& text, 
     Paint(std::move(path), FState.BkColour, std::nullopt);
   }
   const TMetaFont& font = FState.Font;
-  if (text.empty() || font.Symbol) return;
+  if (text.empty() || font.Symbol || (options & kTextGlyphIndices)) return;
+  // Clipped text: the rectangle narrows the clip for this text alone.
+  const std::int32_t clip = FState.Clip;
+  if ((options & kTextClipped) && rectangle) {
+    const auto& r = *rectangle;
+    IntersectClipRect(r[0], r[1], r[2], r[3]);
+  }
+  PlaceText(reference, text, advances);
+  FState.Clip = clip;
+}
+
+void TMetafilePlayer::PlaceText(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances) {
+  const TMetaFont& font = FState.Font;
 
   // The baseline runs along the logical x axis turned by the escapement
   // (counterclockwise on the screen); glyphs stand up from it.

@@ -1015,5 +1015,22 @@ TEST(MetafileReader, OpaqueBackgrounds) {
   }
 }
 
+TEST(MetafileReader, ClippedTextAndGlyphIndices) {
+  const TMetafilePicture picture = Read(Emf()
+                                            .SetBkMode(1)
+                                            .ExtTextOutW(10, 50, u"AB", {12, 14}, 4, {0, 0, 20, 60})
+                                            .Rectangle(0, 0, 5, 5)
+                                            .ExtTextOutW(10, 50, u"\x0024\x0025", {12, 14}, 0x10)
+                                            .Finish());
+  const TMetaText& text = OnlyText(picture);
+  ASSERT_NE(text.Clip, kNoClip);
+  const TMetaClip& clip = picture.Clips[static_cast<std::size_t>(text.Clip)];
+  ASSERT_EQ(clip.size(), 1u);
+  EXPECT_EQ(clip[0].Path.Points[2], (TMetaPoint{20, 60}));
+  // The clip was the text's alone.
+  ASSERT_EQ(picture.Shapes.size(), 1u);
+  EXPECT_EQ(picture.Shapes[0].Clip, kNoClip);
+}
+
 }  // namespace
 }  // namespace pdf
