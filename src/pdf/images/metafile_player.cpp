@@ -276,8 +276,13 @@ void TMetafilePlayer::Paint(TMetaPath path, std::optional<TMetaColour> fill, std
 
 void TMetafilePlayer::AddPolyline(TMetaPath& path, std::span<const TMetaPoint> points, bool closed) const {
   if (points.empty()) return;
-  path.MoveTo(ToDevice(points[0]));
-  for (std::size_t i = 1; i < points.size(); ++i) path.LineTo(ToDevice(points[i]));
+  if (path.Empty()) {
+    path.Points.reserve(points.size());
+    path.Segments.reserve(points.size() + 1);
+  }
+  const TMetaMatrix device = Compose(FState.World, PageTransform());
+  path.MoveTo(device.Apply(points[0]));
+  for (std::size_t i = 1; i < points.size(); ++i) path.LineTo(device.Apply(points[i]));
   if (closed) path.Close();
 }
 

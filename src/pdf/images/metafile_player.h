@@ -20,11 +20,13 @@
 namespace pdf {
 
 // Largest object table a metafile may ask for, deepest stack of saved
-// states, and most points the whole picture may hold: beyond the table or
-// the point count the picture fails; saves beyond the depth are ignored.
+// states, and most points the whole picture may hold (characters of text
+// and the copies of paths that clips keep count as points): beyond the
+// table or the point count the picture fails; saves beyond the depth are
+// ignored.
 inline constexpr std::size_t kMaxMetafileObjects = 65536;
 inline constexpr std::size_t kMaxMetafileSavedStates = 4096;
-inline constexpr std::size_t kMaxMetafilePoints = std::size_t{1} << 23;
+inline constexpr std::size_t kMaxMetafilePoints = std::size_t{1} << 22;
 // Most pixels all the bitmaps of one picture may hold together.
 inline constexpr std::int64_t kMaxMetafileImagePixels = std::int64_t{1} << 25;
 

@@ -1032,5 +1032,18 @@ TEST(MetafileReader, ClippedTextAndGlyphIndices) {
   EXPECT_EQ(picture.Shapes[0].Clip, kNoClip);
 }
 
+TEST(MetafileReader, PointsBeyondTheLimitOverflow) {
+  TMetafilePicture picture;
+  picture.Width = picture.Height = 100;
+  TMetafilePlayer player(picture);
+  const std::vector<TMetaPoint> points(kMaxMetafilePoints / 4, TMetaPoint{1, 2});
+  for (int i = 0; i < 4; ++i) player.Polyline(points);
+  EXPECT_FALSE(player.Overflowed());
+  EXPECT_EQ(picture.Shapes.size(), 4u);
+  player.LineTo({5, 5});
+  EXPECT_TRUE(player.Overflowed());
+  EXPECT_EQ(picture.Shapes.size(), 4u);
+}
+
 }  // namespace
 }  // namespace pdf
