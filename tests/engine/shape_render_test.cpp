@@ -431,10 +431,11 @@ TEST(ShapeRender, ThinLinesDrawAsOnePixelHairlines) {
   }
 }
 
-// One-pixel lines cover the pixel their centre falls in; hairlines (drawn
-// one pixel wide but thinner) stay where they are, split over two pixels
-// when centred on a pixel boundary.
-TEST(ShapeRender, OnePixelLinesCoverWholePixelsHairlinesKeepTheirPlace) {
+// One-pixel lines cover the pixel their centre falls in, two-pixel lines
+// that pixel and the one before; hairlines (drawn one pixel wide but
+// thinner) and lines of three pixels or more stay where they are, split
+// over two pixels where an edge falls inside one.
+TEST(ShapeRender, ThinLinesCoverWholePixelsHairlinesAndWideLinesKeepTheirPlace) {
   struct Case {
     std::uint16_t width;
     int y;  // twips
@@ -445,6 +446,9 @@ TEST(ShapeRender, OnePixelLinesCoverWholePixelsHairlinesKeepTheirPlace) {
       {20, 21, 1, 255, 0, 255},    // 1 px at y = 1.05 px: row 1 only
       {20, 300, 15, 255, 0, 255},  // 1 px at y = 15 px: the pixel below the boundary
       {2, 320, 16, 128, 128, 255}, // hairline at y = 16 px: rows 15 and 16 half each
+      {40, 430, 21, 0, 0, 255},    // 2 px at y = 21.5 px: rows 20 and 21
+      {40, 204, 10, 0, 0, 255},    // 2 px at y = 10.2 px: rows 9 and 10
+      {60, 300, 15, 0, 0, 128},    // 3 px at y = 15 px: rows 13 and 16 half each
   };
   for (const Case& c : cases) {
     ShapeBuilder b(3);

@@ -204,6 +204,9 @@ struct DeviceMapper {
     } else if (snap == PixelSnap::kBoundaries) {
       dx = std::round(dx);
       dy = std::round(dy);
+    } else if (snap == PixelSnap::kBoundariesBelow) {
+      dx = std::floor(dx);
+      dy = std::floor(dy);
     }
   }
 };

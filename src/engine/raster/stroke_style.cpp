@@ -51,7 +51,9 @@ PixelSnap LinePixelSnap(const LineStyle& line, const Matrix& m) {
     return std::fmod(width, 2.0) == 0 ? PixelSnap::kBoundaries : PixelSnap::kCentres;
   }
   const double width = ScaledWidth(line, m);
-  return width >= 1.0 && width < 2.0 ? PixelSnap::kCentres : PixelSnap::kNone;
+  if (width >= 1.0 && width < 2.0) return PixelSnap::kCentres;
+  if (width >= 2.0 && width < 3.0) return PixelSnap::kBoundariesBelow;
+  return PixelSnap::kNone;
 }
 
 void ApplyStrokeStyle(cairo_t* cr, const LineStyle& line, const Matrix& shapeToDevice) {

@@ -17,14 +17,16 @@ inline constexpr double kMinimumLineWidthPixels = 1.0;
 // pixel-hinted lines round to whole pixels.
 double LineWidthPixels(const LineStyle& line, const Matrix& shapeToDevice);
 
-// Where a line's anchor points go on the pixel grid.
-enum class PixelSnap { kNone, kCentres, kBoundaries };
+// Where a line's anchor points go on the pixel grid: the centre of the
+// pixel they fall in, the nearest pixel boundary, or the boundary at or
+// before them.
+enum class PixelSnap { kNone, kCentres, kBoundaries, kBoundariesBelow };
 
-// Flash draws lines one to two pixels wide over whole pixels (a 1-pixel
-// line at y = 1.05 px fills row 1 only), while thinner lines, drawn as
-// hairlines, keep their position. Pixel-hinted lines are a whole number of
-// pixels wide and sit on pixel centres (odd widths) or pixel boundaries
-// (even widths).
+// Flash draws lines one to three pixels wide over whole pixels: a 1-pixel
+// line at y = 1.05 px fills row 1 only, a 2-pixel line at y = 21.5 px
+// rows 20 and 21. Thinner lines, drawn as hairlines, and thicker ones keep
+// their position. Pixel-hinted lines are a whole number of pixels wide and
+// sit on pixel centres (odd widths) or pixel boundaries (even widths).
 PixelSnap LinePixelSnap(const LineStyle& line, const Matrix& shapeToDevice);
 
 // Sets width, caps, join and miter limit on cr.
