@@ -30,7 +30,13 @@ std::string RefusalReason(const std::string& bytes) {
   switch (pdf::DetectImageFormat(stream)) {
     case pdf::ifJPEG: return "a JPEG without a usable frame header (SOF0 to SOF3 with a non-zero size)";
     case pdf::ifUnknown: return "not a JPEG, PNG, BMP, TIFF, GIF or metafile picture";
-    default: return "a picture the PDF library could not import (this format is not supported yet or the file is damaged)";
+    case pdf::ifBMP: return "a damaged BMP picture, or one of a kind the reader does not take";
+    case pdf::ifTIFF: return "a damaged TIFF picture, or one whose compression or colours the reader does not take";
+    case pdf::ifPNG: return "a damaged PNG picture, or one of a kind the reader does not take";
+    case pdf::ifGIF: return "a damaged GIF picture, or one without an image";
+    case pdf::ifWMF: return "a damaged placeable WMF metafile";
+    case pdf::ifEMF: return "a damaged EMF metafile";
+    default: return "a picture the PDF library could not import";
   }
 }
 

@@ -60,6 +60,11 @@ TEST(ImagesCommand, RefusalsNameTheCauseAndLeaveTheTargetAlone) {
   const std::string noFrame = dir.File("noframe.jpg");
   WriteFile(noFrame, std::string("\xFF\xD8\xFF\xD9", 4));
   const std::string good = FixturePath("rgb_64x48.jpg");
+  // A placeable metafile header (key 9AC6CDD7, its checksum) and nothing of
+  // the metafile after it.
+  const std::string cutWmf = dir.File("cut.wmf");
+  WriteFile(cutWmf, std::string("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x40\0\x40\0\xA0\x05\0\0\0\0\xB1\x52", 22) +
+                        std::string("\x01\0\x09\0", 4));
   const struct {
     std::vector<std::string> args;
     int exitCode;
@@ -67,6 +72,7 @@ TEST(ImagesCommand, RefusalsNameTheCauseAndLeaveTheTargetAlone) {
   } cases[] = {
       {{"images", good, text, "-o", out}, 1, text + ": not a JPEG"},
       {{"images", noFrame, "-o", out}, 1, noFrame + ": a JPEG without a usable frame header"},
+      {{"images", cutWmf, "-o", out}, 1, cutWmf + ": a damaged placeable WMF metafile"},
       {{"images", dir.File("missing.jpg"), "-o", out}, 1, dir.File("missing.jpg") + ": cannot open"},
       {{"images", good, "-o", dir.File("no/such/dir.pdf")}, 1, dir.File("no/such/dir.pdf") + ": cannot write"},
       {{"images", good}, 2, "-o OUT.pdf"},
