@@ -190,9 +190,9 @@ class FontDataTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FontDataTest, FieldNamingTheFontDrawsItsGlyphsWhereTheLayoutPutsThem) {
-  FieldSpec spec;
-  spec.text = "HOH";
-  auto movie = engine::Movie::Parse(FieldMovie(trueType_, spec));
+  FieldSpec fieldSpec;
+  fieldSpec.text = "HOH";
+  auto movie = engine::Movie::Parse(FieldMovie(trueType_, fieldSpec));
   const engine::Font* font = movie->Data().FindFont(1);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->name, kFourName);
@@ -228,7 +228,7 @@ TEST_F(FontDataTest, FieldNamingTheFontDrawsItsGlyphsWhereTheLayoutPutsThem) {
 TEST_F(FontDataTest, HtmlFaceChoosesTheFontOutlinesRequired) {
   struct Case {
     const char* what;
-    FieldSpec spec;
+    FieldSpec fieldSpec;
     bool embedded;
   } cases[] = {
       {"HTML face names it", {3, 600, true, true, "<font face='Four Embedded'>O</font>"}, true},
@@ -237,7 +237,7 @@ TEST_F(FontDataTest, HtmlFaceChoosesTheFontOutlinesRequired) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto movie = engine::Movie::Parse(FieldMovie(trueType_, c.spec));
+    auto movie = engine::Movie::Parse(FieldMovie(trueType_, c.fieldSpec));
     const auto layout = engine::LayOutEditText(Field(*movie), Fonts(*movie));
     if (!c.embedded && engine::DeviceFontSet::Get("_sans", false, false)->Empty()) continue;
     ASSERT_EQ(layout->pieces.size(), 1u);
@@ -267,9 +267,9 @@ TEST_F(FontDataTest, DamagedOrMissingFontDataFallsBackToADeviceFont) {
   const bool deviceFonts = !engine::DeviceFontSet::Get("_sans", false, false)->Empty();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FieldSpec spec;
-    spec.text = "HOH";
-    auto movie = engine::Movie::Parse(FieldMovie(c.data, spec, c.flags));
+    FieldSpec fieldSpec;
+    fieldSpec.text = "HOH";
+    auto movie = engine::Movie::Parse(FieldMovie(c.data, fieldSpec, c.flags));
     const engine::Font* font = movie->Data().FindFont(1);
     ASSERT_NE(font, nullptr) << "the font keeps its id";
     EXPECT_EQ(font->fontDataFace, nullptr);
@@ -306,9 +306,9 @@ TEST_F(FontDataTest, CffFlavouredOpenTypeFace) {
   const Bytes otf = FirstFaceOfCollection(testsupport::ReadFile(kCffCollection));
   ASSERT_FALSE(otf.empty());
   ASSERT_EQ(std::string(otf.begin(), otf.begin() + 4), "OTTO") << "CFF outlines";
-  FieldSpec spec;
-  spec.text = "HOH";
-  auto movie = engine::Movie::Parse(FieldMovie(otf, spec));
+  FieldSpec fieldSpec;
+  fieldSpec.text = "HOH";
+  auto movie = engine::Movie::Parse(FieldMovie(otf, fieldSpec));
   const engine::Font* font = movie->Data().FindFont(1);
   ASSERT_NE(font, nullptr);
   ASSERT_NE(font->fontDataFace, nullptr);
