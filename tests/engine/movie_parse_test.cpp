@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "engine/parse/shape.h"
 #include "engine/player.h"
 #include "tests/support/swf_movie.h"
 
@@ -159,6 +160,30 @@ TEST(MovieParse, OddButReadableLayouts) {
   EXPECT_EQ(skipped->Data().warnings.size(), 1u);
   ASSERT_EQ(skipped->Data().root.frames.size(), 1u);
   EXPECT_EQ(skipped->Data().root.frames[0].commands.size(), 1u);
+}
+
+// Shapes, morph shapes and fonts share one budget of shape records per
+// movie: a definition that would overrun it is left out with a warning and
+// the definitions before it stay.
+TEST(MovieParse, ShapeRecordsShareOneBudgetPerMovie) {
+  SwfWriter swf;
+  for (std::uint16_t id = 1; id <= 3; ++id)
+    swf.AddTag(kTagDefineShape3, SolidRectangleShape(id, {0, 100, 0, 100}, {1, 2, 3, 255}));
+  swf.ShowFrame();
+  swf.End();
+  const Bytes bytes = swf.Build();
+  const auto whole = engine::ParseMovie(bytes);
+  ASSERT_TRUE(whole->Find(3));
+  const std::size_t perShape = engine::RecordCount(*whole->Find(1)->shape);
+  ASSERT_GT(perShape, 0u);
+
+  const auto limited = engine::ParseMovie(bytes, 2 * perShape + perShape / 2);
+  EXPECT_TRUE(limited->Find(1));
+  EXPECT_TRUE(limited->Find(2));
+  EXPECT_FALSE(limited->Find(3));
+  ASSERT_EQ(limited->warnings.size(), 1u);
+  EXPECT_NE(limited->warnings[0].find("shape records"), std::string::npos) << limited->warnings[0];
+  EXPECT_TRUE(whole->warnings.empty());
 }
 
 // Every truncation and a few thousand random byte changes of a valid movie

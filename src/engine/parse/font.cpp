@@ -77,10 +77,14 @@ std::vector<std::shared_ptr<const Shape>> ReadGlyphs(const BitReader& in, std::s
                                                      const std::vector<std::uint32_t>& offsets, std::size_t tableEnd) {
   std::vector<std::shared_ptr<const Shape>> glyphs;
   glyphs.reserve(offsets.size());
+  std::size_t records = 0;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     std::size_t begin = tableStart + offsets[i];
     std::size_t end = i + 1 < offsets.size() ? tableStart + offsets[i + 1] : tableEnd;
     glyphs.push_back(ReadGlyph(in, begin, std::min(end, in.Size())));
+    records += RecordCount(*glyphs.back());
+    if (records > kMaxFontShapeRecords)
+      throw ParseError("font outlines have more than " + std::to_string(kMaxFontShapeRecords) + " shape records");
   }
   return glyphs;
 }

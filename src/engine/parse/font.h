@@ -30,6 +30,10 @@ inline constexpr double kFont3EmSquare = 20480.0;
 // holds.
 inline constexpr std::size_t kMaxFontGlyphs = 65535;
 inline constexpr std::size_t kMaxKerningPairs = 65535;
+// Shape records of all glyph outlines of one font. A record can take as
+// little as six bits of the tag, so the tag size alone would let one font
+// claim gigabytes; the largest CJK fonts need about a million.
+inline constexpr std::size_t kMaxFontShapeRecords = std::size_t{8} << 20;
 // A zone record holds this many zone data in every movie seen; more is a
 // damaged record (ParseError).
 inline constexpr std::size_t kMaxZoneData = 8;

@@ -191,6 +191,17 @@ class MovieParser {
       data_.warnings.push_back("tag " + std::to_string(code) + " at byte " + std::to_string(at) + ": " + what);
   }
 
+  // Counts a definition's shape records against the movie's budget; false
+  // (with a warning) when they do not fit, and the definition is dropped.
+  bool TakeShapeRecords(std::size_t records, int code, std::size_t at) {
+    if (records > shapeRecordBudget_ - std::min(shapeRecords_, shapeRecordBudget_)) {
+      Warn(code, at, "the movie's shapes exceed its limit of " + std::to_string(shapeRecordBudget_) + " shape records");
+      return false;
+    }
+    shapeRecords_ += records;
+    return true;
+  }
+
   void AddCommand(Frame& frame, PlaceCommand command) {
     if (commands_ >= kMaxCommandsPerMovie) throw ParseError("too many display list commands");
     ++commands_;
@@ -277,6 +288,7 @@ class MovieParser {
         Character c;
         c.tagCode = code;
         ReadShapeCharacter(code, body, length, c);
+        if (!TakeShapeRecords(c.shape ? RecordCount(*c.shape) : RecordCount(*c.morph), code, at)) return;
         Define(id, std::move(c));
         return;
       }
@@ -379,6 +391,9 @@ class MovieParser {
         c.kind = Character::Kind::kFont;
         c.tagCode = code;
         c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
+        std::size_t records = 0;
+        for (const auto& glyph : c.font->glyphs) records += RecordCount(*glyph);
+        if (!TakeShapeRecords(records, code, at)) return;
         Define(id, std::move(c));
         fontIds_.push_back(id);
         return;
@@ -462,6 +477,7 @@ class MovieParser {
 
  public:
   const std::uint8_t* base_ = nullptr;
+  std::size_t shapeRecordBudget_ = kMaxShapeRecordsPerMovie;
 
  private:
   MovieData& data_;
@@ -470,6 +486,7 @@ class MovieParser {
   std::size_t bitmapBytes_ = 0;
   std::size_t fontDataFaces_ = 0;
   std::size_t textGlyphs_ = 0;
+  std::size_t shapeRecords_ = 0;
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;
@@ -558,7 +575,7 @@ std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& b
   throw MovieError("not a SWF movie: the file does not begin with \"FWS\", \"CWS\" or \"ZWS\"");
 }
 
-std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes) {
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, std::size_t shapeRecordBudget) {
   const std::vector<std::uint8_t> body = DecompressMovieBody(bytes);
   auto data = std::make_unique<MovieData>();
   data->version = bytes[3];
@@ -573,6 +590,7 @@ std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes) {
   data->root.declaredFrameCount = data->frameCount;
   MovieParser parser(*data);
   parser.base_ = body.data();
+  parser.shapeRecordBudget_ = shapeRecordBudget;
   parser.ParseTags(in, data->root, false);
   parser.WarnAboutTruncation(body.size(), DeclaredFileLength(bytes));
   return data;

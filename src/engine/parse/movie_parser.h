@@ -11,8 +11,11 @@ namespace engine {
 
 // Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and
 // timelines. Throws MovieError (engine/player.h) when the file cannot be a
-// movie; damaged tags are skipped and listed in MovieData::warnings.
-std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes);
+// movie; damaged tags are skipped and listed in MovieData::warnings. A
+// shape, morph shape or font whose records would take the movie's shape
+// records past `shapeRecordBudget` is left out with a warning.
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes,
+                                      std::size_t shapeRecordBudget = kMaxShapeRecordsPerMovie);
 
 // The uncompressed bytes after the 8-byte file header, at most
 // kMaxMovieBytes. Throws MovieError.

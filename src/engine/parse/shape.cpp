@@ -231,6 +231,14 @@ void ReadRecords(BitReader& in, const ShapeFormat& f, std::vector<StyleGroup>& g
 
 }  // namespace
 
+std::size_t RecordCount(const Shape& shape) {
+  std::size_t count = 0;
+  for (const StyleGroup& group : shape.groups) count += group.records.size();
+  return count;
+}
+
+std::size_t RecordCount(const MorphShape& morph) { return morph.startRecords.size() + morph.endRecords.size(); }
+
 Shape ParseDefineShape(int tagCode, BitReader& in) {
   const ShapeFormat f = FormatForShape(tagCode);
   Shape shape;

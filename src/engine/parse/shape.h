@@ -209,6 +209,11 @@ MorphShape ParseDefineMorphShape(int tagCode, BitReader& in);
 // colour as source, or DrawShape() with a colour transform.
 Shape ParseGlyphShape(BitReader& in);
 
+// Records held by a shape (all groups) or a morph shape (both lists): what
+// the movie's shape-record budget counts.
+std::size_t RecordCount(const Shape& shape);
+std::size_t RecordCount(const MorphShape& morph);
+
 // Style interpolation for morph shapes at `ratio` (0 = start, 1 = end):
 // colours, matrices, gradient stops and widths; the rest from the start.
 FillStyle InterpolateFillStyle(const MorphFillStyle& style, double ratio);

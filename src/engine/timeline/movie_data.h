@@ -37,6 +37,10 @@ constexpr std::size_t kMaxFontDataFaces = 64;              // DefineFont4 fonts 
 // Glyph entries of all static texts of a movie. Entries may take no bits
 // at all in the tag, so the tag sizes alone do not bound them.
 constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
+// Shape records of all shapes, morph shapes and font outlines of a movie
+// (about 32 bytes each in memory). Records may take six bits of the tag,
+// so the movie's size alone does not bound them.
+constexpr std::size_t kMaxShapeRecordsPerMovie = 16u << 20;
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {
