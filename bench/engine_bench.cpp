@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stage_canvas.h"
 #include "engine/player.h"
 #include "tests/support/swf_movie.h"
 
@@ -89,14 +90,6 @@ const Bytes& Generated() {
   return movie;
 }
 
-struct Canvas {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-};
 
 void BM_ParseGenerated(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine::Movie::Parse(Generated()));
@@ -112,7 +105,7 @@ void BM_StepAndDrawGenerated(benchmark::State& state) {
   player.LoadMovie(0, movie);
   const int start = static_cast<int>(state.range(0));
   player.GotoFrame(start);
-  Canvas canvas;
+  benchsupport::StageCanvas canvas(kWidth, kHeight);
   for (auto _ : state) {
     if (player.CurrentFrame() >= start + 100) {
       state.PauseTiming();
@@ -180,7 +173,7 @@ void RegisterCorpus() {
       engine::Player player;
       player.LoadMovie(0, movie);
       player.GotoFrame(framesPlayed - 1);
-      Canvas canvas;
+      benchsupport::StageCanvas canvas(kWidth, kHeight);
       for (auto _ : state) player.Draw(canvas.cr, 0, 0, kWidth, kHeight, engine::ScaleMode::kNoBorder);
       state.SetItemsProcessed(state.iterations());
     })->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "bench/stage_canvas.h"
 #include "engine/player.h"
 #include "examples/document_movie.h"
 
@@ -30,14 +31,6 @@ const std::shared_ptr<const engine::Movie>& Document() {
   return movie;
 }
 
-struct Canvas {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-};
 
 // Steps one frame forward and draws it, over the kWindow frames after
 // state.range(0). Items per second = frames per second.
@@ -50,7 +43,7 @@ void BM_StepAndDrawText(benchmark::State& state) {
   player.LoadMovie(0, Document());
   const int start = static_cast<int>(state.range(0));
   player.GotoFrame(start);
-  Canvas canvas;
+  benchsupport::StageCanvas canvas(kWidth, kHeight);
   for (auto _ : state) {
     if (player.CurrentFrame() >= start + kWindow) {
       state.PauseTiming();
@@ -73,7 +66,7 @@ void BM_DrawTextPage(benchmark::State& state) {
   engine::Player player;
   player.LoadMovie(0, Document());
   player.GotoFrame(static_cast<int>(state.range(0)));
-  Canvas canvas;
+  benchsupport::StageCanvas canvas(kWidth, kHeight);
   for (auto _ : state) player.Draw(canvas.cr, 0, 0, kWidth, kHeight, engine::ScaleMode::kNoBorder);
   state.SetItemsProcessed(state.iterations());
 }
