@@ -9,7 +9,9 @@
 #include "examples/document_movie.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
+  // An option in place of the file name (--help) gets the usage instead of
+  // becoming the name of the file written.
+  if (argc < 2 || argc > 4 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: make_document OUT.swf [PAGES [FONT_FILE]]\n");
     return 2;
   }

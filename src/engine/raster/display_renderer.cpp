@@ -50,7 +50,6 @@ EditTextLayoutCache& TextLayouts(const RenderTarget& target) {
 
 // Where the object (with its children and their filters) draws, in device
 // pixels; `m` maps the object's twips to the device.
-
 void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, const Matrix& m, Box& box) {
   if (!object.character) return;
   const Character& c = *object.character;
