@@ -64,8 +64,10 @@ std::int32_t PlayerLength(std::int32_t from, std::int32_t to) {
   return difference / 10;
 }
 
-void RunConversion(const std::string& swfPath, const std::string& pdfPath,
-                   const ConversionCollaborators& collaborators, ConversionObserver* observer) {
+ConversionResult RunConversion(const std::string& swfPath, const std::string& pdfPath,
+                               const ConversionCollaborators& collaborators, ConversionObserver* observer,
+                               const ConversionOptions& options) {
+  (void)options;  // honoured option by option as the conversion learns them
   const std::u16string moviePath = PathToUtf16(swfPath);
   const std::u16string documentPath = PathToUtf16(pdfPath);
 
@@ -100,6 +102,9 @@ void RunConversion(const std::string& swfPath, const std::string& pdfPath,
     throw ConversionError("cannot write PDF " + pdfPath + ": " + reason);
   }
   collaborators.startClearMemory();
+  ConversionResult result;
+  result.pages = frameCount > 0 ? frameCount : 1;  // the document starts with one page
+  return result;
 }
 
 }  // namespace app

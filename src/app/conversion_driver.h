@@ -32,7 +32,8 @@ std::int32_t PlayerLength(std::int32_t from, std::int32_t to);
 // no file is written and no further worker is started then. `observer`, when
 // given, hears of every frame done and is asked before every frame whether
 // to stop (ConversionCancelled).
-void RunConversion(const std::string& swfPath, const std::string& pdfPath,
-                   const ConversionCollaborators& collaborators, ConversionObserver* observer = nullptr);
+ConversionResult RunConversion(const std::string& swfPath, const std::string& pdfPath,
+                               const ConversionCollaborators& collaborators, ConversionObserver* observer = nullptr,
+                               const ConversionOptions& options = {});
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -25,10 +26,60 @@ class ConversionCancelled : public std::runtime_error {
   ConversionCancelled() : std::runtime_error("conversion cancelled") {}
 };
 
+// How big each page is.
+enum class PageSize {
+  kDouble,  // the player's size in points: twice the stage (the default)
+  kStage,   // the stage's own size in points, the same pixels on the page
+  kA4,      // 595 x 842 points, the frame fitted and centred
+  kLetter,  // 612 x 792 points, the frame fitted and centred
+};
+
+// Frames first..last of the movie, counted from 1 like page numbers; last
+// below first (kToEnd) runs to the movie's last frame.
+struct FrameRange {
+  static constexpr int kToEnd = 0;
+  int first = 1;
+  int last = kToEnd;
+};
+
+// The document's information entries, UTF-8. Empty entries are left out,
+// except the title, which defaults to the movie's file name.
+struct DocumentInfo {
+  std::string title;
+  std::string author;
+  std::string subject;
+  std::string keywords;
+};
+
+// Choices a user may make about one conversion. The defaults give the
+// conversion the window has always made.
+struct ConversionOptions {
+  int jpegQuality = 90;  // 1..100
+  PageSize pageSize = PageSize::kDouble;
+  std::vector<FrameRange> frames;  // empty: every frame
+  DocumentInfo info;
+  bool textLayer = true;  // invisible, searchable text over each page
+  bool vector = false;    // pages drawn as PDF graphics instead of pictures
+};
+
+// What a finished conversion reports besides its file.
+struct ConversionResult {
+  int pages = 0;
+  // What the movie holds that could not be read or drawn (damaged or
+  // skipped tags, data missing at its end): the PDF shows the rest.
+  std::vector<std::string> warnings;
+};
+
 // Turns the movie at swfPath into a PDF at pdfPath with one page per frame.
 // Paths are UTF-8. Any failure raises an error (std::exception) whose text
 // names the file and the reason; no file is written then.
-void ConvertMovieToPdf(const std::string& swfPath, const std::string& pdfPath,
-                       ConversionObserver* observer = nullptr);
+ConversionResult ConvertMovieToPdf(const std::string& swfPath, const std::string& pdfPath,
+                                   const ConversionOptions& options, ConversionObserver* observer = nullptr);
+
+// The conversion with every option at its default.
+inline ConversionResult ConvertMovieToPdf(const std::string& swfPath, const std::string& pdfPath,
+                                          ConversionObserver* observer = nullptr) {
+  return ConvertMovieToPdf(swfPath, pdfPath, ConversionOptions{}, observer);
+}
 
 }  // namespace app

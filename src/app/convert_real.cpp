@@ -8,12 +8,13 @@
 
 namespace app {
 
-void ConvertMovieToPdf(const std::string& swfPath, const std::string& pdfPath, ConversionObserver* observer) {
+ConversionResult ConvertMovieToPdf(const std::string& swfPath, const std::string& pdfPath,
+                                   const ConversionOptions& options, ConversionObserver* observer) {
   ConversionCollaborators collaborators;
   collaborators.createFacade = CreatePdfFacade;
   collaborators.createPlayer = CreateFlashPlayer;
   collaborators.startClearMemory = [] { TClearMemory::Create(false); };
-  RunConversion(swfPath, pdfPath, collaborators, observer);
+  return RunConversion(swfPath, pdfPath, collaborators, observer, options);
 }
 
 }  // namespace app
