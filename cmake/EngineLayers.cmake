@@ -6,6 +6,10 @@
 # Used at configure time (include() and swf2pdf_check_engine_layers) and as
 # a test (cmake -DENGINE_DIR=... -P EngineLayers.cmake).
 
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
 # Bottom to top. A layer added later takes its place in this list.
 set(SWF2PDF_ENGINE_LAYERS decode parse timeline avm1 raster)
 # Subsystems outside the engine each layer may use, besides those the

@@ -320,8 +320,8 @@ TEST(ShapeRender, ColorTransformOnSolidFillsAndLines) {
   EXPECT_TRUE(Near(canvas.At(15, 4), Rgba{100, 0, 0, 128}, 1));
 }
 
-// A 2×2 bitmap: red, green / blue, white.
-std::shared_ptr<engine::Bitmap> Checker() {
+// A 2×2 bitmap surface: red, green / blue, white.
+std::shared_ptr<cairo_surface_t> Checker() {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
   auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
   const int stride = cairo_image_surface_get_stride(s) / 4;
@@ -330,7 +330,7 @@ std::shared_ptr<engine::Bitmap> Checker() {
   data[stride] = 0xFF0000FF;
   data[stride + 1] = 0xFFFFFFFF;
   cairo_surface_mark_dirty(s);
-  return engine::Bitmap::Adopt(s);
+  return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
 }
 
 // A 40×40 px square filled with the checker at 10 screen pixels per bitmap

@@ -7,7 +7,7 @@
 #include "engine/parse/font.h"
 #include "engine/player.h"
 #include "engine/raster/text_renderer.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 #include "tests/support/swf_shapes.h"
 #include "tests/support/swf_writer.h"
 
