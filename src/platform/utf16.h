@@ -12,4 +12,7 @@ namespace platform {
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Appends the UTF-8 bytes of one code point (U+0000..U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+
 }  // namespace platform
