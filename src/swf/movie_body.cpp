@@ -72,48 +72,58 @@ BodyResult CopyPlain(ByteSource& source, std::size_t limit, std::vector<std::uin
   return {source.Read(&probe, 1) == 0 ? BodyEnd::kComplete : BodyEnd::kLimit, {}};
 }
 
+// What one call of a decompressor did.
+struct Step {
+  std::size_t used = 0, produced = 0;
+  bool ended = false;  // the stream's end was reached
+  std::string damage;  // set when the decompressor refused the data
+};
+
+// Feeds `decode` input and output room until the output is full, the
+// stream ends, the input runs out or the data is refused. `decode(next,
+// available, out, room)` runs the decompressor once.
+template <typename Decode>
+BodyResult Pump(Pipe& pipe, Decode decode) {
+  const std::uint8_t* next = nullptr;
+  std::size_t available = 0;
+  while (!pipe.Full()) {
+    const bool inputLeft = pipe.Refill(next, available);
+    std::size_t room = 0;
+    std::uint8_t* out = pipe.Room(room);
+    const Step step = decode(next, available, out, room);
+    next += step.used;
+    available -= step.used;
+    pipe.Produced(step.produced);
+    if (step.ended) return {BodyEnd::kComplete, {}};
+    if (!step.damage.empty()) return Damaged(step.damage);
+    // No progress: the input ran out, or the decompressor is stuck.
+    if (step.produced == 0 && step.used == 0 && inputLeft) return Damaged(kNoProgress);
+    if (step.produced == 0 && !inputLeft) return {BodyEnd::kCutShort, {}};
+  }
+  return {BodyEnd::kLimit, {}};
+}
+
 BodyResult InflateZlib(ByteSource& source, std::size_t limit, std::vector<std::uint8_t>& out) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return Damaged("zlib could not be initialised");
   Pipe pipe(source, limit, out);
-  const std::uint8_t* next = nullptr;
-  std::size_t available = 0;
-  BodyResult result{BodyEnd::kLimit, {}};
-  while (!pipe.Full()) {
-    const bool inputLeft = pipe.Refill(next, available);
-    std::size_t room = 0;
-    stream.next_out = pipe.Room(room);
-    stream.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 0xFFFFFFFFu));
+  const BodyResult result = Pump(pipe, [&stream](const std::uint8_t* next, std::size_t available, std::uint8_t* out,
+                                                 std::size_t room) {
     stream.next_in = const_cast<Bytef*>(next);
     stream.avail_in = static_cast<uInt>(std::min<std::size_t>(available, 0xFFFFFFFFu));
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 0xFFFFFFFFu));
     const uInt inBefore = stream.avail_in, outBefore = stream.avail_out;
     const int status = inflate(&stream, Z_NO_FLUSH);
-    const std::size_t used = inBefore - stream.avail_in, produced = outBefore - stream.avail_out;
-    next += used;
-    available -= used;
-    pipe.Produced(produced);
-    if (status == Z_STREAM_END) {
-      result = {BodyEnd::kComplete, {}};
-      break;
-    }
-    if (status == Z_NEED_DICT) {
-      result = Damaged("the zlib body needs a preset dictionary");
-      break;
-    }
-    if (status != Z_OK && status != Z_BUF_ERROR) {
-      result = Damaged(stream.msg ? stream.msg : "invalid zlib data");
-      break;
-    }
-    if (produced == 0 && used == 0) {
-      // No progress: the input ran out, or the decompressor is stuck.
-      result = inputLeft ? Damaged(kNoProgress) : BodyResult{BodyEnd::kCutShort, {}};
-      break;
-    }
-    if (!inputLeft && produced == 0) {
-      result = {BodyEnd::kCutShort, {}};
-      break;
-    }
-  }
+    Step step;
+    step.used = inBefore - stream.avail_in;
+    step.produced = outBefore - stream.avail_out;
+    step.ended = status == Z_STREAM_END;
+    if (status == Z_NEED_DICT) step.damage = "the zlib body needs a preset dictionary";
+    else if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
+      step.damage = stream.msg ? stream.msg : "invalid zlib data";
+    return step;
+  });
   inflateEnd(&stream);
   return result;
 }
@@ -138,47 +148,23 @@ BodyResult DecodeLzma(ByteSource& source, std::size_t limit, std::vector<std::ui
   if (init != LZMA_OK) return Damaged("LZMA could not be initialised");
 
   Pipe pipe(source, limit, out);
-  const std::uint8_t* next = nullptr;
-  std::size_t available = 0;
-  BodyResult result{BodyEnd::kLimit, {}};
-  while (!pipe.Full()) {
-    const bool inputLeft = pipe.Refill(next, available);
-    std::size_t room = 0;
-    stream.next_out = pipe.Room(room);
-    stream.avail_out = room;
+  const BodyResult result = Pump(pipe, [&stream](const std::uint8_t* next, std::size_t available, std::uint8_t* out,
+                                                 std::size_t room) {
     stream.next_in = next;
     stream.avail_in = available;
+    stream.next_out = out;
+    stream.avail_out = room;
     const lzma_ret status = lzma_code(&stream, LZMA_RUN);
-    const std::size_t used = available - stream.avail_in, produced = room - stream.avail_out;
-    next += used;
-    available -= used;
-    pipe.Produced(produced);
-    if (status == LZMA_STREAM_END) {
-      result = {BodyEnd::kComplete, {}};
-      break;
-    }
-    if (status == LZMA_DATA_ERROR) {
-      result = Damaged("invalid LZMA data");
-      break;
-    }
-    if (status == LZMA_MEM_ERROR) {
-      result = Damaged("out of memory while decoding LZMA data");
-      break;
-    }
-    if (status != LZMA_OK && status != LZMA_BUF_ERROR) {
-      result = Damaged("LZMA decoding failed");
-      break;
-    }
-    if (produced == 0 && used == 0) {
-      // No progress: the input ran out, or the decompressor is stuck.
-      result = inputLeft ? Damaged(kNoProgress) : BodyResult{BodyEnd::kCutShort, {}};
-      break;
-    }
-    if (!inputLeft && produced == 0) {
-      result = {BodyEnd::kCutShort, {}};
-      break;
-    }
-  }
+    Step step;
+    step.used = available - stream.avail_in;
+    step.produced = room - stream.avail_out;
+    step.ended = status == LZMA_STREAM_END;
+    if (status == LZMA_DATA_ERROR) step.damage = "invalid LZMA data";
+    else if (status == LZMA_MEM_ERROR) step.damage = "out of memory while decoding LZMA data";
+    else if (status != LZMA_OK && status != LZMA_BUF_ERROR && status != LZMA_STREAM_END)
+      step.damage = "LZMA decoding failed";
+    return step;
+  });
   lzma_end(&stream);
   return result;
 }

@@ -397,10 +397,10 @@ class MovieParser {
   // times per movie (each opened file holds a font library of its own).
   void OpenFontData(std::uint16_t id, const Font& font, std::size_t at) {
     if (!font.fontData || !options_.openFontData) return;
-    if (fontDataFaces_ >= kMaxFontDataFaces) {
+    if (fontFilesOpened_ >= kMaxFontDataFaces) {
       Warn(kDefineFont4, at, "more embedded font files than the limit; text uses a device font");
     } else if (options_.openFontData(id, font)) {
-      ++fontDataFaces_;
+      ++fontFilesOpened_;
     } else {
       Warn(kDefineFont4, at, "FreeType cannot read the font data; text uses a device font");
     }
@@ -440,7 +440,7 @@ class MovieParser {
   std::vector<std::uint8_t> jpegTables_;
   std::size_t commands_ = 0;
   std::size_t bitmapBytes_ = 0;
-  std::size_t fontDataFaces_ = 0;
+  std::size_t fontFilesOpened_ = 0;
   std::size_t textGlyphs_ = 0;
   std::size_t shapeRecords_ = 0;
   // Fonts defined so far, for text fields that name them.
