@@ -10,7 +10,7 @@
 #include "cli/command.h"
 #include "pdf/base/byte_stream.h"
 #include "pdf/facade/vexlo.h"
-#include "pdf/images/image_format.h"
+#include "pdf/images/codecs/image_format.h"
 #include "platform/utf16.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <exception>
 
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/bmp_reader.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/codecs/bmp_reader.h"
 #include "pdf/images/pdf_image.h"
 
 namespace pdf {

@@ -1,7 +1,7 @@
 // The GIF route of image import: every frame drawn over the others into one
 // 24-bit picture, always Flate-compressed.
 
-#include "pdf/images/gif_decoder.h"
+#include "pdf/images/codecs/gif_decoder.h"
 #include "pdf/images/pdf_image.h"
 
 namespace pdf {

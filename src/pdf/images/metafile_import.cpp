@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "pdf/base/unique_tag.h"
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/metafile_cairo.h"
-#include "pdf/images/metafile_model.h"
-#include "pdf/images/metafile_pdf.h"
-#include "pdf/images/metafile_reader.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/metafile/cairo_route.h"
+#include "pdf/images/metafile/model.h"
+#include "pdf/images/metafile/form_writer.h"
+#include "pdf/images/metafile/reader.h"
 #include "pdf/images/pdf_image.h"
 
 namespace pdf {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "pdf/images/image_format.h"
-#include "pdf/images/jpeg_header.h"
+#include "pdf/images/codecs/image_format.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/base/unique_tag.h"
 
 namespace pdf {

@@ -13,10 +13,10 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/base/unique_tag.h"
-#include "pdf/images/jpeg_header.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_draw.h"
-#include "pdf/images/tiff_reader.h"
+#include "pdf/images/codecs/tiff_draw.h"
+#include "pdf/images/codecs/tiff_reader.h"
 #include "pdf/objects/pdf_text.h"
 
 namespace pdf {

@@ -10,7 +10,7 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_reader.h"
+#include "pdf/images/codecs/tiff_reader.h"
 #include "pdf/objects/pdf_structure.h"
 #include "tests/pdf/images/bitmap_fixtures.h"
 
