@@ -23,6 +23,11 @@ class TPDFTIFF;
 struct TTIFFPage;
 struct TMetafilePicture;
 
+// How the TIFF route embeds a page's strips or tiles: as they are, PackBits
+// data wrapped once more in Flate, or converted to plain colour rows first
+// (samples PDF cannot hold as they stand).
+enum class TTiffPieceRoute { PassThrough, PackBits, Converted };
+
 class TPDFImage : public TPDFImageBase {
  public:
   // `formFonts` is the document's working font list, into which a metafile
@@ -58,11 +63,11 @@ class TPDFImage : public TPDFImageBase {
   bool LoadGifPicture(TStream& stream);
   // The TIFF route (tiff_import.cpp): `option` picks the page (0 and 1 the
   // first; below 0 the page drawn into a bitmap). AddTiffXObject routes one
-  // read page; AddTiffPieces embeds its strips or tiles as they are
-  // (PackBits ones wrapped in Flate), as one image or a form drawing them.
+  // read page; AddTiffPieces embeds its strips or tiles by `route`, as one
+  // image or a form drawing them.
   bool LoadTiff(TStream& stream, std::int32_t option);
   bool AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex);
-  bool AddTiffPieces(const TTIFFPage& page, bool packBits);
+  bool AddTiffPieces(const TTIFFPage& page, TTiffPieceRoute route);
   bool AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page);
   // The metafile routes (metafile_import.cpp): option -1 draws the picture
   // into a bitmap at 96 pixels per inch; any other option makes a form

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,15 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
   return file->At;
 }
 int CloseProc(thandle_t) { return 0; }
+// The file is in memory already: libtiff reads it in place. Without this
+// libtiff refuses uncompressed tiles that reach past the picture's edge.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  auto* file = static_cast<TMemoryFile*>(handle);
+  *base = const_cast<char*>(file->Data.data());
+  *size = file->Data.size();
+  return 1;
+}
+void UnmapProc(thandle_t, void*, toff_t) {}
 toff_t SizeProc(thandle_t handle) { return static_cast<TMemoryFile*>(handle)->Data.size(); }
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -44,10 +54,9 @@ bool DrawTiffPage(std::string_view file, std::size_t pageIndex, TDIBitmap& bitma
   if (!options) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
-  // "m": no memory mapping, the procedures above are the only access.
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-      TIFFClientOpenExt("picture", "rm", &memory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, nullptr, nullptr,
-                        options.get()),
+      TIFFClientOpenExt("picture", "r", &memory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                        UnmapProc, options.get()),
       TIFFClose);
   if (!tiff || pageIndex > 65535 || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageIndex))) return false;
   std::uint32_t width = 0, height = 0;
@@ -60,10 +69,13 @@ bool DrawTiffPage(std::string_view file, std::size_t pageIndex, TDIBitmap& bitma
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* out = bitmap.Row(static_cast<std::int32_t>(y));
     for (std::uint32_t x = 0; x < width; ++x) {
+      // libtiff hands out colours multiplied by their alpha: adding the
+      // uncovered share of white lays the picture over a white page.
       const std::uint32_t p = pixels[std::size_t{y} * width + x];
-      out[x * 3] = static_cast<std::uint8_t>(TIFFGetB(p));
-      out[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
-      out[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetR(p));
+      const std::uint32_t white = 255 - TIFFGetA(p);
+      out[x * 3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, TIFFGetB(p) + white));
+      out[x * 3 + 1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, TIFFGetG(p) + white));
+      out[x * 3 + 2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, TIFFGetR(p) + white));
     }
   }
   return true;

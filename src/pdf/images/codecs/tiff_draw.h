@@ -2,7 +2,8 @@
 
 // Draws one TIFF page, whatever its compression, into a 24-bit bitmap with
 // libtiff: the route for import options below 0, where the platform's
-// picture decoder would draw the page.
+// picture decoder would draw the page. A page with alpha is laid over
+// white.
 
 #include <cstddef>
 #include <string_view>

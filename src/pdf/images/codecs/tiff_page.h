@@ -38,6 +38,8 @@ struct TTIFFPage {
   bool FillBits = false;
   std::vector<std::uint16_t> ColorMap;
   bool PlanarSeparate = false;
+  // The file is "II": samples wider than a byte are stored low byte first.
+  bool LittleEndian = false;
 };
 
 }  // namespace pdf

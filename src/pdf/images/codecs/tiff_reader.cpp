@@ -90,13 +90,73 @@ std::int32_t CompressionKind(std::uint32_t tag) {
 
 bool IsCcitt(std::int32_t kind) { return kind == kTiffCcittG4 || kind == kTiffCcittG3 || kind == kTiffCcittG3TwoD; }
 
+// One strip or tile decompressed, at most `limit` bytes; empty for
+// compressions without a decoder here.
+std::string Decompress(const TTIFFPage& page, std::string_view data, std::size_t limit) {
+  switch (page.CompressionKind) {
+    case kTiffUncompressed: return std::string(data.substr(0, limit));
+    case kTiffLzw: return LZWDecodeData(data, 1, limit);
+    case kTiffDeflate: return FlateDecodeData(data, limit);
+    case kTiffPackBits: return RunLengthDecodeData(data, limit);
+    default: return {};
+  }
+}
+
+void SwapBytePairs(std::string& data) {
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
+}
+
 }  // namespace
+
+std::uint32_t TiffColourSamples(const TTIFFPage& page) {
+  if (page.Photometric == 2) return 3;
+  if (page.Photometric == 5) return 4;
+  return 1;
+}
+
+bool TiffSamplesNeedConversion(const TTIFFPage& page) {
+  const bool wide = page.BitsPerSample == 16 && (page.LittleEndian || page.Predictor > 1);
+  return wide || page.SamplesPerPixel > TiffColourSamples(page);
+}
+
+std::string TiffPieceColourRows(const TTIFFPage& page, std::string_view data, std::uint32_t columns,
+                                std::uint32_t rows) {
+  const std::uint32_t bits = page.BitsPerSample;
+  const std::uint32_t samples = page.SamplesPerPixel;
+  const std::uint32_t colours = TiffColourSamples(page);
+  if ((bits != 8 && bits != 16) || samples < colours || columns == 0 || rows == 0 || page.Predictor > 2) return {};
+  const std::size_t sampleBytes = bits / 8;
+  const std::size_t inRow = std::size_t{columns} * samples * sampleBytes;
+  const std::size_t needed = inRow * rows;
+  if (needed / rows != inRow || needed > kMaxTiffPageBytes) return {};
+  std::string plain = Decompress(page, data, needed);
+  if (plain.size() < needed) return {};
+  // The predictor works on whole samples: 16-bit ones are turned high
+  // byte first before it is undone.
+  if (bits == 16 && page.LittleEndian) SwapBytePairs(plain);
+  if (page.Predictor > 1) {
+    DecodeParams params;
+    params.Predictor = static_cast<int>(page.Predictor);
+    params.Colors = static_cast<int>(samples);
+    params.BitsPerComponent = static_cast<int>(bits);
+    params.Columns = static_cast<int>(columns);
+    plain = UndoPredictor(plain, params, needed);
+    if (plain.size() < needed) return {};
+  }
+  if (samples == colours) return plain;
+  const std::size_t pixelBytes = samples * sampleBytes, keep = colours * sampleBytes;
+  std::string out;
+  out.reserve(std::size_t{columns} * rows * keep);
+  for (std::size_t at = 0; at + pixelBytes <= needed; at += pixelBytes) out.append(plain, at, keep);
+  return out;
+}
 
 void TPDFTIFF::LoadTiff(TStream& stream, std::int32_t pageIndex) {
   stream.SetPosition(0);
   const std::string file = stream.ReadToEnd();
   if (file.size() < 8 || (file.compare(0, 2, "II") != 0 && file.compare(0, 2, "MM") != 0)) return;
-  const TTiffBytes bytes(file, file[0] == 'M');
+  const bool littleEndian = file[0] == 'I';
+  const TTiffBytes bytes(file, !littleEndian);
   if (bytes.U16(2) != 42) return;
   FValid = true;
 
@@ -109,6 +169,7 @@ void TPDFTIFF::LoadTiff(TStream& stream, std::int32_t pageIndex) {
     if (!bytes.Has(directory + 2, std::uint64_t{count} * 12 + 4)) return;
 
     TTIFFPage page;
+    page.LittleEndian = littleEndian;
     bool bitsGiven = false, rowsGiven = false;
     std::uint32_t t4Options = 0;
     std::vector<std::uint32_t> offsets, counts;

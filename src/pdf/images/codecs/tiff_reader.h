@@ -21,6 +21,24 @@ inline constexpr std::size_t kMaxTiffPages = 4096;
 // in a file, so this is not bounded by the file's size alone).
 inline constexpr std::uint64_t kMaxTiffPageBytes = std::uint64_t{1} << 28;
 
+// Colour samples per pixel by the photometric interpretation: 3 for RGB,
+// 4 for separated (CMYK), 1 otherwise. Samples beyond them are extra
+// samples (alpha and the like).
+std::uint32_t TiffColourSamples(const TTIFFPage& page);
+
+// Whether the page's samples need converting before PDF can take them:
+// 16-bit samples stored low byte first or behind a predictor, or extra
+// samples interleaved with the colours.
+bool TiffSamplesNeedConversion(const TTIFFPage& page);
+
+// The samples of one strip or tile of `columns` × `rows` pixels as plain
+// rows: decompressed (uncompressed, LZW, Deflate or PackBits data), the
+// predictor undone, 16-bit samples high byte first and extra samples left
+// out. Empty for other compressions, sample layouts other than 8 or 16
+// bits, and data that does not hold all the rows.
+std::string TiffPieceColourRows(const TTIFFPage& page, std::string_view data, std::uint32_t columns,
+                                std::uint32_t rows);
+
 class TPDFTIFF {
  public:
   // Reads the header and the pages up to the zero-based `pageIndex` (all
