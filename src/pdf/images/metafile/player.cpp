@@ -53,6 +53,8 @@ TMetafilePlayer::TMetafilePlayer(TMetafilePicture& picture) : FPicture(picture) 
 bool TMetafilePlayer::SetObjectTableSize(std::size_t size) {
   if (size > kMaxMetafileObjects) return false;
   FObjects.assign(size, std::nullopt);
+  FFreeObjects.clear();
+  for (std::size_t i = 0; i < size; ++i) FFreeObjects.insert(FFreeObjects.end(), i);
   return true;
 }
 
@@ -120,34 +122,32 @@ void TMetafilePlayer::RestoreDC(std::int32_t which) {
 }
 
 std::optional<std::size_t> TMetafilePlayer::LowestFreeObject() const {
-  for (std::size_t i = 0; i < FObjects.size(); ++i) {
-    if (!FObjects[i]) return i;
-  }
-  return std::nullopt;
+  if (FFreeObjects.empty()) return std::nullopt;
+  return *FFreeObjects.begin();
+}
+
+void TMetafilePlayer::PutObject(std::size_t index, const TObject& object) {
+  if (index >= FObjects.size()) return;
+  FObjects[index] = object;
+  FFreeObjects.erase(index);
 }
 
 void TMetafilePlayer::CreatePen(std::size_t index, const TMetaPen& pen) {
-  if (index >= FObjects.size()) return;
-  FObjects[index] = TObject{TObject::Kind::Pen, pen, {}, {}};
+  PutObject(index, TObject{TObject::Kind::Pen, pen, {}, {}});
 }
 
 void TMetafilePlayer::CreateBrush(std::size_t index, const TMetaBrush& brush) {
-  if (index >= FObjects.size()) return;
-  FObjects[index] = TObject{TObject::Kind::Brush, {}, brush, {}};
+  PutObject(index, TObject{TObject::Kind::Brush, {}, brush, {}});
 }
 
 void TMetafilePlayer::CreateFont(std::size_t index, const TMetaFont& font) {
-  if (index >= FObjects.size()) return;
   TObject object;
   object.Kind = TObject::Kind::Font;
   object.Font = font;
-  FObjects[index] = object;
+  PutObject(index, object);
 }
 
-void TMetafilePlayer::CreateOtherObject(std::size_t index) {
-  if (index >= FObjects.size()) return;
-  FObjects[index] = TObject{};
-}
+void TMetafilePlayer::CreateOtherObject(std::size_t index) { PutObject(index, TObject{}); }
 
 void TMetafilePlayer::SelectObject(std::size_t index) {
   if (index >= FObjects.size() || !FObjects[index]) return;
@@ -175,7 +175,9 @@ void TMetafilePlayer::SelectStockObject(std::uint32_t number) {
 }
 
 void TMetafilePlayer::DeleteObject(std::size_t index) {
-  if (index < FObjects.size()) FObjects[index].reset();
+  if (index >= FObjects.size()) return;
+  FObjects[index].reset();
+  FFreeObjects.insert(index);
 }
 
 TMetaMatrix TMetafilePlayer::PageTransform() const {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -263,12 +264,16 @@ class TMetafilePlayer {
   void PlaceText(TMetaPoint reference, const std::u32string& text, const std::vector<double>& advances);
   // Makes the clip the current one plus `path` (or `path` alone).
   void AddClip(TMetaClipPath path, bool replace);
+  void PutObject(std::size_t index, const TObject& object);
   TMetaPath DeviceRectangle(double left, double top, double right, double bottom) const;
 
   TMetafilePicture& FPicture;
   TState FState;
   std::vector<TState> FSaved;
   std::vector<std::optional<TObject>> FObjects;
+  // The empty slots of FObjects, so that the lowest is found without a walk
+  // over a table that may be full.
+  std::set<std::size_t> FFreeObjects;
   bool FInPath = false;
   bool FFigureOpen = false;
   TMetaPath FPath;
