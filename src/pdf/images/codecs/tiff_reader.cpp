@@ -236,8 +236,9 @@ void TPDFTIFF::LoadTiff(TStream& stream, std::int32_t pageIndex) {
     // several strips a missing value means the same (TIFF's default).
     if (offsets.size() == 1 && page.RowsPerStrip <= 1) page.RowsPerStrip = page.ImageLength;
     if (!rowsGiven || page.RowsPerStrip == 0) page.RowsPerStrip = page.ImageLength;
-    if (offsets.size() != counts.size()) return;
+    if (offsets.size() != counts.size() || offsets.size() > kMaxTiffPieces) return;
     std::uint64_t stripBytes = 0;
+    page.StripData.reserve(offsets.size());
     for (std::size_t s = 0; s < offsets.size(); ++s) {
       if (!bytes.Has(offsets[s], counts[s])) return;  // a strip beyond the file
       // Strips may overlap; their copies together stay within the limit.

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxTiffPages = 4096;
 // Bytes of strip or tile data a page may hold in all (strips may overlap
 // in a file, so this is not bounded by the file's size alone).
 inline constexpr std::uint64_t kMaxTiffPageBytes = std::uint64_t{1} << 28;
+// Strips or tiles a page may have: each becomes an image of its own in the
+// PDF, so a page cut into more is refused rather than written.
+inline constexpr std::size_t kMaxTiffPieces = std::size_t{1} << 18;
 
 // Colour samples per pixel by the photometric interpretation: 3 for RGB,
 // 4 for separated (CMYK), 1 otherwise. Samples beyond them are extra
