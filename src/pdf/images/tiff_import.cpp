@@ -205,6 +205,8 @@ bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
     tiff.LoadTiff(stream, -1);
     const std::size_t index = static_cast<std::size_t>(-static_cast<std::int64_t>(option)) - 1;
     if (!tiff.Valid() || index >= tiff.PageCount()) return false;
+    const TTIFFPage& drawn = tiff.GetPage(index);
+    if (!DecodedSizeWithinLimits(drawn.ImageWidth, drawn.ImageLength)) return false;
     stream.SetPosition(0);
     TDIBitmap bitmap;
     if (!DrawTiffPage(stream.ReadToEnd(), index, bitmap)) return false;
@@ -226,6 +228,7 @@ bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
   if (index >= tiff.PageCount()) index = 0;
   const TTIFFPage& page = tiff.GetPage(index);
   if (page.PlanarSeparate && page.SamplesPerPixel != 1) return false;
+  if (!SizeWithinLimits(page.ImageWidth, page.ImageLength)) return false;
   try {
     return AddTiffXObject(tiff, index);
   } catch (const std::exception&) {
@@ -306,13 +309,22 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, TTiffPieceRoute route) {
     }
     return {};
   };
+  // Uncompressed pieces must hold their rows: a file cut short fails.
+  if (kind == kTiffUncompressed && route == TTiffPieceRoute::PassThrough) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const std::uint64_t needed =
+          std::uint64_t{TDIBitmap::RowBytesFor(pieces[i].Width, page.BitsPerSample * page.SamplesPerPixel)} *
+          pieces[i].Height;
+      if (page.StripData[i].size() < needed) return Refuse("the TIFF data ends before the page's last row");
+    }
+  }
   // Converted pieces are decoded once, up front: a piece that does not
   // decode fails the page before any object is made.
   std::vector<std::string> convertedData;
   if (converted) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       std::string rows = TiffPieceColourRows(page, page.StripData[i], pieces[i].Width, pieces[i].Height);
-      if (rows.empty()) return false;
+      if (rows.empty()) return Refuse("the TIFF data ends before the page's last row, or cannot be decoded");
       convertedData.push_back(convertedFlate ? FlateEncode(rows) : std::move(rows));
     }
   }

@@ -125,7 +125,8 @@ bool ReadUncompressed(std::string_view pixels, const TLayout& layout, TDIBitmap&
 }
 
 // RLE8 and RLE4 runs into an 8-bit bitmap; pixels no run reaches stay 0.
-bool ReadRunLength(std::string_view data, const TLayout& layout, TDIBitmap& bitmap) {
+// `endedEarly` tells that the data ran out before the last row.
+bool ReadRunLength(std::string_view data, const TLayout& layout, TDIBitmap& bitmap, bool& endedEarly) {
   const bool four = layout.Header.Compression == kBiRle4;
   std::int64_t x = 0, fileRow = 0;
   std::size_t at = 0;
@@ -146,13 +147,13 @@ bool ReadRunLength(std::string_view data, const TLayout& layout, TDIBitmap& bitm
     } else if (value == 1) {
       return true;
     } else if (value == 2) {
-      if (at + 2 > data.size()) return false;
+      if (at + 2 > data.size()) break;
       x += static_cast<std::uint8_t>(data[at]);
       fileRow += static_cast<std::uint8_t>(data[at + 1]);
       at += 2;
     } else {
       const std::size_t bytes = four ? (value + 1) / 2 : value;
-      if (at + bytes > data.size()) return false;
+      if (at + bytes > data.size()) break;
       for (int i = 0; i < value; ++i) {
         const std::uint8_t b = data[at + (four ? i / 2 : i)];
         put(four ? (i % 2 == 0 ? b >> 4 : b & 0x0F) : b);
@@ -160,7 +161,9 @@ bool ReadRunLength(std::string_view data, const TLayout& layout, TDIBitmap& bitm
       at += (bytes + 1) / 2 * 2;  // absolute runs end on a 16-bit boundary
     }
   }
-  // Data that ends without an end-of-bitmap code still shows what it drew.
+  // Data that ends without an end-of-bitmap code, or inside a code, still
+  // shows what it drew.
+  endedEarly = fileRow < layout.Height;
   return true;
 }
 
@@ -186,12 +189,18 @@ bool ReadBmpInfoHeader(std::string_view file, TBmpInfoHeader& header) {
   return true;
 }
 
-bool ReadBmp(std::string_view file, TDIBitmap& bitmap) {
+bool ReadBmp(std::string_view file, TDIBitmap& bitmap, TBmpProblem* problem) {
+  TBmpProblem ignored = TBmpProblem::None;
+  TBmpProblem& found = problem != nullptr ? *problem : ignored;
+  found = TBmpProblem::None;
   TLayout layout;
   if (!ReadBmpInfoHeader(file, layout.Header)) return false;
   const TBmpInfoHeader& h = layout.Header;
   const std::int64_t height = std::llabs(static_cast<std::int64_t>(h.Height));
-  if (!TDIBitmap::SizeAllowed(h.Width, height)) return false;
+  if (!TDIBitmap::SizeAllowed(h.Width, height)) {
+    if (h.Width > 0 && height > 0) found = TBmpProblem::TooLarge;
+    return false;
+  }
   layout.Width = h.Width;
   layout.Height = static_cast<std::int32_t>(height);
   layout.TopDown = h.Height < 0;
@@ -222,11 +231,18 @@ bool ReadBmp(std::string_view file, TDIBitmap& bitmap) {
   const bool runLength = h.Compression == kBiRle8 || h.Compression == kBiRle4;
   if (!runLength) {
     const std::size_t stride = (TDIBitmap::RowBytesFor(layout.Width, h.BitCount) + 3) / 4 * 4;
-    if (pixels.size() / stride < static_cast<std::size_t>(layout.Height)) return false;
+    if (pixels.size() / stride < static_cast<std::size_t>(layout.Height)) {
+      found = TBmpProblem::RowsMissing;
+      return false;
+    }
   }
   if (!bitmap.Reset(layout.Width, layout.Height, outBits)) return false;
   if (!ReadPalette(file, layout, bitmap)) return false;
-  return runLength ? ReadRunLength(pixels, layout, bitmap) : ReadUncompressed(pixels, layout, bitmap);
+  if (!runLength) return ReadUncompressed(pixels, layout, bitmap);
+  bool endedEarly = false;
+  if (!ReadRunLength(pixels, layout, bitmap, endedEarly)) return false;
+  if (endedEarly) found = TBmpProblem::RunsEndEarly;
+  return true;
 }
 
 }  // namespace pdf

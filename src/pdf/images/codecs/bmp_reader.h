@@ -27,9 +27,19 @@ struct TBmpInfoHeader {
 // Reads the information header; false when the file is too short for it.
 bool ReadBmpInfoHeader(std::string_view file, TBmpInfoHeader& header);
 
+// What kept a bitmap file from being read whole.
+enum class TBmpProblem : std::uint8_t {
+  None,
+  TooLarge,      // the size passes the bitmap limits (refused)
+  RowsMissing,   // the file ends before the last row (refused)
+  RunsEndEarly,  // run-length data ends before the picture does (read as far as it goes)
+};
+
 // Decodes a whole bitmap file. False for anything it cannot read wholly:
 // unknown header sizes, bit counts or compressions, sizes beyond the
-// bitmap limits, rows or palettes the file does not hold.
-bool ReadBmp(std::string_view file, TDIBitmap& bitmap);
+// bitmap limits, rows or palettes the file does not hold. Run-length data
+// that ends early still shows what it drew. `problem`, when given, says
+// which of the size, the rows or the runs fell short.
+bool ReadBmp(std::string_view file, TDIBitmap& bitmap, TBmpProblem* problem = nullptr);
 
 }  // namespace pdf

@@ -164,7 +164,10 @@ void TPDFGIFDecoder::LoadGif(TStream& stream) {
   std::string graphicControl;
   while (in.Has(1)) {
     const std::uint8_t introducer = in.Byte();
-    if (introducer == kTrailer) return;
+    if (introducer == kTrailer) {
+      TrailerSeen = true;
+      return;
+    }
     if (introducer == kExtensionIntroducer) {
       if (!in.Has(1)) return;
       const std::uint8_t label = in.Byte();

@@ -46,6 +46,9 @@ class TPDFGIFDecoder {
   std::uint32_t GlobalColourTableSize = 0;
   std::vector<TPaletteEntry> GlobalColours;
   std::vector<TGIFImageBlock> Blocks;
+  // The reading ended at the trailer (";"), not at the end of the data or
+  // at a damaged block.
+  bool TrailerSeen = false;
 };
 
 // GIF's LZW: codes least significant bit first, starting one bit wider than

@@ -245,6 +245,7 @@ void TPNGReader::ReadPng(TStream& stream) {
     char typeBytes[4];
     if (stream.Read(typeBytes, 4) != 4) break;
     const std::string_view type(typeBytes, 4);
+    EndChunkSeen = !first && type == "IEND";
     if ((first && type != "IHDR") || type == "IEND") break;
     first = false;
 

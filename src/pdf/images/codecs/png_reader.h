@@ -70,6 +70,8 @@ class TPNGReader {
   bool ReduceAlphaTo8 = false;
   // zlib-compressed ICC profile from iCCP.
   std::string IccProfileData;
+  // The chunk walk reached IEND: the file was not cut short.
+  bool EndChunkSeen = false;
 };
 
 }  // namespace pdf

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -443,7 +444,10 @@ bool ReadEmf(std::string_view file, TMetafilePicture& picture) {
   if (!player.SetObjectTableSize(head.U16(56))) return false;
   std::size_t at = 0;
   for (std::size_t records = 0; at + 8 <= file.size(); ++records) {
-    if (records == kMaxMetafileRecords) return false;
+    if (records == kMaxMetafileRecords) {
+      picture.LimitPassed = "more than " + std::to_string(kMaxMetafileRecords) + " records";
+      return false;
+    }
     const std::uint32_t type = head.U32(at), bytes = head.U32(at + 4);
     if (bytes < 8 || bytes > file.size() - at) return false;
     if (type == kEmrEof) break;

@@ -148,6 +148,9 @@ struct TMetafilePicture {
   std::vector<TMetaImage> Images;
   // Every clipping region a shape or text refers to.
   std::vector<TMetaClip> Clips;
+  // Which of the reader's limits failed the picture, in words ("more than
+  // 4194304 records"); empty when none did.
+  std::string LimitPassed;
 };
 
 // Walks a picture in painting order: each shape, and the texts and images

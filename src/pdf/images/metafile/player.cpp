@@ -51,7 +51,11 @@ TMetafilePlayer::TMetafilePlayer(TMetafilePicture& picture) : FPicture(picture) 
 }
 
 bool TMetafilePlayer::SetObjectTableSize(std::size_t size) {
-  if (size > kMaxMetafileObjects) return false;
+  if (size > kMaxMetafileObjects) {
+    FPicture.LimitPassed = "an object table of " + std::to_string(size) + " entries, beyond the limit of " +
+                           std::to_string(kMaxMetafileObjects);
+    return false;
+  }
   FObjects.assign(size, std::nullopt);
   FFreeObjects.clear();
   for (std::size_t i = 0; i < size; ++i) FFreeObjects.insert(FFreeObjects.end(), i);
@@ -246,6 +250,8 @@ std::optional<TMetaColour> TMetafilePlayer::CurrentFill() const {
 bool TMetafilePlayer::Count(std::size_t points) {
   if (points > kMaxMetafilePoints - FPointCount) {
     FOverflowed = true;
+    FPicture.LimitPassed = "more than " + std::to_string(kMaxMetafilePoints) +
+                           " points (path points, text characters and clip copies together)";
     return false;
   }
   FPointCount += points;

@@ -11,6 +11,7 @@ namespace pdf {
 bool TMetafilePlayer::TakeImagePixels(std::int64_t pixels) {
   if (pixels < 0 || pixels > kMaxMetafileImagePixels - FImagePixels) {
     FOverflowed = true;
+    FPicture.LimitPassed = "bitmaps of more than " + std::to_string(kMaxMetafileImagePixels) + " pixels in all";
     return false;
   }
   FImagePixels += pixels;

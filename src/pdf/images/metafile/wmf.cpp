@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -318,7 +319,10 @@ bool ReadWmf(std::string_view file, TMetafilePicture& picture) {
 
   std::size_t at = kPlaceableHeaderSize + kWmfHeaderSize;
   for (std::size_t records = 0; at + 6 <= file.size(); ++records) {
-    if (records == kMaxMetafileRecords) return false;
+    if (records == kMaxMetafileRecords) {
+      picture.LimitPassed = "more than " + std::to_string(kMaxMetafileRecords) + " records";
+      return false;
+    }
     const std::uint64_t bytes = std::uint64_t{head.U32(at)} * 2;
     const std::uint16_t function = head.U16(at + 4);
     if (bytes < 6 || bytes > file.size() - at) return false;
