@@ -71,7 +71,9 @@ void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& 
     // The library's own reason when it gives one (a limit, data cut short).
     throw cli::CommandError(path + ": " + (report.Refusal.empty() ? RefusalReason(bytes) : report.Refusal));
   }
-  for (const std::string& warning : report.Warnings) std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), warning.c_str());
+  for (const std::string& warning : report.Warnings) {
+    std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), warning.c_str());
+  }
   const pdf::TPDFImage* image = pdf.LookupImage(handle);
   const double width = image->PixelWidth();
   const double height = image->PixelHeight();
