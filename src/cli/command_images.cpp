@@ -1,6 +1,7 @@
 // swf2pdf images PICTURE... -o OUT.pdf: one page per picture, each page the
 // picture's size, built through the PDF library's facade.
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@
 #include "cli/command.h"
 #include "pdf/base/byte_stream.h"
 #include "pdf/facade/vexlo.h"
-#include "pdf/images/image_format.h"
+#include "pdf/images/codecs/image_format.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -65,7 +66,14 @@ void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& 
     // Decoding errors pass through the library; say which picture raised it.
     throw cli::CommandError(path + ": " + error.what());
   }
-  if (handle == 0) throw cli::CommandError(path + ": " + RefusalReason(bytes));
+  const pdf::TImageImportReport& report = pdf.LastImportReport();
+  if (handle == 0) {
+    // The library's own reason when it gives one (a limit, data cut short).
+    throw cli::CommandError(path + ": " + (report.Refusal.empty() ? RefusalReason(bytes) : report.Refusal));
+  }
+  for (const std::string& warning : report.Warnings) {
+    std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), warning.c_str());
+  }
   const pdf::TPDFImage* image = pdf.LookupImage(handle);
   const double width = image->PixelWidth();
   const double height = image->PixelHeight();

@@ -43,6 +43,21 @@ TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");  // lone surrogate
 }
 
+TEST(Utf16Test, AppendsOneCharacterAndRefusesNonCharacters) {
+  const std::pair<char32_t, std::string> characters[] = {
+      {U'A', "A"}, {U'\u00E4', "\xC3\xA4"}, {U'\u8F6C', "\xE8\xBD\xAC"}, {U'\U0001F3AC', "\xF0\x9F\x8E\xAC"}};
+  for (const auto& [c, utf8] : characters) {
+    std::string out = "x";
+    EXPECT_TRUE(AppendUtf8(out, c));
+    EXPECT_EQ(out, "x" + utf8);
+  }
+  for (const char32_t c : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string out = "x";
+    EXPECT_FALSE(AppendUtf8(out, c)) << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(out, "x");
+  }
+}
+
 TEST(StatusTextTest, NamesKnownCodesAndShowsOthers) {
   EXPECT_EQ(StatusText(E_NOTIMPL), "Not implemented");
   EXPECT_EQ(StatusText(E_FAIL), "Unspecified error");

@@ -167,6 +167,35 @@ TEST(ParseObject, ReferenceNumbersAreTruncatedTo32Bits) {
   r = PdfAs<TPDFIndRef>(s.ParseObject("1 99999999999 R"));  // generation that is not a 32-bit integer
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->RefGeneration(), 0);
+  // The same with a decimal point: 0, never a wrapped negative number.
+  r = PdfAs<TPDFIndRef>(s.ParseObject("2 89999999990.R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->RefNumber(), 2);
+  EXPECT_EQ(r->RefGeneration(), 0);
+  r = PdfAs<TPDFIndRef>(s.ParseObject("2 7.9 R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->RefGeneration(), 7);
+}
+
+// Texts the fuzz target found whose objects did not read back from what
+// the writer made of them: each parses, writes, parses and writes again to
+// the same text.
+TEST(ParseObject, FoundTextsRoundTrip) {
+  const char* const texts[] = {
+      "2 89999999990.R",
+      "[2 89999999990.R]",
+      "<</A 1 4294967295.9 R>>",
+      "2147483648 0 R",
+      "99999999999 2147483647.5 R",
+  };
+  for (const char* text : texts) {
+    TPDFStructure s;
+    std::string first, second;
+    s.ParseObject(text)->ToPdfText(first);
+    TPDFStructure again;
+    again.ParseObject(first)->ToPdfText(second);
+    EXPECT_EQ(second, first) << text;
+  }
 }
 
 TEST(ParseObject, ReferenceArraysAreSizedOnceFromTheRBytes) {

@@ -329,6 +329,41 @@ TEST(Dictionary, CopyEntriesAcrossStructuresGoesThroughText) {
   }
 }
 
+// Large dictionaries find their keys through an index: the same answers as
+// small ones through adds, replacements, removals and renamed key names.
+TEST(Dictionary, LargeDictionariesKeepTheRulesOfSmallOnes) {
+  TPDFStructure s;
+  TPDFDictionary* d = s.MakeDictionary();
+  // Appended rather than concatenated: GCC 12 warns falsely about
+  // "K" + std::to_string.
+  auto key = [](int i) {
+    std::string text = "K";
+    text += std::to_string(i);
+    return text;
+  };
+  const int count = 1000;
+  for (int i = 0; i < count; ++i) d->SetValue(key(i), s.MakeNumber(i));
+  ASSERT_EQ(d->PairCount(), count);
+  for (int i = 0; i < count; i += 97) EXPECT_EQ(d->IndexOfKey(key(i)), i);
+  EXPECT_EQ(d->IndexOfKey("K1000"), -1);
+
+  d->SetValue("K500", s.MakeNumber(-1));  // replaced in place
+  EXPECT_EQ(d->PairCount(), count);
+  EXPECT_EQ(d->IndexOfKey("K500"), 500);
+  EXPECT_EQ(d->GetInteger("K500", 0), -1);
+
+  d->RemoveKey("K10");  // the pairs after it move up
+  EXPECT_EQ(d->IndexOfKey("K10"), -1);
+  EXPECT_EQ(d->IndexOfKey("K11"), 10);
+  d->SetValue("K10", s.MakeNumber(10));  // added again at the end
+  EXPECT_EQ(d->IndexOfKey("K10"), count - 1);
+
+  d->PairAt(0).first->SetText("Renamed");
+  EXPECT_EQ(d->IndexOfKey("K0"), -1);
+  EXPECT_EQ(d->IndexOfKey("Renamed"), 0);
+  EXPECT_EQ(d->GetInteger("K999", 0), 999);
+}
+
 TEST(Array, MakeArrayOfTakesEveryListedObject) {
   TPDFStructure s;
   std::vector<TPDFObject*> five;
