@@ -36,11 +36,15 @@ class FlashPlayerAdapter : public MoviePlayer {
     player_->SetControlProperty(dispId, value);
   }
   std::unique_ptr<FramePicture> CaptureFrameJpeg() override {
-    return std::make_unique<JpegFramePicture>(player_->CaptureFrameJpeg());
+    std::unique_ptr<platform::JpegPicture> picture = player_->CaptureFrameJpeg();
+    picture->SetQuality(jpegQuality_);
+    return std::make_unique<JpegFramePicture>(std::move(picture));
   }
+  void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 
  private:
   std::unique_ptr<flash::TsfFlashPlayer> player_;
+  int jpegQuality_ = platform::JpegPicture::kQuality;
 };
 
 }  // namespace
