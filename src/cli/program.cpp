@@ -172,7 +172,8 @@ int RunProgram(std::vector<std::string> args, const std::string& version) {
   const CLI::App* chosen = app.get_subcommands().front();
   if (chosen == help) {
     if (topic.empty()) {
-      std::fputs(app.help().c_str(), stdout);
+      // app.help() would explain the help command itself, now chosen.
+      std::fputs(app.get_formatter()->make_help(&app, "swf2pdf", CLI::AppFormatMode::Normal).c_str(), stdout);
       return kExitSuccess;
     }
     for (const CLI::App* sub : app.get_subcommands({})) {
