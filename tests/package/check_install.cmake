@@ -47,8 +47,8 @@ execute_process(COMMAND "${PREFIX}/bin/swf2pdf" "${SOURCE_DIR}/examples/demo.swf
 if(NOT result EQUAL 0 OR NOT EXISTS "${pdf}")
   fail("the installed swf2pdf could not convert the demo movie:\n${output}")
 endif()
-file(READ "${pdf}" head LIMIT 8)
-if(NOT head STREQUAL "%PDF-1.4")
+file(READ "${pdf}" head LIMIT 9 HEX)
+if(NOT head STREQUAL "255044462d312e340a")  # "%PDF-1.4\n"
   fail("the installed swf2pdf wrote no PDF: ${head}")
 endif()
 
