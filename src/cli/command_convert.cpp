@@ -86,10 +86,7 @@ std::string Presented(std::string text, const Entry& entry, const std::string& a
                       const std::string& target) {
   ReplaceAll(text, target, entry.output == kStandardOutput ? "standard output" : entry.output);
   ReplaceAll(text, absoluteMovie, entry.movie);
-  if (text.rfind(entry.movie + ":", 0) != 0 && text.find(entry.movie) == std::string::npos) {
-    text = entry.movie + ": " + text;
-  }
-  return text;
+  return text.find(entry.movie) == std::string::npos ? entry.movie + ": " + text : text;
 }
 
 // What the engine found damaged in the movie, read before the conversion

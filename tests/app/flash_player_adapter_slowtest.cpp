@@ -37,6 +37,15 @@ class KeepingFacade : public app::PdfFacade {
   std::vector<std::string>& pictures_;
 };
 
+// The real player with a facade that keeps what it is given.
+app::ConversionCollaborators KeepingCollaborators(std::vector<std::string>& pictures, int& workers) {
+  app::ConversionCollaborators collaborators;
+  collaborators.createFacade = [&pictures] { return std::make_unique<KeepingFacade>(pictures); };
+  collaborators.createPlayer = app::CreateFlashPlayer;
+  collaborators.startClearMemory = [&workers] { ++workers; };
+  return collaborators;
+}
+
 bool Near(const std::uint8_t* pixel, int r, int g, int b) {
   const int tolerance = 24;  // JPEG at quality 90 on flat colour
   return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
@@ -53,11 +62,7 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
 
   std::vector<std::string> pictures;
   int workers = 0;
-  app::ConversionCollaborators collaborators;
-  collaborators.createFacade = [&pictures] { return std::make_unique<KeepingFacade>(pictures); };
-  collaborators.createPlayer = app::CreateFlashPlayer;
-  collaborators.startClearMemory = [&workers] { ++workers; };
-  app::RunConversion(swf, dir.File("Two Halves.pdf"), collaborators);
+  app::RunConversion(swf, dir.File("Two Halves.pdf"), KeepingCollaborators(pictures, workers));
 
   ASSERT_EQ(pictures.size(), 3u);
   EXPECT_EQ(workers, 4);
@@ -88,14 +93,11 @@ TEST(FlashPlayerAdapter, CapturesAtTheQualitySet) {
   for (const auto& [quality, firstEntry] : {std::pair{90, 3}, std::pair{50, 16}, std::pair{25, 32}}) {
     SCOPED_TRACE(quality);
     std::vector<std::string> pictures;
-    app::ConversionCollaborators collaborators;
-    collaborators.createFacade = [&pictures] { return std::make_unique<KeepingFacade>(pictures); };
-    collaborators.createPlayer = app::CreateFlashPlayer;
-    collaborators.startClearMemory = [] {};
+    int workers = 0;
     app::ConversionOptions options;
     options.jpegQuality = quality;
     options.frames = {{2, 2}};
-    app::RunConversion(swf, dir.File("movie.pdf"), collaborators, nullptr, options);
+    app::RunConversion(swf, dir.File("movie.pdf"), KeepingCollaborators(pictures, workers), nullptr, options);
     ASSERT_EQ(pictures.size(), 1u);
     const std::string& jpeg = pictures[0];
     const std::size_t table = jpeg.find("\xff\xdb");

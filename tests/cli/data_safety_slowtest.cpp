@@ -117,6 +117,18 @@ bool IsPdf(const TempDir& dir, const std::string& name) {
 
 const std::string kLongMovie = "long.swf";
 
+// out.pdf, a link to real/target.pdf, an old file.
+void LinkToAnOldFile(const TempDir& dir) {
+  Text(dir, "real/target.pdf", "old");
+  fs::create_symlink("real/target.pdf", dir.File("out.pdf"));
+}
+
+// The link stays; the file it names is now the new PDF.
+void LinkKeptAndTargetReplaced(const TempDir& dir) {
+  EXPECT_TRUE(fs::is_symlink(dir.File("out.pdf")));
+  EXPECT_TRUE(IsPdf(dir, "real/target.pdf"));
+}
+
 const SafetyCase kCases[] = {
     {"RenderOverItsOwnMovie", [](const TempDir& d) { Movie(d, "in.png", 2); }, "SWF2PDF render in.png --frame 0 -o in.png",
      1, "in.png: the picture in.png would replace the movie itself", {}, {}},
@@ -180,25 +192,15 @@ const SafetyCase kCases[] = {
     {"ConvertThroughASymbolicLink",
      [](const TempDir& d) {
        Movie(d, "a.swf", 2);
-       Text(d, "real/target.pdf", "old");
-       fs::create_symlink("real/target.pdf", d.File("out.pdf"));
+       LinkToAnOldFile(d);
      },
-     "SWF2PDF a.swf -o out.pdf", 0, "", {"real/target.pdf"}, {},
-     [](const TempDir& d) {
-       EXPECT_TRUE(fs::is_symlink(d.File("out.pdf")));
-       EXPECT_TRUE(IsPdf(d, "real/target.pdf"));
-     }},
+     "SWF2PDF a.swf -o out.pdf", 0, "", {"real/target.pdf"}, {}, LinkKeptAndTargetReplaced},
     {"ImagesThroughASymbolicLink",
      [](const TempDir& d) {
        Picture(d, "p.png");
-       Text(d, "real/target.pdf", "old");
-       fs::create_symlink("real/target.pdf", d.File("out.pdf"));
+       LinkToAnOldFile(d);
      },
-     "SWF2PDF images p.png -o out.pdf", 0, "", {"real/target.pdf"}, {},
-     [](const TempDir& d) {
-       EXPECT_TRUE(fs::is_symlink(d.File("out.pdf")));
-       EXPECT_TRUE(IsPdf(d, "real/target.pdf"));
-     }},
+     "SWF2PDF images p.png -o out.pdf", 0, "", {"real/target.pdf"}, {}, LinkKeptAndTargetReplaced},
     {"TerminatedConversion",
      [](const TempDir& d) {
        Movie(d, kLongMovie, 2000);
