@@ -66,7 +66,8 @@ void ProgressBoard::Draw() {
   std::size_t count = 0;
   for (const auto& [job, line] : lines_) {
     const double seconds = std::chrono::duration<double>(now - line.start).count();
-    std::string text = line.name + ": " + ProgressText(line.done, line.total, seconds);
+    // The frame count is known once the first frame is done.
+    std::string text = line.name + ": " + (line.total > 0 ? ProgressText(line.done, line.total, seconds) : "starting");
     // A line that wraps would break moving back up over the lines.
     if (text.size() >= columns) text.resize(columns - 1);
     std::fprintf(terminal_, "%s%s\x1b[K", count ? "\n" : "", text.c_str());
