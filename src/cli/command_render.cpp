@@ -64,19 +64,17 @@ int RunRender(const RenderSettings& settings) {
                  path.c_str(), movie->FrameCount(), movie->FrameCount() == 1 ? "" : "s", frame);
   }
   platform::SiblingTempFile temp(settings.output);
+  if (!temp.Created()) throw cli::CommandError(cli::WriteFailure(settings.output, errno));
   try {
     int width = 0, height = 0;
     engine::StageImageSize(*movie, settings.scale, width, height);
     const engine::Surface image = engine::RenderFrameImage(movie, frame, width, height, engine::ScaleMode::kNoBorder);
-    if (!temp.Created()) throw cli::CommandError(cli::WriteFailure(settings.output, errno));
     engine::WritePngFile(image.get(), temp.Path());
-  } catch (const cli::CommandError&) {
-    throw;
   } catch (const std::exception& error) {
+    // The temporary file's name means nothing to the user.
     std::string text = error.what();
-    if (temp.Created()) {
-      // The picture's own file name means nothing to the user.
-      for (std::size_t at; (at = text.find(temp.Path())) != std::string::npos;) text.replace(at, temp.Path().size(), settings.output);
+    for (std::size_t at; (at = text.find(temp.Path())) != std::string::npos;) {
+      text.replace(at, temp.Path().size(), settings.output);
     }
     throw cli::CommandError(NamingTheMovie(path, text));
   }
@@ -101,20 +99,18 @@ std::function<int()> DefineRender(CLI::App& command) {
                     ->check(CLI::Range(0, kMaxFrame));
   auto* page = command.add_option("--page", settings->page, "the frame of PDF page N, counted from 1")
                    ->type_name("N")
-                   ->check(CLI::Range(1, kMaxFrame + 1))
-                   ->excludes(frame);
+                   ->check(CLI::Range(1, kMaxFrame + 1));
   command.add_option("--scale", settings->scale,
                      "pixels per stage pixel: 1 (the default) is the stage's size, 2 the size of the PDF's pictures")
       ->type_name("S")
       ->check(CLI::Range(0.0, 64.0));
   command.add_option("-o,--output", settings->output, "the PNG picture to write")->type_name("FRAME.png")->required();
-  auto settingsCheck = [settings] {
+  page->excludes(frame);
+  return [settings] {
     if (!settings->frame && !settings->page) throw cli::UsageError("render needs --frame N or --page N");
     if (!(settings->scale > 0)) throw cli::UsageError("--scale must be greater than 0 and at most 64");
     return RunRender(*settings);
   };
-  (void)page;
-  return settingsCheck;
 }
 
 const bool registered =
