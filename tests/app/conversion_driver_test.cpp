@@ -385,7 +385,10 @@ TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
 
 std::string Numbers(std::initializer_list<double> values) {
   std::string text;
-  for (double value : values) text += (text.empty() ? "" : ",") + apptest::Number(value);
+  for (double value : values) {
+    if (!text.empty()) text += ',';
+    text += apptest::Number(value);
+  }
   return text;
 }
 
