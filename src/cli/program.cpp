@@ -68,6 +68,13 @@ class HelpFormatter : public CLI::Formatter {
     if (app->get_name() == kDefaultCommand) return "usage: swf2pdf [convert] MOVIE|DIR... [OPTIONS]\n";
     return CLI::Formatter::make_usage(app, "swf2pdf " + app->get_name());
   }
+  // The usage lines first, as GNU programs (and help2man, which makes the
+  // manual from this text) have them; then the description.
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
+           make_subcommands(app, mode) + "\n" + make_footer(app);
+  }
   std::string make_description(const CLI::App* app) const override {
     const std::string description = app->get_description();
     return description.empty() ? std::string() : Wrapped(description, kHelpWidth) + "\n\n";
