@@ -2,6 +2,7 @@
 // picture's size, built through the PDF library's facade.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -73,8 +74,11 @@ void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& 
     throw cli::CommandError(path + ": the picture could not be placed on its page");
 }
 
-void StopIfAsked() {
-  if (cli::StopSignal() != 0) throw cli::CommandError("stopped; nothing was written");
+// True, after saying so, when a stop signal arrived: nothing is written.
+bool Stopped(const std::string& output) {
+  if (cli::StopSignal() == 0) return false;
+  std::fprintf(stderr, "swf2pdf: stopped; %s was not written\n", output.c_str());
+  return true;
 }
 
 int RunImages(const ImagesSettings& settings) {
@@ -93,14 +97,14 @@ int RunImages(const ImagesSettings& settings) {
   pdf.SetImageImportMode(settings.mode);
   if (count > 1 && pdf.AddPages(count - 1) != count) throw cli::CommandError(settings.output + ": cannot add the pages");
   for (std::int32_t i = 0; i < count; ++i) {
-    StopIfAsked();
+    if (Stopped(settings.output)) return cli::StopExitCode();
     const std::string& path = settings.pictures[static_cast<std::size_t>(i)];
     const std::string bytes = ReadPicture(path);
     if (pdf.SetCurrentPage(i + 1) != 1)
       throw cli::CommandError(settings.output + ": cannot select page " + std::to_string(i + 1));
     PlacePicture(pdf, path, bytes, settings.option);
   }
-  StopIfAsked();
+  if (Stopped(settings.output)) return cli::StopExitCode();
   errno = 0;
   if (pdf.WriteToFile(platform::Utf8ToUtf16(settings.output)) != 1)
     throw cli::CommandError(cli::WriteFailure(settings.output, errno));

@@ -213,6 +213,14 @@ const SafetyCase kCases[] = {
        Text(d, "long.pdf", "the old PDF");
      },
      "timeout --preserve-status -s HUP 1.5 SWF2PDF long.swf", 129, "long.swf: cancelled", {}, {}},
+    {"TerminatedImages",
+     [](const TempDir& d) {
+       Picture(d, "p.png");
+       Text(d, "out.pdf", "the old PDF");
+     },
+     "set --; for i in $(seq 3000); do set -- \"$@\" p.png; done; "
+     "timeout --preserve-status -s TERM 1 SWF2PDF images \"$@\" -o out.pdf",
+     143, "stopped; out.pdf was not written", {}, {}},
     {"ReportOverAMovie", [](const TempDir& d) { Movie(d, "a.swf", 2); }, "SWF2PDF a.swf --report a.swf", 1,
      "a.swf: the report would be written into the movie a.swf", {}, {}},
 };
