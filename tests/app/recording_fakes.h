@@ -77,6 +77,7 @@ class FakePlayer : public app::MoviePlayer {
     if (dispId == app::kDispIdFrameNum) frame_ = value;
     log_.push_back("player.SetControlProperty(" + std::to_string(dispId) + "," + std::to_string(value) + ")");
   }
+  void SetJpegQuality(int quality) override { log_.push_back("player.JpegQuality=" + std::to_string(quality)); }
   std::unique_ptr<app::FramePicture> CaptureFrameJpeg() override {
     log_.push_back("player.CaptureFrameJpeg");
     if (settings_.captureThrowsOnFrame == frame_) {
@@ -138,6 +139,9 @@ class FakeFacade : public app::PdfFacade {
       return 0;
     }
     return 1;
+  }
+  void SetInfoEntry(const std::string& key, const std::u16string& value) override {
+    log_.push_back("facade.SetInfoEntry(" + key + "," + platform::Utf16ToUtf8(value) + ")");
   }
 
  private:
