@@ -72,6 +72,7 @@ class TimedPlayer : public app::MoviePlayer {
     Timed timed(times_.drawing);
     return std::make_unique<TimedPicture>(inner_->CaptureFrameJpeg(), times_);
   }
+  std::vector<std::string> MovieWarnings() const override { return inner_->MovieWarnings(); }
 
  private:
   std::unique_ptr<app::MoviePlayer> inner_;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -59,6 +60,9 @@ class MoviePlayer {
   virtual void SetControlProperty(std::int32_t dispId, std::int32_t value) = 0;
   // A new picture of the player's size showing the current frame.
   virtual std::unique_ptr<FramePicture> CaptureFrameJpeg() = 0;
+  // What the player found damaged or left out in the movie it plays
+  // (skipped tags, data missing at its end); it shows the rest.
+  virtual std::vector<std::string> MovieWarnings() const = 0;
 };
 
 // How the driver obtains its collaborators, one set per conversion.

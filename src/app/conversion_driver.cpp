@@ -92,6 +92,8 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
     if (observer) observer->FrameDone(frame + 1, frameCount);
   }
 
+  ConversionResult result;
+  result.warnings = player->MovieWarnings();
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);
@@ -102,7 +104,6 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
     throw ConversionError("cannot write PDF " + pdfPath + ": " + reason);
   }
   collaborators.startClearMemory();
-  ConversionResult result;
   result.pages = frameCount > 0 ? frameCount : 1;  // the document starts with one page
   return result;
 }

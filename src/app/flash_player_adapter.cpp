@@ -38,6 +38,7 @@ class FlashPlayerAdapter : public MoviePlayer {
   std::unique_ptr<FramePicture> CaptureFrameJpeg() override {
     return std::make_unique<JpegFramePicture>(player_->CaptureFrameJpeg());
   }
+  std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
 
  private:
   std::unique_ptr<flash::TsfFlashPlayer> player_;

@@ -14,7 +14,6 @@
 #include "app/convert.h"
 #include "app/pdf_path.h"
 #include "cli/command.h"
-#include "cli/movie_file.h"
 
 namespace {
 
@@ -90,17 +89,6 @@ std::string Absolute(const std::string& path) {
 
 void ReportFailure(const std::string& text) { std::fprintf(stderr, "swf2pdf: %s\n", text.c_str()); }
 
-// What the engine found damaged in the movie, read before the conversion
-// so that a PDF made from a cut-off or broken file says so. A movie the
-// engine cannot read at all is left to the conversion to report.
-std::vector<std::string> DamageOf(const std::string& movie) {
-  try {
-    return cli::MovieProblems(*cli::ParseMovieFile(movie));
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 void ReportDamage(const std::string& movie, const std::vector<std::string>& problems) {
   if (problems.empty()) return;
   std::string text = movie + ": warning: the movie is damaged (" + problems.front() + ")";
@@ -149,12 +137,12 @@ int RunConvert(const std::vector<std::string>& args) {
     ProgressLine progress(movie);
     const std::string absoluteMovie = Absolute(movie);
     try {
-      const std::vector<std::string> damage = DamageOf(absoluteMovie);
-      app::ConvertMovieToPdf(absoluteMovie, Absolute(pdf), &progress);
+      const app::ConversionResult result = app::ConvertMovieToPdf(absoluteMovie, Absolute(pdf), &progress);
       progress.Clear();
       std::printf("wrote %s\n", pdf.c_str());
       std::fflush(stdout);
-      ReportDamage(movie, damage);
+      // A PDF made from a cut-off or broken movie says so.
+      ReportDamage(movie, result.warnings);
     } catch (const app::ConversionCancelled&) {
       progress.Clear();
       ReportFailure(movie + ": cancelled");

@@ -32,7 +32,9 @@ std::string Pixels(std::int64_t twips) {
 int RunInfo(const std::vector<std::string>& args) {
   const cli::ParsedArguments parsed = cli::ParseArguments(args, {});
   if (parsed.positionals.size() != 1) throw cli::UsageError("info takes exactly one movie");
-  const swf::TSWFHeader header = swf::LoadSwfHeader(parsed.positionals[0]);
+  const std::string& path = parsed.positionals[0];
+  const swf::MovieFile file = cli::ReadMovieFile(path);
+  const swf::TSWFHeader header = swf::MovieHeader(file, path);
 
   const std::int64_t width = std::int64_t{header.Xmax} - header.Xmin;
   const std::int64_t height = std::int64_t{header.Ymax} - header.Ymin;
@@ -48,7 +50,8 @@ int RunInfo(const std::vector<std::string>& args) {
   std::printf("frame count: %d\n", header.FrameCount);
   std::fflush(stdout);
 
-  const std::vector<std::string> problems = cli::MovieProblems(*cli::ParseMovieFile(parsed.positionals[0]));
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(file, path);
+  const std::vector<std::string>& problems = movie->Warnings();
   if (problems.empty()) {
     std::printf("damage:      none found\n");
   } else {

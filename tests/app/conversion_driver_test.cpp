@@ -131,6 +131,24 @@ TEST(ConversionDriver, PageAndPictureSizesComeFromThePlayersReportedSize) {
   EXPECT_EQ(Count(log, "facade.PlaceImage(0,0,1103,803)"), 1);
 }
 
+// What the player found damaged in the movie comes back with the result;
+// the PDF is still written from what could be read.
+TEST(ConversionDriver, ResultCarriesThePlayersMovieWarnings) {
+  for (const std::vector<std::string>& warnings :
+       {std::vector<std::string>{}, std::vector<std::string>{"tag 20 at byte 34: bitmap data cannot be decoded",
+                                                             "the movie data ends after 90 of the 120 bytes"}}) {
+    MovieFile movie(2);
+    Log log;
+    FakeSettings settings;
+    settings.movieWarnings = warnings;
+    const app::ConversionResult result =
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    EXPECT_EQ(result.warnings, warnings);
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), 1);
+  }
+}
+
 TEST(ConversionDriver, CompressedMoviesConvertLikePlainOnes) {
   for (auto compression : {testsupport::Compression::kZlib, testsupport::Compression::kLzma}) {
     MovieFile movie(2, {0, 2000, 0, 1000}, compression);

@@ -35,6 +35,7 @@ struct FakeSettings {
   bool playerCreationThrows = false;
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
+  std::vector<std::string> movieWarnings;  // what the player found damaged
 };
 
 class FakePicture : public app::FramePicture {
@@ -84,6 +85,7 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
   }
+  std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
  private:
   Log& log_;

@@ -21,6 +21,20 @@ TEST(Utf16Test, RoundTripsEveryPlane) {
   }
 }
 
+// Each length of sequence at both of its ends.
+TEST(Utf16Test, AppendUtf8WritesEverySequenceLength) {
+  const std::pair<char32_t, std::string> cases[] = {
+      {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},          {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},           {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [cp, utf8] : cases) {
+    std::string out = "a";
+    AppendUtf8(out, cp);
+    EXPECT_EQ(out, "a" + utf8) << static_cast<unsigned>(cp);
+  }
+}
+
 TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(Utf8ToUtf16("\xE8\xBD"), u"\uFFFD\uFFFD");            // truncated

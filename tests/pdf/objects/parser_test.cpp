@@ -6,15 +6,12 @@
 #include <string>
 
 #include "pdf/objects/pdf_structure.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace pdf {
 namespace {
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 struct ParseCase {
   std::string input;
@@ -34,7 +31,7 @@ TEST_P(ParseObjectTest, YieldsKindValueAndCursor) {
   TPDFObject* object = s.ParseObjectAt(c.input, 0, consumed);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->Kind(), c.kind);
-  EXPECT_EQ(Text(object), c.written);
+  EXPECT_EQ(PdfText(object), c.written);
   EXPECT_EQ(consumed, c.consumed);
   EXPECT_FALSE(object->IsChanged());
 }
@@ -238,7 +235,7 @@ TEST(ParseObject, StartsAtTheGivenOffset) {
   const std::string text = "1 0 obj\n<< /A 1 >>\nendobj\n";
   std::size_t consumed = 0;
   TPDFObject* object = s.ParseObjectAt(text, 7, consumed);
-  EXPECT_EQ(Text(object), "<<\n/A 1\n>>\n");
+  EXPECT_EQ(PdfText(object), "<<\n/A 1\n>>\n");
   EXPECT_EQ(consumed, 11u);  // the line feed before the dictionary counts
   object = s.ParseObjectAt(text, text.size(), consumed);
   EXPECT_EQ(object->Kind(), TPDFObjectKind::Null);

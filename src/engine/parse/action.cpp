@@ -1,5 +1,6 @@
-#include "engine/timeline/action.h"
+#include "engine/parse/action.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,39 +37,18 @@ enum ActionCode : std::uint8_t {
 // did not model (an unknown value poisons any goto that would read it).
 using Value = std::variant<std::monostate, double, std::string>;
 
-class Cursor {
- public:
-  Cursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Has(std::size_t n) const { return pos_ <= size_ && size_ - pos_ >= n; }
-  std::size_t Pos() const { return pos_; }
-  void Skip(std::size_t n) { pos_ += n; }
-  std::uint8_t U8() { return data_[pos_++]; }
-  std::uint16_t U16() {
-    const std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | data_[pos_ + static_cast<std::size_t>(i)];
-    pos_ += 4;
-    return v;
-  }
-  // A zero-terminated string that must end before `end`.
-  std::optional<std::string> String(std::size_t end) {
-    const std::size_t start = pos_;
-    while (pos_ < end && data_[pos_] != 0) ++pos_;
-    if (pos_ >= end) return std::nullopt;
-    std::string s(reinterpret_cast<const char*>(data_ + start), pos_ - start);
-    ++pos_;
-    return s;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+// A zero-terminated string that must end before byte `end` of the
+// reader; nullopt (the reader left where it was) when it does not.
+std::optional<std::string> StringBefore(BitReader& in, std::size_t end) {
+  const std::size_t room = end > in.Position() ? std::min(end, in.Size()) - in.Position() : 0;
+  const auto* start = in.Current();
+  const void* zero = room > 0 ? std::memchr(start, 0, room) : nullptr;
+  if (!zero) return std::nullopt;
+  const std::size_t length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start);
+  std::string s(reinterpret_cast<const char*>(start), length);
+  in.Skip(length + 1);
+  return s;
+}
 
 ClipAction Make(ClipAction::Kind kind) {
   ClipAction a;
@@ -86,33 +66,41 @@ std::optional<double> AsNumber(const std::string& s) {
 
 class Reader {
  public:
-  Reader(const std::uint8_t* data, std::size_t size) : in_(data, size) {}
+  explicit Reader(BitReader& in) : in_(in) {}
 
   std::vector<ClipAction> Read() {
-    for (std::size_t records = 0; records < kMaxActionsPerScript && in_.Has(1); ++records) {
-      const std::uint8_t code = in_.U8();
-      if (code == kEnd) break;
-      std::size_t length = 0;
-      if (code >= 0x80) {
-        if (!in_.Has(2)) break;
-        length = in_.U16();
-      }
-      if (!in_.Has(length)) break;
-      const std::size_t end = in_.Pos() + length;
-      if (!Step(code, end)) break;
-      in_.Skip(end - in_.Pos());  // records may hold more than was read
-      // A function or block body follows its record: skip it whole.
-      if (skipBody_ > 0) {
-        if (!in_.Has(skipBody_)) break;
-        in_.Skip(skipBody_);
-        skipBody_ = 0;
-      }
-      if (out_.size() >= kMaxClipActionsPerScript) break;
+    try {
+      ReadRecords();
+    } catch (const ParseError&) {
+      // A record that runs past the data ends the list like a cut one.
     }
     return std::move(out_);
   }
 
  private:
+  void ReadRecords() {
+    for (std::size_t records = 0; records < kMaxActionsPerScript && in_.Remaining() >= 1; ++records) {
+      const std::uint8_t code = in_.U8();
+      if (code == kEnd) break;
+      std::size_t length = 0;
+      if (code >= 0x80) {
+        if (in_.Remaining() < 2) break;
+        length = in_.U16();
+      }
+      if (in_.Remaining() < length) break;
+      const std::size_t end = in_.Position() + length;
+      if (!Step(code, end)) break;
+      in_.Skip(end - in_.Position());  // records may hold more than was read
+      // A function or block body follows its record: skip it whole.
+      if (skipBody_ > 0) {
+        if (in_.Remaining() < skipBody_) break;
+        in_.Skip(skipBody_);
+        skipBody_ = 0;
+      }
+      if (out_.size() >= kMaxClipActionsPerScript) break;
+    }
+  }
+
   // Handles one record whose data ends at `end`; false ends the script.
   bool Step(std::uint8_t code, std::size_t end) {
     switch (code) {
@@ -121,14 +109,14 @@ class Reader {
       case kNextFrame: Emit(Make(ClipAction::Kind::kNextFrame)); return true;
       case kPreviousFrame: Emit(Make(ClipAction::Kind::kPrevFrame)); return true;
       case kGotoFrame: {
-        if (end - in_.Pos() < 2) return false;
+        if (end - in_.Position() < 2) return false;
         ClipAction a = Make(ClipAction::Kind::kGotoFrame);
         a.frame = in_.U16();
         Emit(a);
         return true;
       }
       case kGotoLabel: {
-        auto label = in_.String(end);
+        auto label = StringBefore(in_, end);
         if (!label) return false;
         ClipAction a = Make(ClipAction::Kind::kGotoLabel);
         a.label = *label;
@@ -142,7 +130,7 @@ class Reader {
         if (!stack_.empty()) stack_.pop_back();
         return true;
       case kSetTarget: {
-        auto target = in_.String(end);
+        auto target = StringBefore(in_, end);
         if (!target) return false;
         otherTarget_ = !target->empty();
         return true;
@@ -162,7 +150,7 @@ class Reader {
       case kDefineFunction: return SkipFunction(end, false);
       case kDefineFunction2: return SkipFunction(end, true);
       case kWith:
-        if (end - in_.Pos() < 2) return false;
+        if (end - in_.Position() < 2) return false;
         skipBody_ = in_.U16();
         Unknown();
         return true;
@@ -182,11 +170,11 @@ class Reader {
   }
 
   bool GotoFrame2(std::size_t end) {
-    if (end - in_.Pos() < 1) return false;
+    if (end - in_.Position() < 1) return false;
     const std::uint8_t flags = in_.U8();
     int bias = 0;
     if (flags & 0x02) {
-      if (end - in_.Pos() < 2) return false;
+      if (end - in_.Position() < 2) return false;
       bias = in_.U16();
     }
     ClipAction a;
@@ -222,11 +210,11 @@ class Reader {
   }
 
   bool ConstantPool(std::size_t end) {
-    if (end - in_.Pos() < 2) return false;
+    if (end - in_.Position() < 2) return false;
     const std::uint16_t count = in_.U16();
     pool_.clear();
     for (std::uint16_t i = 0; i < count; ++i) {
-      auto s = in_.String(end);
+      auto s = StringBefore(in_, end);
       if (!s) return false;
       pool_.push_back(std::move(*s));
     }
@@ -234,13 +222,13 @@ class Reader {
   }
 
   bool Push(std::size_t end) {
-    while (in_.Pos() < end) {
+    while (in_.Position() < end) {
       const std::uint8_t type = in_.U8();
-      const std::size_t left = end - in_.Pos();
+      const std::size_t left = end - in_.Position();
       Value v;
       switch (type) {
         case 0: {
-          auto s = in_.String(end);
+          auto s = StringBefore(in_, end);
           if (!s) return false;
           v = std::move(*s);
           break;
@@ -294,28 +282,28 @@ class Reader {
   }
 
   bool SkipFunction(std::size_t end, bool version2) {
-    if (!in_.String(end)) return false;  // name
-    if (end - in_.Pos() < 2) return false;
+    if (!StringBefore(in_, end)) return false;  // name
+    if (end - in_.Position() < 2) return false;
     const std::uint16_t params = in_.U16();
     if (version2) {
-      if (end - in_.Pos() < 3) return false;
+      if (end - in_.Position() < 3) return false;
       in_.U8();   // registers
       in_.U16();  // flags
     }
     for (std::uint16_t i = 0; i < params; ++i) {
       if (version2) {
-        if (end - in_.Pos() < 1) return false;
+        if (end - in_.Position() < 1) return false;
         in_.U8();
       }
-      if (!in_.String(end)) return false;
+      if (!StringBefore(in_, end)) return false;
     }
-    if (end - in_.Pos() < 2) return false;
+    if (end - in_.Position() < 2) return false;
     skipBody_ = in_.U16();
     Unknown();  // the function object is pushed (or stored)
     return true;
   }
 
-  Cursor in_;
+  BitReader& in_;
   std::vector<ClipAction> out_;
   std::vector<Value> stack_;
   std::vector<std::string> pool_;
@@ -325,9 +313,6 @@ class Reader {
 
 }  // namespace
 
-std::vector<ClipAction> ReadClipActions(const std::uint8_t* data, std::size_t size) {
-  if (!data) return {};
-  return Reader(data, size).Read();
-}
+std::vector<ClipAction> ReadClipActions(BitReader& in) { return Reader(in).Read(); }
 
 }  // namespace engine

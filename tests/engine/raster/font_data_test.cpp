@@ -17,9 +17,10 @@
 #include "engine/parse/edit_text.h"
 #include "engine/parse/font.h"
 #include "engine/player.h"
+#include "engine/raster/character_cache.h"
 #include "engine/raster/device_font.h"
 #include "engine/raster/edit_text_renderer.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
 
@@ -168,8 +169,12 @@ Ink DrawAndMeasure(const std::shared_ptr<const engine::Movie>& movie) {
   return ink;
 }
 
-engine::FontLookup Fonts(const engine::Movie& movie) {
-  return [&movie](std::uint16_t id) { return movie.Data().FindFont(id); };
+// The movie's fonts as drawing finds them: DefineFont4 fonts with the faces
+// opened from their data.
+engine::FontLookup Fonts(const engine::Movie& movie) { return movie.Characters().Fonts(movie.Data()); }
+
+const engine::DeviceFontSet* FaceOf(const engine::Movie& movie, std::uint16_t fontId) {
+  return movie.Characters().FontFace(fontId);
 }
 
 const engine::EditText& Field(const engine::Movie& movie) {
@@ -196,7 +201,7 @@ TEST_F(FontDataTest, FieldNamingTheFontDrawsItsGlyphsWhereTheLayoutPutsThem) {
   const engine::Font* font = movie->Data().FindFont(1);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->name, kFourName);
-  ASSERT_NE(font->fontDataFace, nullptr) << "FreeType reads the installed font";
+  ASSERT_NE(FaceOf(*movie, 1), nullptr) << "FreeType reads the installed font";
   EXPECT_TRUE(movie->Data().warnings.empty());
 
   const auto layout = engine::LayOutEditText(Field(*movie), Fonts(*movie));
@@ -272,7 +277,7 @@ TEST_F(FontDataTest, DamagedOrMissingFontDataFallsBackToADeviceFont) {
     auto movie = engine::Movie::Parse(FieldMovie(c.data, fieldSpec, c.flags));
     const engine::Font* font = movie->Data().FindFont(1);
     ASSERT_NE(font, nullptr) << "the font keeps its id";
-    EXPECT_EQ(font->fontDataFace, nullptr);
+    EXPECT_EQ(FaceOf(*movie, 1), nullptr);
     EXPECT_EQ(!movie->Data().warnings.empty(), c.warns);
     const Ink ink = DrawAndMeasure(movie);
     if (deviceFonts) {
@@ -296,7 +301,8 @@ TEST_F(FontDataTest, AMovieOpensABoundedNumberOfFontFiles) {
   for (std::size_t id = 1; id <= fonts; ++id) {
     const engine::Font* font = movie->Data().FindFont(static_cast<std::uint16_t>(id));
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->fontDataFace != nullptr, id <= engine::kMaxFontDataFaces) << "font " << id;
+    EXPECT_EQ(FaceOf(*movie, static_cast<std::uint16_t>(id)) != nullptr, id <= engine::kMaxFontDataFaces)
+        << "font " << id;
   }
   EXPECT_EQ(movie->Data().warnings.size(), 6u);
 }
@@ -311,7 +317,7 @@ TEST_F(FontDataTest, CffFlavouredOpenTypeFace) {
   auto movie = engine::Movie::Parse(FieldMovie(otf, fieldSpec));
   const engine::Font* font = movie->Data().FindFont(1);
   ASSERT_NE(font, nullptr);
-  ASSERT_NE(font->fontDataFace, nullptr);
+  ASSERT_NE(FaceOf(*movie, 1), nullptr);
   const auto layout = engine::LayOutEditText(Field(*movie), Fonts(*movie));
   ASSERT_EQ(layout->pieces.size(), 1u);
   ASSERT_EQ(layout->pieces[0].runs.size(), 1u);

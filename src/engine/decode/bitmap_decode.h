@@ -1,7 +1,7 @@
 #pragma once
 
-// Decoding of the bitmap characters' pixel data into premultiplied ARGB32
-// Cairo surfaces. Every function returns null for data it cannot decode
+// Decoding of the bitmap characters' pixel data into premultiplied ARGB
+// pixels. Every function returns null for data it cannot decode
 // (the caller records a warning and leaves the character out) and never
 // produces a bitmap larger than kMaxBitmapPixels.
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/raster/bitmap.h"
+#include "engine/decode/bitmap.h"
 
 namespace engine {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/parse/bit_reader.h"
+
 namespace engine {
 
 // Bounds against hostile input.
@@ -31,8 +33,8 @@ struct ClipAction {
   bool operator==(const ClipAction&) const = default;
 };
 
-// Reads an action record list (a DoAction tag's body). Damaged or cut
-// records end the list; never throws.
-std::vector<ClipAction> ReadClipActions(const std::uint8_t* data, std::size_t size);
+// Reads an action record list (a DoAction tag's body) from the reader's
+// position. Damaged or cut records end the list; never throws.
+std::vector<ClipAction> ReadClipActions(BitReader& in);
 
 }  // namespace engine

@@ -1,6 +1,5 @@
-#include "engine/parse/bitmap_decode.h"
+#include "engine/decode/bitmap_decode.h"
 
-#include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -10,34 +9,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include "engine/timeline/movie_data.h"
+#include <new>
 
 namespace engine {
 
 namespace {
-
-bool SizeAllowed(long long width, long long height) {
-  return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
-         static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) <= kMaxBitmapPixels;
-}
-
-// A blank premultiplied surface of the given size, or null.
-std::shared_ptr<Bitmap> NewBitmap(int width, int height) {
-  if (!SizeAllowed(width, height)) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return Bitmap::Adopt(surface);
-}
-
-std::uint32_t* Row(Bitmap& bitmap, int y) {
-  cairo_surface_t* s = bitmap.surface.get();
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                          static_cast<std::size_t>(y) * cairo_image_surface_get_stride(s));
-}
 
 inline std::uint32_t Premultiplied(int a, int r, int g, int b) {
   if (a != 255) {
@@ -58,8 +34,6 @@ inline std::uint32_t AlreadyPremultiplied(int a, int r, int g, int b) {
   return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(r) << 16) |
          (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
-
-void Finish(Bitmap& bitmap) { cairo_surface_mark_dirty(bitmap.surface.get()); }
 
 // ---- JPEG ----
 
@@ -95,7 +69,7 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, std::shared_ptr<
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&info);
-  if (!SizeAllowed(info.output_width, info.output_height)) {
+  if (!BitmapSizeAllowed(info.output_width, info.output_height)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -105,14 +79,14 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, std::shared_ptr<
     return false;
   }
   // Rows not reached because of damage stay opaque black, not transparent.
-  for (int y = 0; y < (*bitmap)->height; ++y) std::fill_n(Row(**bitmap, y), (*bitmap)->width, 0xFF000000u);
+  for (int y = 0; y < (*bitmap)->height; ++y) std::fill_n((*bitmap)->Row(y), (*bitmap)->width, 0xFF000000u);
   const int components = info.output_components;
   rowBuffer->resize(static_cast<std::size_t>(info.output_width) * components);
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = rowBuffer->data();
     const int y = static_cast<int>(info.output_scanline);
     if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
-    std::uint32_t* out = Row(**bitmap, y);
+    std::uint32_t* out = (*bitmap)->Row(y);
     const std::uint8_t* in = rowBuffer->data();
     for (unsigned x = 0; x < info.output_width; ++x, in += components) {
       if (components == 4) {
@@ -136,7 +110,6 @@ std::shared_ptr<Bitmap> DecodeJpeg(const std::vector<std::uint8_t>& stream) {
   std::shared_ptr<Bitmap> bitmap;
   std::vector<std::uint8_t> rowBuffer;
   if (!DecodeJpegInto(stream.data(), stream.size(), &bitmap, &rowBuffer)) return nullptr;
-  if (bitmap) Finish(*bitmap);
   return bitmap;
 }
 
@@ -147,7 +120,7 @@ std::shared_ptr<Bitmap> DecodePng(const std::uint8_t* data, std::size_t size) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
-  if (!SizeAllowed(image.width, image.height)) {
+  if (!BitmapSizeAllowed(image.width, image.height)) {
     png_image_free(&image);
     return nullptr;
   }
@@ -161,10 +134,9 @@ std::shared_ptr<Bitmap> DecodePng(const std::uint8_t* data, std::size_t size) {
   if (!bitmap) return nullptr;
   const std::uint8_t* in = pixels.data();
   for (int y = 0; y < bitmap->height; ++y) {
-    std::uint32_t* out = Row(*bitmap, y);
+    std::uint32_t* out = bitmap->Row(y);
     for (int x = 0; x < bitmap->width; ++x, in += 4) out[x] = Premultiplied(in[3], in[2], in[1], in[0]);
   }
-  Finish(*bitmap);
   return bitmap;
 }
 
@@ -194,7 +166,7 @@ std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
   GifFileType* gif = DGifOpen(&source, GifRead, &error);
   if (!gif) return nullptr;
   std::shared_ptr<GifFileType> closer(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
-  if (!SizeAllowed(gif->SWidth, gif->SHeight)) return nullptr;
+  if (!BitmapSizeAllowed(gif->SWidth, gif->SHeight)) return nullptr;
   int transparent = -1;
   for (int records = 0; records < 4096; ++records) {
     GifRecordType type;
@@ -213,7 +185,7 @@ std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) != GIF_OK) return nullptr;
     const GifImageDesc& desc = gif->Image;
-    if (!SizeAllowed(desc.Width, desc.Height)) return nullptr;
+    if (!BitmapSizeAllowed(desc.Width, desc.Height)) return nullptr;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) return nullptr;
     std::vector<GifPixelType> pixels(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
@@ -233,7 +205,7 @@ std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
     for (int y = 0; y < desc.Height; ++y) {
       const int sy = desc.Top + y;
       if (sy < 0 || sy >= bitmap->height) continue;
-      std::uint32_t* out = Row(*bitmap, sy);
+      std::uint32_t* out = bitmap->Row(sy);
       for (int x = 0; x < desc.Width; ++x) {
         const int sx = desc.Left + x;
         if (sx < 0 || sx >= bitmap->width) continue;
@@ -243,13 +215,30 @@ std::shared_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size) {
         out[sx] = Premultiplied(255, c.Red, c.Green, c.Blue);
       }
     }
-    Finish(*bitmap);
     return bitmap;
   }
   return nullptr;
 }
 
 }  // namespace
+
+bool BitmapSizeAllowed(long long width, long long height) {
+  return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+         static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) <= kMaxBitmapPixels;
+}
+
+std::shared_ptr<Bitmap> NewBitmap(int width, int height) {
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
+  try {
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    return bitmap;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 bool InflateBounded(const std::uint8_t* data, std::size_t size, std::size_t limit,
                     std::vector<std::uint8_t>& out) {
@@ -359,21 +348,19 @@ void ApplyZlibAlpha(Bitmap& bitmap, const std::uint8_t* data, std::size_t size) 
   const std::size_t pixels = static_cast<std::size_t>(bitmap.width) * bitmap.height;
   std::vector<std::uint8_t> alpha;
   if (size == 0 || !InflateBounded(data, size, pixels, alpha)) return;
-  cairo_surface_flush(bitmap.surface.get());
   std::size_t i = 0;
   for (int y = 0; y < bitmap.height && i < alpha.size(); ++y) {
-    std::uint32_t* row = Row(bitmap, y);
+    std::uint32_t* row = bitmap.Row(y);
     for (int x = 0; x < bitmap.width && i < alpha.size(); ++x, ++i) {
       const std::uint32_t p = row[x];
       row[x] = Premultiplied(alpha[i], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
   }
-  Finish(bitmap);
 }
 
 std::shared_ptr<Bitmap> DecodeLossless(int format, int width, int height, int colorTableSize,
                                        bool withAlpha, const std::uint8_t* payload, std::size_t size) {
-  if (!SizeAllowed(width, height)) return nullptr;
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t h = static_cast<std::size_t>(height);
   std::size_t tableBytes = 0, stride = 0;
@@ -400,7 +387,7 @@ std::shared_ptr<Bitmap> DecodeLossless(int format, int width, int height, int co
   if (!bitmap) return nullptr;
   const std::uint8_t* pixels = raw.data() + tableBytes;
   for (std::size_t y = 0; y < h; ++y) {
-    std::uint32_t* out = Row(*bitmap, static_cast<int>(y));
+    std::uint32_t* out = bitmap->Row(static_cast<int>(y));
     const std::uint8_t* in = pixels + y * stride;
     for (std::size_t x = 0; x < w; ++x) {
       if (format == 3) {
@@ -422,7 +409,6 @@ std::shared_ptr<Bitmap> DecodeLossless(int format, int width, int height, int co
       }
     }
   }
-  Finish(*bitmap);
   return bitmap;
 }
 

@@ -2,7 +2,7 @@
 // DoAction body, and how nested clips that stop, play and jump hold their
 // frames while the root keeps playing.
 
-#include "engine/timeline/action.h"
+#include "engine/parse/action.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST(ClipActions, RecordsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(engine::ReadClipActions(c.script.data(), c.script.size()), c.expected);
+    engine::BitReader in(c.script.data(), c.script.size());
+    EXPECT_EQ(engine::ReadClipActions(in), c.expected);
   }
 }
 

@@ -11,36 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/bitmap.h"
+#include "engine/parse/action.h"
 #include "engine/parse/filter_list.h"
+#include "engine/parse/limits.h"
 #include "engine/parse/records.h"
-#include "engine/raster/bitmap.h"
-#include "engine/timeline/action.h"
 
 namespace engine {
 
-struct Shape;        // engine/parse/shape.h
-struct MorphShape;   // engine/parse/shape.h
-struct Font;         // engine/parse/font.h
-struct StaticText;   // engine/parse/text.h
-struct EditText;     // engine/parse/edit_text.h
-
-// Limits that keep hostile movies from exhausting memory or time.
-constexpr std::size_t kMaxMovieBytes = 256u << 20;        // decompressed movie
-constexpr std::size_t kMaxBitmapPixels = 8192u * 8192u;    // one decoded bitmap
-constexpr int kMaxBitmapSide = 16384;                      // width or height
-constexpr std::size_t kMaxBitmapBytesTotal = 1024u << 20;  // all decoded bitmaps of a movie
-constexpr int kMaxFramesPerTimeline = 1 << 20;            // frames recorded per timeline
-constexpr std::size_t kMaxCommandsPerMovie = 4u << 20;    // place/remove commands of a movie
-constexpr int kMaxSpriteNesting = 64;                      // sprites inside sprites on the stage
-constexpr std::size_t kMaxDisplayObjects = 200000;         // objects alive in one player
-constexpr std::size_t kMaxFontDataFaces = 64;              // DefineFont4 fonts opened with FreeType per movie
-// Glyph entries of all static texts of a movie. Entries may take no bits
-// at all in the tag, so the tag sizes alone do not bound them.
-constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
-// Shape records of all shapes, morph shapes and font outlines of a movie
-// (about 32 bytes each in memory). Records may take six bits of the tag,
-// so the movie's size alone does not bound them.
-constexpr std::size_t kMaxShapeRecordsPerMovie = 16u << 20;
+struct Shape;        // shape.h
+struct MorphShape;   // shape.h
+struct Font;         // font.h
+struct StaticText;   // text.h
+struct EditText;     // edit_text.h
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {

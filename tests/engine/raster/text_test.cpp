@@ -7,7 +7,8 @@
 #include "engine/parse/font.h"
 #include "engine/player.h"
 #include "engine/raster/text_renderer.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
+#include "tests/support/canvas.h"
 #include "tests/support/swf_shapes.h"
 #include "tests/support/swf_writer.h"
 
@@ -86,18 +87,9 @@ engine::Font RectFont(double em) {
   return font;
 }
 
-struct Canvas {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60);
-  cairo_t* cr = cairo_create(surface);
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  std::uint32_t At(int x, int y) {
-    cairo_surface_flush(surface);
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                            y * cairo_image_surface_get_stride(surface))[x];
-  }
+// The drawings are checked on a transparent canvas.
+struct Canvas : testsupport::Canvas {
+  Canvas() : testsupport::Canvas(60, 60, false) {}
 };
 
 const engine::Matrix kTwipsToPixels{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};
@@ -161,7 +153,7 @@ TEST(StaticTextDrawing, PlacesGlyphsByHeightAdvanceAndEmSquare) {
     engine::StaticText text = ParseText(
         11, TextBody(11, {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{0, 300}, {1, 0}}}}));
     Canvas canvas;
-    engine::DrawStaticText(canvas.cr, text, kTwipsToPixels, {},
+    engine::DrawStaticText(canvas.cr(), text, kTwipsToPixels, {},
                            [&](std::uint16_t id) { return id == 1 ? &font : nullptr; });
     struct Probe {
       int x, y;
@@ -176,7 +168,7 @@ TEST(StaticTextDrawing, PlacesGlyphsByHeightAdvanceAndEmSquare) {
         {42, 35, 0},
     };
     for (const auto& p : probes)
-      EXPECT_EQ(canvas.At(p.x, p.y), p.expected) << c.what << " at " << p.x << "," << p.y;
+      EXPECT_EQ(canvas.Pixel(p.x, p.y), p.expected) << c.what << " at " << p.x << "," << p.y;
   }
 }
 
@@ -185,7 +177,7 @@ TEST(StaticTextDrawing, ColourTransformTextMatrixAndMissingFonts) {
   auto lookup = [&](std::uint16_t id) -> const engine::Font* { return id == 1 ? &font : nullptr; };
   auto draw = [&](const Bytes& body, const engine::ColorTransform& cx, int tag = 11) {
     auto canvas = std::make_unique<Canvas>();
-    engine::DrawStaticText(canvas->cr, ParseText(tag, body), kTwipsToPixels, cx, lookup);
+    engine::DrawStaticText(canvas->cr(), ParseText(tag, body), kTwipsToPixels, cx, lookup);
     return canvas;
   };
 
@@ -194,31 +186,31 @@ TEST(StaticTextDrawing, ColourTransformTextMatrixAndMissingFonts) {
   toBlue.rMult = 0;
   toBlue.bAdd = 255;
   auto blue = draw(TextBody(11, {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{0, 0}}}}), toBlue);
-  EXPECT_EQ(blue->At(10, 30), 0xFF0000FFu);
+  EXPECT_EQ(blue->Pixel(10, 30), 0xFF0000FFu);
 
   // Half-transparent DefineText2 colour.
   auto half = draw(TextBody(33, {{1, testsupport::Color{0, 0, 0, 128}, 100, 800, 400, {{0, 0}}}}, {}), {}, 33);
-  EXPECT_NEAR(static_cast<int>(half->At(10, 30) >> 24), 128, 1);
+  EXPECT_NEAR(static_cast<int>(half->Pixel(10, 30) >> 24), 128, 1);
 
   // The text matrix moves the whole text: 200 twips (10 px) right.
   testsupport::Matrix2D shift;
   shift.tx = 200;
   auto moved = draw(TextBody(11, {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{0, 0}}}}, shift), {});
-  EXPECT_EQ(moved->At(10, 30), 0u);
-  EXPECT_EQ(moved->At(20, 30), 0xFFFF0000u);
+  EXPECT_EQ(moved->Pixel(10, 30), 0u);
+  EXPECT_EQ(moved->Pixel(20, 30), 0xFFFF0000u);
 
   // A missing font draws nothing but keeps the pen moving; the next record
   // without x continues from there.
   auto missing = draw(TextBody(11, {{2, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{0, 300}}},
                                     {1, std::nullopt, std::nullopt, std::nullopt, 400, {{1, 0}}}}),
                       {});
-  EXPECT_EQ(missing->At(10, 30), 0u);
-  EXPECT_EQ(missing->At(30, 35), 0xFFFF0000u) << "second record continues the pen at 400 twips";
+  EXPECT_EQ(missing->Pixel(10, 30), 0u);
+  EXPECT_EQ(missing->Pixel(30, 35), 0xFFFF0000u) << "second record continues the pen at 400 twips";
 
   // A glyph index beyond the font is skipped.
   auto beyond = draw(TextBody(11, {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{9, 300}, {0, 0}}}}), {});
-  EXPECT_EQ(beyond->At(10, 30), 0u);
-  EXPECT_EQ(beyond->At(25, 30), 0xFFFF0000u);
+  EXPECT_EQ(beyond->Pixel(10, 30), 0u);
+  EXPECT_EQ(beyond->Pixel(25, 30), 0xFFFF0000u);
 }
 
 TEST(DefineTextMovie, GlyphEntriesOfZeroBitsCannotExhaustMemory) {

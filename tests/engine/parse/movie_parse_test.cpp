@@ -177,7 +177,9 @@ TEST(MovieParse, ShapeRecordsShareOneBudgetPerMovie) {
   const std::size_t perShape = engine::RecordCount(*whole->Find(1)->shape);
   ASSERT_GT(perShape, 0u);
 
-  const auto limited = engine::ParseMovie(bytes, 2 * perShape + perShape / 2);
+  engine::ParseOptions budget;
+  budget.shapeRecordBudget = 2 * perShape + perShape / 2;
+  const auto limited = engine::ParseMovie(bytes, budget);
   EXPECT_TRUE(limited->Find(1));
   EXPECT_TRUE(limited->Find(2));
   EXPECT_FALSE(limited->Find(3));

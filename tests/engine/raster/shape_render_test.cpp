@@ -8,6 +8,7 @@
 #include "engine/parse/shape.h"
 #include "engine/raster/shape_renderer.h"
 #include "engine/raster/stroke_style.h"
+#include "tests/support/canvas.h"
 #include "tests/support/swf_shapes.h"
 
 namespace {
@@ -19,36 +20,7 @@ using testsupport::SolidFill;
 
 constexpr int kPx = 20;  // twips per pixel
 
-// An image surface to draw into, cleared to white or transparent.
-class Canvas {
- public:
-  Canvas(int width, int height, bool white = true)
-      : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {
-    if (white) {
-      cairo_set_source_rgb(cr_, 1, 1, 1);
-      cairo_paint(cr_);
-    }
-  }
-  ~Canvas() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  cairo_t* cr() { return cr_; }
-
-  // Unpremultiplied colour of a pixel.
-  Rgba At(int x, int y) {
-    cairo_surface_flush(surface_);
-    const auto* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
-    const int a = static_cast<int>(p >> 24);
-    auto un = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a == 0 ? 0 : (c * 255 + a / 2) / a); };
-    return {un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), static_cast<std::uint8_t>(a)};
-  }
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
+using testsupport::Canvas;
 
 const engine::Matrix kTwipsToPixels{1.0 / kPx, 0, 0, 1.0 / kPx, 0, 0};
 
@@ -72,7 +44,8 @@ void Draw(Canvas& canvas, const engine::Shape& shape, const engine::Matrix& m = 
 }
 
 // Channel-wise closeness.
-::testing::AssertionResult Near(Rgba actual, Rgba expected, int tolerance) {
+::testing::AssertionResult Near(testsupport::Color pixel, Rgba expected, int tolerance) {
+  const Rgba actual{pixel.r, pixel.g, pixel.b, pixel.a};
   const int d = std::max({std::abs(actual.r - expected.r), std::abs(actual.g - expected.g),
                           std::abs(actual.b - expected.b), std::abs(actual.a - expected.a)});
   if (d <= tolerance) return ::testing::AssertionSuccess();
@@ -320,8 +293,8 @@ TEST(ShapeRender, ColorTransformOnSolidFillsAndLines) {
   EXPECT_TRUE(Near(canvas.At(15, 4), Rgba{100, 0, 0, 128}, 1));
 }
 
-// A 2×2 bitmap: red, green / blue, white.
-std::shared_ptr<engine::Bitmap> Checker() {
+// A 2×2 bitmap surface: red, green / blue, white.
+std::shared_ptr<cairo_surface_t> Checker() {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
   auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
   const int stride = cairo_image_surface_get_stride(s) / 4;
@@ -330,7 +303,7 @@ std::shared_ptr<engine::Bitmap> Checker() {
   data[stride] = 0xFF0000FF;
   data[stride + 1] = 0xFFFFFFFF;
   cairo_surface_mark_dirty(s);
-  return engine::Bitmap::Adopt(s);
+  return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
 }
 
 // A 40×40 px square filled with the checker at 10 screen pixels per bitmap

@@ -16,6 +16,7 @@
 #include "engine/parse/shape.h"
 #include "engine/raster/device_font.h"
 #include "engine/raster/edit_text_renderer.h"
+#include "tests/support/canvas.h"
 
 // fontconfig keeps part of its parsed configuration for the life of the
 // process (allocated inside FcInit, not reachable from any handle it gives
@@ -144,18 +145,9 @@ TEST(EditTextLayout, GenericNamesMapToMetricCompatibleFaces) {
 
 // ---- pixels ----
 
-struct Canvas {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 60);
-  cairo_t* cr = cairo_create(surface);
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  std::uint32_t At(int x, int y) {
-    cairo_surface_flush(surface);
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                            y * cairo_image_surface_get_stride(surface))[x];
-  }
+// The drawings are checked on a transparent canvas.
+struct Canvas : testsupport::Canvas {
+  Canvas() : testsupport::Canvas(100, 60, false) {}
 };
 
 TEST(EditTextDraw, BorderOnTheBoxEdgesBackgroundInside) {
@@ -163,7 +155,7 @@ TEST(EditTextDraw, BorderOnTheBoxEdgesBackgroundInside) {
   f.bounds = {200, 1200, 100, 700};  // pixels 10..60 × 5..35
   f.border = true;
   Canvas canvas;
-  engine::DrawEditText(canvas.cr, f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
+  engine::DrawEditText(canvas.cr(), f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
   struct Probe {
     int x, y;
     std::uint32_t argb;
@@ -173,7 +165,7 @@ TEST(EditTextDraw, BorderOnTheBoxEdgesBackgroundInside) {
       {35, 5, 0xFF000000},  {35, 35, 0xFF000000}, {35, 20, 0xFFFFFFFF}, {11, 6, 0xFFFFFFFF},
       {9, 20, 0x00000000},  {61, 20, 0x00000000}, {35, 4, 0x00000000},  {35, 36, 0x00000000},
   };
-  for (const Probe& p : probes) EXPECT_EQ(canvas.At(p.x, p.y), p.argb) << p.x << "," << p.y;
+  for (const Probe& p : probes) EXPECT_EQ(canvas.Pixel(p.x, p.y), p.argb) << p.x << "," << p.y;
 }
 
 TEST(EditTextDraw, TextStaysInsideTheBox) {
@@ -184,11 +176,11 @@ TEST(EditTextDraw, TextStaysInsideTheBox) {
   f.fontHeight = 400;
   f.color = {255, 0, 0, 255};
   Canvas canvas;
-  engine::DrawEditText(canvas.cr, f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
+  engine::DrawEditText(canvas.cr(), f, engine::Matrix{0.05, 0, 0, 0.05, 0, 0}, engine::ColorTransform(), nullptr);
   int inside = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 100; ++x) {
-      const std::uint32_t p = canvas.At(x, y);
+      const std::uint32_t p = canvas.Pixel(x, y);
       if (x >= 30 || y >= 20) EXPECT_EQ(p, 0u) << x << "," << y;
       else if (p != 0) ++inside;
     }

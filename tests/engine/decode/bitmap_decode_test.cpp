@@ -2,7 +2,7 @@
 // ARGB, checked against pictures encoded here with libjpeg, libpng and
 // giflib.
 
-#include "engine/parse/bitmap_decode.h"
+#include "engine/decode/bitmap_decode.h"
 
 #include <algorithm>
 #include <gif_lib.h>
@@ -16,19 +16,14 @@
 #include <vector>
 
 #include "engine/player.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 #include "tests/support/swf_movie.h"
 
 using testsupport::Bytes;
 
 namespace {
 
-std::uint32_t Pixel(const engine::Bitmap& bitmap, int x, int y) {
-  cairo_surface_flush(bitmap.surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(bitmap.surface.get());
-  const int stride = cairo_image_surface_get_stride(bitmap.surface.get());
-  return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-}
+std::uint32_t Pixel(const engine::Bitmap& bitmap, int x, int y) { return bitmap.Row(y)[x]; }
 
 void ExpectNear(std::uint32_t actual, std::uint32_t expected, int tolerance, const char* what) {
   for (int shift = 0; shift < 32; shift += 8) {
