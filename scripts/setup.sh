@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   zlib1g-dev libjpeg-dev libssl-dev libpugixml-dev libcairo2-dev liblzma-dev
   libpng-dev libgif-dev libtiff-dev libfreetype-dev libfontconfig-dev
-  qt6-base-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-noto-cjk fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools imagemagick libtiff-tools giflib-tools xvfb xauth
