@@ -19,6 +19,10 @@ namespace {
 // A damaged movie can hold hundreds of problems; the first few say enough.
 constexpr std::size_t kWarningsShown = 5;
 constexpr int kPdfRole = Qt::UserRole;
+constexpr int kWidth = 520;
+constexpr int kHeightWithoutRows = 140;
+constexpr int kRowHeight = 24;
+constexpr int kRowsShownAtOnce = 8;
 
 QString Shown(const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)); }
 
@@ -121,7 +125,8 @@ TDoneMessage::TDoneMessage(const QString& message, const std::vector<TBatchMovie
   layout->addWidget(FMovies, 1);
   layout->addWidget(buttons);
   SelectionChanged();
-  resize(520, 140 + 24 * std::min(FMovies->count(), 8));
+  // Wide enough for a path, tall enough for a few rows; a longer list scrolls.
+  resize(kWidth, kHeightWithoutRows + kRowHeight * std::min(FMovies->count(), kRowsShownAtOnce));
 }
 
 QStringList TDoneMessage::SelectedPdfs() const {

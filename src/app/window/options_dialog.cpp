@@ -12,6 +12,12 @@
 
 namespace gui {
 
+namespace {
+
+constexpr int kMinimumWidth = 420;
+
+}  // namespace
+
 const std::vector<TSwitchOption>& OfferedSwitches() {
   // Empty while the conversion draws neither a text layer nor vector pages;
   // each joins here as one line once it does.
@@ -28,6 +34,8 @@ TOptionsDialog::TOptionsDialog(const TWindowOptions& options, QWidget* parent,
       FOutputFolder(new QLineEdit(this)) {
   setObjectName(QStringLiteral("optionsDialog"));
   setWindowTitle(tr("Options"));
+  // Room for a folder's path.
+  setMinimumWidth(kMinimumWidth);
   auto* form = new QFormLayout(this);
 
   FJpegQuality->setObjectName(QStringLiteral("jpegQuality"));
@@ -80,8 +88,7 @@ TWindowOptions TOptionsDialog::Options() const {
 }
 
 void TOptionsDialog::ChooseFolder() {
-  const QString start = FOutputFolder->text().isEmpty() ? QString() : FOutputFolder->text();
-  const QString folder = QFileDialog::getExistingDirectory(this, tr("Save the PDFs in"), start);
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Save the PDFs in"), FOutputFolder->text());
   if (!folder.isEmpty()) FOutputFolder->setText(folder);
 }
 

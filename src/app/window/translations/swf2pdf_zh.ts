@@ -159,7 +159,7 @@
     </message>
     <message>
         <source>next to each movie</source>
-        <translation>与各影片放在同一文件夹</translation>
+        <translation>各影片所在的文件夹</translation>
     </message>
     <message>
         <source>Choose…</source>
