@@ -134,12 +134,12 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::btn1Click(QObject* /*sender*/) {
-  if (FRun) return;
+  if (FBusy) return;
   ConvertMovies(FChooseFile(*dlgOpen1));
 }
 
 void TForm1::btnOptionsClick() {
-  if (FRun) return;
+  if (FBusy) return;
   TOptionsDialog dialog(FOptions, this);
   if (dialog.exec() != QDialog::Accepted) return;
   FOptions = dialog.Options();
@@ -148,23 +148,39 @@ void TForm1::btnOptionsClick() {
 }
 
 void TForm1::ConvertLater(const QStringList& movies) {
+  FQueued << movies;
   QMetaObject::invokeMethod(
-      this, [this, movies] { RunReportingErrors(this, [this, &movies] { ConvertMovies(movies); }); },
-      Qt::QueuedConnection);
+      this, [this] { RunReportingErrors(this, [this] { ConvertQueued(); }); }, Qt::QueuedConnection);
+}
+
+void TForm1::ConvertQueued() {
+  // A batch in progress takes the queued movies up when it ends; a window
+  // closing converts nothing more.
+  if (FBusy || FCloseWhenIdle || FQueued.isEmpty()) return;
+  ConvertMovies(std::exchange(FQueued, {}));
 }
 
 void TForm1::ConvertMovies(const QStringList& movies) {
-  if (FRun || movies.isEmpty()) return;
+  if (FBusy || movies.isEmpty()) return;
+  FBusy = true;
+  // Idle again however the batch ends; movies that came meanwhile follow.
+  struct TIdleAgain {
+    TForm1& form;
+    ~TIdleAgain() {
+      form.FBusy = false;
+      if (!form.FQueued.isEmpty()) form.ConvertLater({});
+    }
+  } idleAgain{*this};
+
   std::vector<TBatchMovie> batch = TBatchPlan::Make(movies, FOptions.outputFolder);
   AskAboutExistingPdfs(batch);
   if (CountIn(batch, TState::Waiting) > 0) {
     TConversionRun run(FConvert, FOptions.conversion, batch, this);
-    SetBusy(&run);
-    // Back to idle however the run ends.
-    struct TIdleAgain {
+    SetRunning(&run);
+    struct TRunEnded {
       TForm1& form;
-      ~TIdleAgain() { form.SetBusy(nullptr); }
-    } idleAgain{*this};
+      ~TRunEnded() { form.SetRunning(nullptr); }
+    } runEnded{*this};
     run.Exec();
   }
   if (FCloseWhenIdle) {
@@ -174,7 +190,7 @@ void TForm1::ConvertMovies(const QStringList& movies) {
   Report(batch);
 }
 
-void TForm1::SetBusy(TConversionRun* run) {
+void TForm1::SetRunning(TConversionRun* run) {
   FRun = run;
   btn1->setEnabled(!run);
   btnOptions->setEnabled(!run);
@@ -229,16 +245,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!FRun && !DroppedMovies(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!FBusy && !DroppedMovies(*event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!FRun && !DroppedMovies(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!FBusy && !DroppedMovies(*event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
   const QStringList movies = DroppedMovies(*event->mimeData());
-  if (FRun || movies.isEmpty()) return;
+  if (FBusy || movies.isEmpty()) return;
   event->acceptProposedAction();
   // The drag's source waits for the drop to end: the conversion starts after.
   ConvertLater(movies);

@@ -50,14 +50,17 @@ class TForm1 : public QWidget {
   void btnOptionsClick();
 
   // Converts the movies: asks before replacing a PDF that exists, shows
-  // progress, then says where each PDF went.
+  // progress, then says where each PDF went. Does nothing while another
+  // batch is busy.
   void ConvertMovies(const QStringList& movies);
-  // The same, once the event loop gets to it: for movies dropped on the
-  // window or named on the command line.
+  // The same, once the event loop gets to it and no batch is busy: for
+  // movies dropped on the window or named on the command line.
   void ConvertLater(const QStringList& movies);
 
   // True while a conversion runs.
   bool Converting() const { return FRun != nullptr; }
+  // True from the first question about a batch to the end of its message.
+  bool Busy() const { return FBusy; }
   const TWindowOptions& Options() const { return FOptions; }
   // Replaces what opens the PDFs and shows their folders.
   void SetDesktop(std::unique_ptr<TDesktop> desktop);
@@ -76,7 +79,8 @@ class TForm1 : public QWidget {
 
  private:
   void CentreOnDesktop();
-  void SetBusy(TConversionRun* run);
+  void ConvertQueued();
+  void SetRunning(TConversionRun* run);
   void AskAboutExistingPdfs(std::vector<TBatchMovie>& batch);
   void Report(const std::vector<TBatchMovie>& batch);
 
@@ -85,6 +89,8 @@ class TForm1 : public QWidget {
   TWindowOptions FOptions;
   std::unique_ptr<TDesktop> FDesktop;
   TConversionRun* FRun = nullptr;
+  bool FBusy = false;
+  QStringList FQueued;  // movies to convert once no batch is busy
   bool FCloseWhenIdle = false;
 };
 

@@ -493,6 +493,36 @@ TEST_F(Form1Test, ConvertLaterStartsFromTheEventLoop) {
   EXPECT_EQ(done.rows, QStringList{Q(dir.File("given.pdf"))});
 }
 
+TEST_F(Form1Test, MoviesQueuedWhileBusyFollowTheBatch) {
+  const QStringList first = Movies({"one.swf", "two.swf"});
+  const QStringList later = Movies({"three.swf"});
+  form->ConvertLater({first[0]});
+  form->ConvertLater({first[1]});
+
+  TSeenDone firstDone;
+  TSeenDone laterDone;
+  bool busyDuringMessage = false;
+  TModalScript script;
+  script
+      .Then(AnswerDone(firstDone,
+                       [&](gui::TDoneMessage&) {
+                         busyDuringMessage = form->Busy();
+                         form->ConvertLater(later);
+                       }))
+      .Then(AnswerDone(laterDone))
+      .ThenWatchMessages();
+  while (!script.Finished() && !script.TimedOut()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+
+  EXPECT_TRUE(script.Unexpected().isEmpty()) << script.Unexpected().join("; ").toStdString();
+  EXPECT_TRUE(busyDuringMessage);
+  EXPECT_EQ(firstDone.rows, (QStringList{Q(dir.File("one.pdf")), Q(dir.File("two.pdf"))}))
+      << "movies queued together are one batch";
+  EXPECT_EQ(laterDone.rows, QStringList{Q(dir.File("three.pdf"))}) << "movies queued while busy follow";
+  EXPECT_EQ(converter.Calls(), 3);
+  EXPECT_FALSE(form->Busy());
+}
+
 TEST_F(Form1Test, ExistingPdfsAreReplacedOnlyWhenTheUserSaysSo) {
   chosen = Movies({"a.swf", "b.swf", "c.swf", "d.swf"});
   for (const char* pdf : {"a.pdf", "b.pdf", "d.pdf"}) Touch(dir.File(pdf), "old");
