@@ -231,29 +231,41 @@ TEST_F(WindowProgram, ShowsCentredWithTheTextsOfTheUsersLanguage) {
   }
 }
 
-TEST_F(WindowProgram, MovieOnTheCommandLineIsConvertedAndItsPdfOpened) {
-  const std::string movie = dir.File("命令 行.swf");
-  const std::string pdf = dir.File("命令 行.pdf");
-  WriteMovie(movie, apptest::ThreeFrameMovie());
+TEST_F(WindowProgram, MoviesOnTheCommandLineAreConvertedAndTheirPdfsOpened) {
+  std::vector<std::string> movies;
+  std::vector<std::string> pdfs;
+  for (const char* name : {"命令 行", "二", "三"}) {
+    movies.push_back(dir.File(std::string(name) + ".swf"));
+    pdfs.push_back(dir.File(std::string(name) + ".pdf"));
+    WriteMovie(movies.back(), apptest::ThreeFrameMovie());
+  }
   const std::string picture = ArtifactDir() + "/swf2pdf-gui-done-zh.png";
 
   const TRun run = Run({Step({"message"}), Step({"shot", picture}), Step({"click", "open"}),
-                        Step({"wait-file", home.File("opened.txt")}), Step({"click", "showInFolder"}),
-                        Step({"click", "ok"}), Step({"quit"})},
-                       {movie}, kChinese);
+                        Step({"wait-file", home.File("opened.txt"), "3"}), Step({"click", "showInFolder"}),
+                        Step({"wait-file", home.File("opened.txt"), "4"}), Step({"click", "ok"}), Step({"quit"})},
+                       movies, kChinese);
   ASSERT_EQ(run.process.exitCode, 0) << run.Log();
   EXPECT_EQ(run.After("message "), "转换完成，让你久等了");
-  EXPECT_EQ(run.All("row "), std::vector<std::string>{pdf}) << "the message names the PDF";
+  EXPECT_EQ(run.All("row "), pdfs) << "the message names each PDF";
   EXPECT_EQ(run.After("buttons "), "open=打开, showInFolder=在文件夹中显示, ok=确定");
-  std::string report;
-  EXPECT_TRUE(PdfChecks(pdf, report)) << report;
+  for (const std::string& pdf : pdfs) {
+    std::string report;
+    EXPECT_TRUE(PdfChecks(pdf, report)) << report;
+  }
 
-  // "Open" hands the PDF to the desktop's opener; "Show in folder", with
-  // no file manager on the session bus, opens its folder.
-  const std::vector<std::string> opened = Opened();
-  ASSERT_EQ(opened.size(), 2u) << run.Log();
-  EXPECT_EQ(opened[0], FileUrl(pdf));
-  EXPECT_EQ(opened[1], FileUrl(dir.path()));
+  // "Open" hands each PDF to the desktop's opener; "Show in folder", with
+  // no file manager on the session bus, opens their folder once.
+  // The opener runs once for each, so the three PDFs may come in any order.
+  std::vector<std::string> opened = Opened();
+  ASSERT_EQ(opened.size(), 4u) << run.Log();
+  EXPECT_EQ(opened[3], FileUrl(dir.path()));
+  opened.pop_back();
+  std::vector<std::string> expected;
+  for (const std::string& pdf : pdfs) expected.push_back(FileUrl(pdf));
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
   std::cout << "message picture: " << picture << "\n";
 }
 

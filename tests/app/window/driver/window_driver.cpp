@@ -15,7 +15,7 @@
 //   message           wait for the message after a conversion; print it
 //   error             wait for an error report; print it and answer it
 //   click BUTTON      press the button named so in the window on top
-//   wait-file FILE    wait until the file exists
+//   wait-file FILE [LINES]  wait until the file has that many lines (1)
 //   quit              close the main window
 //
 // A step that cannot be done within a minute ends the program with status 3
@@ -263,7 +263,11 @@ bool TDriver::Step(const QStringList& step) {
     PressLater(button);
     return true;
   }
-  if (command == QLatin1String("wait-file")) return QFile::exists(args.value(0));
+  if (command == QLatin1String("wait-file")) {
+    QFile file(args.value(0));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.readAll().count('\n') >= qMax(1, args.value(1).toInt());
+  }
   if (command == QLatin1String("quit")) {
     if (QWidget* window = MainWindow()) QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
     return true;
