@@ -283,9 +283,9 @@ class TWindowDriverPlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "window_driver.json")
 
  public:
-  QObject* create(const QString& key, const QString& specification) override {
+  QObject* create(const QString& key, const QString& scriptPath) override {
     if (key.compare(QLatin1String("swf2pdfdriver"), Qt::CaseInsensitive) != 0) return nullptr;
-    return new TDriver(specification);
+    return new TDriver(scriptPath);
   }
 };
 
