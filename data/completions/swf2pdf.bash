@@ -27,7 +27,7 @@ _swf2pdf() {
 
     local options
     case "$command" in
-        convert) options="-o --output -d --output-dir -r --recursive --frames --quality --page-size --title
+        convert) options="-o --output -d --output-dir -r --recursive --frames --quality --page-size --no-text --title
                           --author --subject --keywords -j --jobs --overwrite --no-overwrite -q --quiet
                           -v --verbose --report -h --help" ;;
         info) options="-h --help" ;;

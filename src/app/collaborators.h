@@ -11,10 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pages/text_layer.h"
+
 namespace app {
 
 // A growable in-memory byte stream holding one picture file.
 using ByteStream = std::string;
+
+// The visible text of a frame, run by run (the PDF library's form of it):
+// from the player, each run's matrix maps its text space (x along the
+// baseline, y up from it) to the picture's pixels, from its top left
+// corner with y down; given to the facade, to facade positions.
+using FrameText = std::vector<pdf::TTextRun>;
 
 // Dispatch ids of the player's control properties the driver sets.
 inline constexpr std::int32_t kDispIdFrameNum = 107;
@@ -35,6 +43,9 @@ class PdfFacade {
   virtual std::int32_t ImportImage(const ByteStream& stream, std::int32_t options) = 0;
   virtual std::int32_t SetCurrentImage(std::int32_t handle) = 0;
   virtual std::int32_t PlaceImage(double left, double top, double width, double height) = 0;
+  // Shows the text invisibly over the selected page, where its matrices
+  // put it (facade positions).
+  virtual std::int32_t PlaceInvisibleText(const FrameText& text) = 0;
   // Writes the whole document to the path, replacing any file there.
   virtual std::int32_t WriteToFile(const std::u16string& path) = 0;
   // Sets one entry of the document's information ("Title", "Author",
@@ -63,6 +74,9 @@ class MoviePlayer {
   virtual void SetControlProperty(std::int32_t dispId, std::int32_t value) = 0;
   // A new picture of the player's size showing the current frame.
   virtual std::unique_ptr<FramePicture> CaptureFrameJpeg() = 0;
+  // The visible text of the frame last captured, where its picture shows
+  // it (see FrameText); empty when it has none.
+  virtual FrameText CapturedFrameText() const = 0;
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end); it shows the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;

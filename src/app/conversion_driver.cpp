@@ -30,30 +30,53 @@ std::u16string PathToUtf16(const std::string& path) {
   return wide;
 }
 
-std::string FrameText(std::int32_t frame, const std::string& swfPath) {
+std::string FrameName(std::int32_t frame, const std::string& swfPath) {
   return "frame " + std::to_string(frame) + " of " + swfPath;
 }
 
+// Where a frame goes on its page.
+struct FramePlacement {
+  PageLayout layout;
+  std::int32_t pictureWidth = 0, pictureHeight = 0;  // the player's pixels
+  bool textLayer = true;
+};
+
+// The frame's text moved from the picture's pixels to where the picture
+// lies on the page.
+FrameText TextOnPage(FrameText text, const FramePlacement& placement) {
+  if (placement.pictureWidth <= 0 || placement.pictureHeight <= 0) return {};
+  const PageLayout& layout = placement.layout;
+  pdf::StretchAndShift(text, layout.width / placement.pictureWidth, layout.height / placement.pictureHeight, layout.left,
+                  layout.top);
+  return text;
+}
+
 // One pass of the frame loop: capture frame `frame`, put it on page `page`
-// where the layout says.
-void ConvertFrame(std::int32_t frame, std::int32_t page, const PageLayout& layout, MoviePlayer& player,
+// where the layout says, with its text over it when asked for.
+void ConvertFrame(std::int32_t frame, std::int32_t page, const FramePlacement& placement, MoviePlayer& player,
                   PdfFacade& library, const std::string& swfPath) {
+  const PageLayout& layout = placement.layout;
   // Declared in this order so that on an error the stream goes first, then
   // the picture, as on the normal path.
   std::unique_ptr<FramePicture> picture;
   ByteStream stream;
   player.SetControlProperty(kDispIdFrameNum, frame);
   picture = player.CaptureFrameJpeg();
-  if (!picture) throw ConversionError(FrameText(frame, swfPath) + ": the player gave no picture");
+  if (!picture) throw ConversionError(FrameName(frame, swfPath) + ": the player gave no picture");
+  const FrameText text = placement.textLayer ? TextOnPage(player.CapturedFrameText(), placement) : FrameText();
   picture->SaveToStream(stream);
   library.SetCurrentPage(page);
   const std::int32_t handle = library.ImportImage(stream, kImportOptions);
   if (handle == 0) {
-    throw ConversionError(FrameText(frame, swfPath) + ": the captured picture could not be imported into the PDF");
+    throw ConversionError(FrameName(frame, swfPath) + ": the captured picture could not be imported into the PDF");
   }
   library.SetCurrentImage(handle);
   if (library.PlaceImage(layout.left, layout.top, layout.width, layout.height) == 0) {
-    throw ConversionError(FrameText(frame, swfPath) + ": the captured picture could not be placed on page " +
+    throw ConversionError(FrameName(frame, swfPath) + ": the captured picture could not be placed on page " +
+                          std::to_string(page));
+  }
+  if (!text.empty() && library.PlaceInvisibleText(text) == 0) {
+    throw ConversionError(FrameName(frame, swfPath) + ": the frame's text could not be put on page " +
                           std::to_string(page));
   }
   ByteStream().swap(stream);  // releases the bytes now, not at scope end
@@ -114,7 +137,12 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   player->SetHeight(PlayerLength(header.Ymin, header.Ymax));
   player->SetControlProperty(kDispIdScaleMode, kScaleModeFill);
   if (jpegQuality != kDefaultJpegQuality) player->SetJpegQuality(jpegQuality);
-  const PageLayout layout = LayoutFor(options.pageSize, player->Width(), player->Height());
+  FramePlacement placement;
+  placement.layout = LayoutFor(options.pageSize, player->Width(), player->Height());
+  placement.pictureWidth = player->Width();
+  placement.pictureHeight = player->Height();
+  placement.textLayer = options.textLayer;
+  const PageLayout& layout = placement.layout;
   library->SetPageSize(layout.pageWidth, layout.pageHeight);
   library->SetOriginCorner(kTopLeftCorner);
   library->SetImageImportMode(kImportMode);
@@ -122,7 +150,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
 
   for (std::int32_t index = 0; index < pageCount; ++index) {
     if (observer && observer->CancelRequested()) throw ConversionCancelled();
-    ConvertFrame(frames[static_cast<std::size_t>(index)], index + 1, layout, *player, *library, swfPath);
+    ConvertFrame(frames[static_cast<std::size_t>(index)], index + 1, placement, *player, *library, swfPath);
     collaborators.startClearMemory();
     if (observer) observer->FrameDone(index + 1, pageCount);
   }

@@ -26,6 +26,29 @@ class JpegFramePicture : public FramePicture {
   std::unique_ptr<platform::JpegPicture> picture_;
 };
 
+// The frame's text in the form the PDF library shows it: each run's text
+// space turned so that y points up from the baseline, and a space glyph
+// over the gap of every word break.
+FrameText PageText(const engine::FrameText& frame) {
+  FrameText runs;
+  runs.reserve(frame.runs.size());
+  for (const engine::TextRun& run : frame.runs) {
+    const engine::Matrix& m = run.matrix;
+    pdf::TTextRun out{m.a, m.b, -m.c, -m.d, m.tx, m.ty, {}};
+    out.Glyphs.reserve(run.glyphs.size());
+    for (const engine::TextGlyph& glyph : run.glyphs) {
+      if (glyph.wordBreak && !out.Glyphs.empty()) {
+        const pdf::TTextGlyph& previous = out.Glyphs.back();
+        const double end = previous.X + previous.Width;
+        if (glyph.x > end) out.Glyphs.push_back({U" ", end, glyph.x - end, glyph.size});
+      }
+      out.Glyphs.push_back({glyph.text, glyph.x, glyph.advance, glyph.size});
+    }
+    runs.push_back(std::move(out));
+  }
+  return runs;
+}
+
 class FlashPlayerAdapter : public MoviePlayer {
  public:
   FlashPlayerAdapter() : player_(std::make_unique<flash::TsfFlashPlayer>()) {}
@@ -51,6 +74,7 @@ class FlashPlayerAdapter : public MoviePlayer {
     picture->SetQuality(jpegQuality_);
     return std::make_unique<JpegFramePicture>(std::move(picture));
   }
+  FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 

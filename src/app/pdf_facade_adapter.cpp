@@ -24,6 +24,7 @@ class PdfFacadeAdapter : public PdfFacade {
   std::int32_t PlaceImage(double left, double top, double width, double height) override {
     return library_.PlaceImage(left, top, width, height);
   }
+  std::int32_t PlaceInvisibleText(const FrameText& text) override { return library_.PlaceInvisibleText(text); }
   std::int32_t WriteToFile(const std::u16string& path) override { return library_.WriteToFile(path); }
   void SetInfoEntry(const std::string& key, const std::u16string& value) override {
     library_.CurrentDocument()->SetInfoEntry(key, value);

@@ -46,6 +46,7 @@ struct ConvertSettings {
   int quality = app::kDefaultJpegQuality;
   std::string pageSize = "double";
   app::DocumentInfo info;
+  bool textLayer = true;
   int jobs = 1;
   bool overwrite = true;
   bool quiet = false;
@@ -329,6 +330,7 @@ app::ConversionOptions OptionsOf(const ConvertSettings& settings) {
   options.pageSize = *app::PageSizeFromName(settings.pageSize);
   if (!settings.frames.empty()) options.frames = app::ParseFrameList(settings.frames);
   options.info = settings.info;
+  options.textLayer = settings.textLayer;
   return options;
 }
 
@@ -493,6 +495,9 @@ std::function<int()> DefineConvert(CLI::App& command) {
       ->check([](const std::string& name) {
         return app::PageSizeFromName(name) ? std::string() : "must be double, stage, A4 or letter, not \"" + name + "\"";
       });
+  command.add_flag("!--no-text", settings->textLayer,
+                   "leave out the invisible text over each page that makes the movie's text searchable and "
+                   "selectable (the pages look the same either way)");
   command.add_option("--title", settings->info.title, "the document's title (default: the movie's file name)");
   command.add_option("--author", settings->info.author, "the document's author");
   command.add_option("--subject", settings->info.subject, "the document's subject");

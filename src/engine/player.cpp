@@ -119,7 +119,8 @@ Matrix StageToRect(const RectTwips& stage, double x, double y, double width, dou
 
 }  // namespace
 
-void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const {
+void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text) const {
+  if (text) *text = FrameText();
   auto main = MainMovie();
   if (!main || width <= 0 || height <= 0) return;
   cairo_save(cr);
@@ -134,6 +135,9 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
   const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
   const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
   cairo_identity_matrix(cr);
+  TextCollector collector;
+  // Text outside the rectangle is not shown.
+  if (text) collector.PushClip(userToDevice, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height);
   for (const auto& [n, layer] : state_->layers) {
     if (!layer.root) continue;
     const MovieData& data = layer.movie->Data();
@@ -146,9 +150,16 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
+    if (text) target.text = &collector;
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
   }
   cairo_restore(cr);
+  if (text) {
+    cairo_matrix_t deviceToUser = ctm;
+    if (cairo_matrix_invert(&deviceToUser) == CAIRO_STATUS_SUCCESS)
+      *text = collector.Finish(Matrix{deviceToUser.xx, deviceToUser.yx, deviceToUser.xy, deviceToUser.yy,
+                                      deviceToUser.x0, deviceToUser.y0});
+  }
 }
 
 }  // namespace engine

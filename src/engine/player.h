@@ -14,6 +14,7 @@
 
 #include "engine/parse/movie_error.h"
 #include "engine/parse/records.h"
+#include "engine/raster/text_runs.h"
 #include "swf/movie_file.h"
 
 namespace engine {
@@ -84,7 +85,13 @@ class Player {
   // upwards, with the stage rectangle fitted by `mode` (centred where the
   // mode leaves space). Without a movie it fills nothing. Leaves the
   // cairo state as it found it.
-  void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const;
+  //
+  // With `text`, also gives the frame's visible text as this drawing shows
+  // it, in cr's user space (the units of x, y, width and height): every
+  // static text and text field painted, in display order, less what is
+  // invisible, fully transparent, masked out or outside the rectangle
+  // (text_runs.h). Without a movie the text is empty.
+  void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text = nullptr) const;
 
  private:
   std::unique_ptr<PlayerState> state_;

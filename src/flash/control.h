@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/raster/text_runs.h"
 #include "platform/binding.h"
 #include "platform/hosting.h"
 #include "platform/status.h"
@@ -78,6 +79,16 @@ class MovieDiagnostics {
  public:
   virtual ~MovieDiagnostics() = default;
   virtual std::vector<std::string> MovieWarnings() const = 0;
+};
+
+// Offered besides the Flash control interface by a control that knows the
+// text it draws: the visible text of the frame it drew last, in the
+// coordinates it drew in (the rectangle given to its view's Draw). Empty
+// before anything is drawn.
+class FrameTextSource {
+ public:
+  virtual ~FrameTextSource() = default;
+  virtual engine::FrameText LastFrameText() const = 0;
 };
 
 class FlashControl : public virtual platform::Unknown {

@@ -61,6 +61,7 @@ class MovieDataCallback : public platform::BindStatusCallback {
 
 class EngineFlashControl : public FlashControl,
                            public MovieDiagnostics,
+                           public FrameTextSource,
                            public platform::WindowlessInPlaceObject,
                            public platform::InPlaceActiveObject,
                            public platform::ViewObject {
@@ -157,6 +158,7 @@ class EngineFlashControl : public FlashControl,
     const auto movie = player_.MainMovie();
     return movie ? movie->Warnings() : std::vector<std::string>();
   }
+  engine::FrameText LastFrameText() const override { return lastText_; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;
@@ -192,9 +194,10 @@ class EngineFlashControl : public FlashControl,
   HRESULT Draw(std::uint32_t aspect, std::int32_t, void*, void*, cairo_t*, cairo_t* dc, const platform::Rect* bounds,
                const platform::Rect*, const platform::ContinueCallback&) override {
     if (aspect != platform::kAspectContent || dc == nullptr || bounds == nullptr) return E_INVALIDARG;
+    lastText_ = engine::FrameText();
     if (!player_.HasMovie() || bounds->Width() <= 0 || bounds->Height() <= 0) return S_OK;
     player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                 static_cast<engine::ScaleMode>(scaleMode_));
+                 static_cast<engine::ScaleMode>(scaleMode_), &lastText_);
     return S_OK;
   }
 
@@ -218,6 +221,7 @@ class EngineFlashControl : public FlashControl,
   platform::SizeHimetric extent_ = kDefaultExtent;
   platform::Rect position_, clip_;
   engine::Player player_;
+  engine::FrameText lastText_;  // of the last drawing
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
   std::map<std::int32_t, Variant> stored_;  // properties kept without effect on drawing
   std::map<std::u16string, std::u16string> variables_;

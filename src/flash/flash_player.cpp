@@ -226,6 +226,11 @@ std::vector<std::string> TsfFlashPlayer::MovieWarnings() const {
   return diagnostics ? diagnostics->MovieWarnings() : std::vector<std::string>();
 }
 
+engine::FrameText TsfFlashPlayer::LastFrameText() const {
+  const auto* source = dynamic_cast<const FrameTextSource*>(Control());
+  return source ? source->LastFrameText() : engine::FrameText();
+}
+
 void TsfFlashPlayer::SetFlashVariable(const std::u16string& name, const std::u16string& value) {
   if (Inert()) return;
   EnsureSetUp();

@@ -202,6 +202,7 @@ Font ParseDefineFont2(int tagCode, BitReader& in) {
   if (count * codeBytes > in.Remaining()) throw ParseError("font code table runs past the end of the tag");
   font.codes.resize(count);
   for (auto& code : font.codes) code = wideCodes ? in.U16() : in.U8();
+  font.codeTag = tagCode;
 
   if (hasLayout) {
     try {
@@ -227,6 +228,7 @@ void ApplyDefineFontInfo(int tagCode, BitReader& in, Font& font) {
   std::size_t count = std::min(font.glyphs.size(), in.Remaining() / codeBytes);
   font.codes.assign(font.glyphs.size(), 0);
   for (std::size_t i = 0; i < count; ++i) font.codes[i] = wideCodes ? in.U16() : in.U8();
+  font.codeTag = tagCode;
   font.IndexCodes();
 }
 

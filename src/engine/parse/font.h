@@ -62,6 +62,13 @@ struct Font {
 
   std::vector<std::shared_ptr<const Shape>> glyphs;  // outlines in EM units
   std::vector<std::uint16_t> codes;                  // code of each glyph; may be empty
+  // The tag the codes came from: the font's own (48, 75), DefineFontInfo
+  // (13) or DefineFontInfo2 (62); 0 while the font has none. It decides,
+  // with the movie's version, how the codes are read (font_unicode.h).
+  int codeTag = 0;
+  // The Unicode character of each glyph (0 where it has none), filled by
+  // the movie parser from `codes`; empty for a font put together by hand.
+  std::vector<char32_t> unicode;
 
   // Layout (DefineFont2/3 with the layout flag): EM units.
   bool hasLayout = false;
@@ -86,6 +93,8 @@ struct Font {
 
   std::size_t GlyphCount() const { return glyphs.size(); }
   const Shape* Glyph(std::size_t index) const { return index < glyphs.size() ? glyphs[index].get() : nullptr; }
+  std::uint16_t CodeOf(std::size_t index) const { return index < codes.size() ? codes[index] : 0; }
+  char32_t UnicodeOf(std::size_t index) const { return index < unicode.size() ? unicode[index] : 0; }
   // The glyph index for a character code, or -1 when the font lacks it
   // (the first glyph when several share a code).
   int GlyphForCode(std::uint16_t code) const;

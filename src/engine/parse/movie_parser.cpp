@@ -8,6 +8,7 @@
 #include "engine/parse/edit_text.h"
 #include "engine/parse/filter_list.h"
 #include "engine/parse/font.h"
+#include "engine/parse/font_unicode.h"
 #include "engine/parse/movie_error.h"
 #include "engine/parse/text.h"
 
@@ -373,7 +374,10 @@ class MovieParser {
       Font& font = *it->second.font;
       if (code == kDefineFontName) ApplyDefineFontName(tag, font);
       else if (code == kDefineFontAlignZones) ApplyDefineFontAlignZones(tag, font);
-      else ApplyDefineFontInfo(code, tag, font);
+      else {
+        ApplyDefineFontInfo(code, tag, font);
+        font.unicode = GlyphUnicode(font, data_.version);
+      }
       return;
     }
     if (data_.Find(id)) return;
@@ -385,6 +389,7 @@ class MovieParser {
       OpenFontData(id, *c.font, at);
     } else {
       c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
+      c.font->unicode = GlyphUnicode(*c.font, data_.version);
       std::size_t records = 0;
       for (const auto& glyph : c.font->glyphs) records += RecordCount(*glyph);
       if (!TakeShapeRecords(records, code, at)) return;

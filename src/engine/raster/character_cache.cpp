@@ -31,7 +31,7 @@ BitmapLookup CharacterCache::Bitmaps(const MovieData& movie) {
 }
 
 FontLookup CharacterCache::Fonts(const MovieData& movie) const {
-  return [this, &movie](std::uint16_t id) { return DrawableFont(movie.FindFont(id), FontFace(id)); };
+  return [this, &movie](std::uint16_t id) { return DrawableFont(movie.FindFont(id), FontFace(id), id); };
 }
 
 }  // namespace engine

@@ -41,6 +41,24 @@ cairo_scaled_font_t* MakeScaledFont(cairo_font_face_t* face, double size) {
   return font;
 }
 
+// The characters of each glyph from the clusters text_to_glyphs made: a
+// cluster's characters go to its first glyph. Clusters count UTF-8 bytes.
+std::vector<std::u32string> GlyphText(const std::u32string& characters, const std::vector<int>& characterBytes,
+                                      const cairo_text_cluster_t* clusters, int clusterCount, int glyphCount) {
+  std::vector<std::u32string> text(static_cast<std::size_t>(glyphCount));
+  std::size_t character = 0, glyph = 0;
+  for (int c = 0; c < clusterCount; ++c) {
+    std::u32string shown;
+    for (int bytes = 0; bytes < clusters[c].num_bytes && character < characters.size(); ++character) {
+      bytes += characterBytes[character];
+      shown.push_back(characters[character]);
+    }
+    if (clusters[c].num_glyphs > 0 && glyph < text.size()) text[glyph] = std::move(shown);
+    glyph += static_cast<std::size_t>(std::max(clusters[c].num_glyphs, 0));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string DeviceFamilyFor(const std::string& movieFontName) {
@@ -158,6 +176,8 @@ std::vector<ShapedRun> DeviceFontSet::Shape(const std::u32string& text, double s
       continue;
     }
     std::string utf8;
+    std::u32string characters;
+    std::vector<int> characterBytes;  // UTF-8 length of each
     while (i < text.size()) {
       const int f = FaceFor(text[i]);
       if (f < 0) {
@@ -165,7 +185,11 @@ std::vector<ShapedRun> DeviceFontSet::Shape(const std::u32string& text, double s
         continue;
       }
       if (f != face) break;
-      platform::AppendUtf8(utf8, text[i]);
+      const std::size_t before = utf8.size();
+      if (platform::AppendUtf8(utf8, text[i])) {
+        characters.push_back(text[i]);
+        characterBytes.push_back(static_cast<int>(utf8.size() - before));
+      }
       ++i;
     }
     ShapedRun run;
@@ -173,10 +197,14 @@ std::vector<ShapedRun> DeviceFontSet::Shape(const std::u32string& text, double s
     cairo_scaled_font_t* font = MakeScaledFont(run.face->face, size);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t clusterFlags{};
     if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
-                                         nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                                         &clusters, &clusterCount, &clusterFlags) == CAIRO_STATUS_SUCCESS &&
         count > 0) {
       run.glyphs.assign(glyphs, glyphs + count);
+      run.glyphText = GlyphText(characters, characterBytes, clusters, clusterCount, count);
       cairo_text_extents_t extents;
       cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
       run.advance = extents.x_advance;
@@ -186,6 +214,7 @@ std::vector<ShapedRun> DeviceFontSet::Shape(const std::u32string& text, double s
       run.advance = glyphs[count - 1].x + extents.x_advance;
     }
     cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
     cairo_scaled_font_destroy(font);
     runs.push_back(std::move(run));
   }

@@ -33,6 +33,10 @@ struct DeviceFace {
 struct ShapedRun {
   std::shared_ptr<const DeviceFace> face;
   std::vector<cairo_glyph_t> glyphs;
+  // The characters each glyph shows (one per glyph; a glyph that stands for
+  // several characters holds them all, the glyphs after it in the same
+  // cluster none).
+  std::vector<std::u32string> glyphText;
   double advance = 0;
 };
 

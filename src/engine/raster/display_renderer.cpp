@@ -179,6 +179,12 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   DrawObject(target, mask, parent, ColorTransform(), Pass::kCoverage, false);
   cairo_pattern_t* coverage = cairo_pop_group(cr);
+  if (target.text) {
+    Box box;
+    AddDeviceBounds(target, mask, parent * mask.matrix, box);
+    if (box.Empty()) box = Box{0, 0, 0, 0};
+    target.text->CloseMask(coverage, DeviceBox{box.x0, box.y0, box.x1, box.y1});
+  }
   cairo_save(cr);
   cairo_set_source(cr, content);
   cairo_mask(cr, coverage);
@@ -199,6 +205,7 @@ void OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matri
   cairo_rectangle(cr, bounds.x, bounds.y, std::max(0, bounds.width), std::max(0, bounds.height));
   cairo_clip(cr);
   cairo_push_group(cr);
+  if (target.text) target.text->OpenMask();
 }
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
@@ -305,7 +312,10 @@ bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, cons
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
       cairo_clip(cr);
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+      // Text in a piece counts where the piece shows it, once.
+      if (target.text) target.text->PushClip(m, x0, y0, x1, y1);
       DrawList(target, *object.sprite, m * piece, cx, pass, insideGroup);
+      if (target.text) target.text->PopClip();
       cairo_restore(cr);
     }
   return true;
@@ -341,18 +351,24 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       return;
     case Character::Kind::kText:
       if (!c.text) return;
-      if (pass == Pass::kCoverage)
+      if (pass == Pass::kCoverage) {
         DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
-      else
-        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+        return;
+      }
+      DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+      if (target.text)
+        target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
+                                   target.paths);
       return;
     case Character::Kind::kEditText: {
       if (!c.editText) return;
       const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(c.editText, target.fonts);
-      if (pass == Pass::kCoverage)
+      if (pass == Pass::kCoverage) {
         DrawEditTextCoverage(cr, *c.editText, *layout, m, target.paths);
-      else
-        DrawEditText(cr, *c.editText, *layout, m, cx, target.paths);
+        return;
+      }
+      DrawEditText(cr, *c.editText, *layout, m, cx, target.paths);
+      if (target.text) target.text->AddEditText(object.characterId, *c.editText, *layout, m, cx, target.groupTransform);
       return;
     }
     case Character::Kind::kSprite:
@@ -395,6 +411,8 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   DrawWithEffects(target.cr, effects, ToPixelRect(box), scale, insideGroup, [&](cairo_t* cr) {
     RenderTarget inner = target;
     inner.cr = cr;
+    // The group's picture gets the object's colour transform afterwards.
+    if (NeedsEffectsGroup(effects)) inner.groupTransform = target.groupTransform * cx;
     DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
   });
 }

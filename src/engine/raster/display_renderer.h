@@ -10,6 +10,7 @@
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap_surface.h"
 #include "engine/raster/edit_text_layout_cache.h"
+#include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
 
@@ -30,6 +31,12 @@ struct RenderTarget {
   // Where text fields keep their layouts between frames; null: the
   // process-wide cache.
   EditTextLayoutCache* textLayouts = nullptr;
+  // Hears of every text painted, and of the masks and clips over it; null:
+  // nobody listens.
+  TextCollector* text = nullptr;
+  // What the groups drawn into `cr` get when they are composited onto the
+  // frame (an effects group's colour transform): identity on the frame.
+  ColorTransform groupTransform;
 };
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are

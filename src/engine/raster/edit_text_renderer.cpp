@@ -76,6 +76,7 @@ class Shaper {
     PlacedText piece;
     piece.format = &f;
     const DrawableFont drawable = OutlineFontFor(f);
+    piece.fontId = drawable.id;
     const Font* font = drawable.font;
     if (font && !drawable.face) {
       piece.font = font;
@@ -86,7 +87,7 @@ class Shaper {
         const int index = c <= 0xFFFF ? font->GlyphForCode(static_cast<std::uint16_t>(c)) : -1;
         if (index < 0) continue;  // a character the movie did not embed
         if (f.kerning && previous) x += Kerning(*font, previous, c) * piece.scale;
-        piece.outlines.emplace_back(font->Glyph(static_cast<std::size_t>(index)), x);
+        piece.outlines.push_back({font->Glyph(static_cast<std::size_t>(index)), x, static_cast<std::uint32_t>(index), c});
         // Flash keeps each scaled advance in whole twips, dropping the
         // fraction: over a line the text comes out slightly narrower than
         // the exact sum.
@@ -344,9 +345,10 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
       cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
     }
     if (piece.font) {
-      for (const auto& [glyph, x] : piece.outlines)
-        if (glyph)
-          DrawShapeCoverage(cr, *glyph, m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + x, piece.baseline}, paths);
+      for (const PlacedText::Outline& outline : piece.outlines)
+        if (outline.glyph)
+          DrawShapeCoverage(cr, *outline.glyph,
+                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths);
     }
     if (!piece.runs.empty()) {
       cairo_save(cr);

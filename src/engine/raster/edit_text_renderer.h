@@ -16,6 +16,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,11 +36,20 @@ inline constexpr double kFieldGutter = 40;
 struct PlacedText {
   const CharFormat* format = nullptr;
   double x = 0, baseline = 0, width = 0;
+  // The movie's font the piece is drawn in (its outlines or its DefineFont4
+  // face); 0 for a system face.
+  std::uint16_t fontId = 0;
   // Embedded outlines: glyph shapes and their pen x (from `x`); `scale`
   // maps EM units to twips.
   const Font* font = nullptr;
   double scale = 0;
-  std::vector<std::pair<const Shape*, double>> outlines;
+  struct Outline {
+    const Shape* glyph = nullptr;
+    double x = 0;
+    std::uint32_t index = 0;  // into the font's glyphs
+    char32_t character = 0;   // the character of the text it shows
+  };
+  std::vector<Outline> outlines;
   // Device fonts: runs at `format->size`, positions from (`x`, baseline).
   std::vector<ShapedRun> runs;
   double runOffset = 0;  // x of this piece's first run relative to `x`

@@ -25,11 +25,13 @@ class ShapePathCache;  // shape_path_cache.h
 
 // A font character as drawing finds it: its record, and for a DefineFont4
 // font whose data could be opened, the face made from that data (owned by
-// the movie's character cache).
+// the movie's character cache); `id` is the character's id.
 struct DrawableFont {
-  DrawableFont(const Font* font = nullptr, const DeviceFontSet* face = nullptr) : font(font), face(face) {}
+  DrawableFont(const Font* font = nullptr, const DeviceFontSet* face = nullptr, std::uint16_t id = 0)
+      : font(font), face(face), id(id) {}
   const Font* font;
   const DeviceFontSet* face;
+  std::uint16_t id;
   bool operator==(const DrawableFont&) const = default;
 };
 
@@ -46,10 +48,22 @@ void DrawStaticText(cairo_t* cr, const StaticText& text, const Matrix& character
 void DrawStaticTextCoverage(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice,
                             const FontLookup& fonts, ShapePathCache* paths = nullptr);
 
-// Where each glyph goes: calls `visit(glyph, glyphToCharacter, colour)` for
-// every glyph that can be drawn, in drawing order. glyphToCharacter maps
-// the glyph's EM units to the character's twips (text matrix included).
-using GlyphVisitor = std::function<void(const Shape& glyph, const Matrix& glyphToCharacter, Rgba color)>;
+// One glyph of a static text where the records put it.
+struct StaticGlyph {
+  const Shape* shape = nullptr;  // the outline, in the font's EM units
+  Matrix glyphToCharacter;       // EM units to the character's twips (text matrix included)
+  Rgba color;
+  const Font* font = nullptr;
+  std::uint16_t fontId = 0;
+  std::uint32_t index = 0;  // into the font's glyphs
+  double x = 0, y = 0;      // pen position in text space (twips)
+  double height = 0;        // text height (twips): the EM square's size
+  std::int32_t advance = 0;  // how far the glyph moves the pen (twips)
+};
+
+// Where each glyph goes: calls `visit` for every glyph that can be drawn,
+// in drawing order.
+using GlyphVisitor = std::function<void(const StaticGlyph& glyph)>;
 void LayOutStaticText(const StaticText& text, const FontLookup& fonts, const GlyphVisitor& visit);
 
 }  // namespace engine

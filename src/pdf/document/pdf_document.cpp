@@ -111,6 +111,7 @@ void TPDFDocument::ResetDocument() {
   FImageList.clear();
   FImageIndex.clear();
   FFontList.clear();
+  FInvisibleTextFont = nullptr;
   FWorkingFonts.clear();
   FLastImportFonts.clear();
   FHeaderComment.clear();
@@ -363,6 +364,14 @@ TPDFFont* TPDFDocument::AddStandardFont(std::int32_t number) {
   auto font = std::make_unique<TPDFFont>(FStruct, "VexloF" + MakeUniqueTag());
   font->SetupStandardFont(StandardFontName(number), number + 1);
   return AppendFont(std::move(font));
+}
+
+TPDFFont* TPDFDocument::InvisibleTextFont() {
+  if (FInvisibleTextFont != nullptr) return FInvisibleTextFont;
+  auto font = std::make_unique<TPDFFont>(FStruct, "VexloF" + MakeUniqueTag());
+  if (!font->SetupInvisibleTextFont()) return nullptr;
+  FInvisibleTextFont = AppendFont(std::move(font));
+  return FInvisibleTextFont;
 }
 
 }  // namespace pdf

@@ -187,6 +187,10 @@ class TPDFDocument {
   // Adds a new standard font (0..13, see pdf_font.h) named "VexloF" + tag;
   // nullptr for a number out of range.
   TPDFFont* AddStandardFont(std::int32_t number);
+  // The document's one font for invisible text (TPDFFont::
+  // SetupInvisibleTextFont), added to FontList on first use; nullptr when
+  // it cannot be set up.
+  TPDFFont* InvisibleTextFont();
   // Fonts produced while importing (not owned), shared with the page tree
   // and image import, and those the last import added.
   std::vector<TPDFFont*>& WorkingFonts() { return FWorkingFonts; }
@@ -235,6 +239,7 @@ class TPDFDocument {
   std::vector<std::unique_ptr<TPDFImageBase>> FImageList;
   std::unordered_set<const TPDFImageBase*> FImageIndex;
   std::vector<std::unique_ptr<TPDFFont>> FFontList;
+  TPDFFont* FInvisibleTextFont = nullptr;  // one of FFontList
   std::vector<TPDFFont*> FLastImportFonts;
   double FUnitScale = 1.0;
   std::int32_t FOriginCorner = 0;

@@ -1,5 +1,6 @@
 #include "pdf/facade/vexlo.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -191,6 +192,30 @@ std::int32_t TVexlo::PlaceImage(double left, double top, double width, double he
   const double y = ToPageY(top);
   pages.Painter().DrawImage(*FCurrentImage, x, y, ToPoints(width), ToPoints(height));
   return 1;
+}
+
+std::int32_t TVexlo::PlaceInvisibleText(const std::vector<TTextRun>& runs) {
+  TPDFPageTree& pages = Pages();
+  if (pages.CurrentPage() == nullptr) return 0;
+  const bool anything = std::any_of(runs.begin(), runs.end(), [](const TTextRun& run) {
+    return std::any_of(run.Glyphs.begin(), run.Glyphs.end(),
+                       [](const TTextGlyph& glyph) { return !glyph.Text.empty() && glyph.Size > 0; });
+  });
+  if (!anything) return 1;
+  TPDFFont* font = FCurrentDocument->InvisibleTextFont();
+  if (font == nullptr) return 0;
+  // Facade positions to page points: x' = sx·x + ox, y' = sy·y + oy.
+  const double unit = FCurrentDocument->UnitScale();
+  const std::int32_t corner = FCurrentDocument->OriginCorner();
+  const bool fromRight = corner == 2 || corner == 3, fromTop = corner == 1 || corner == 2;
+  const double sx = (fromRight ? -1 : 1) / unit, sy = (fromTop ? -1 : 1) / unit;
+  const double ox = fromRight ? pages.PageWidth() : 0, oy = fromTop ? pages.PageHeight() : 0;
+  std::vector<TTextRun> onPage = runs;
+  StretchAndShift(onPage, sx, sy, ox, oy);
+  const std::string content = InvisibleTextContent(*font, onPage, pages.Painter().Precision());
+  if (content.empty()) return 1;
+  pages.AddFontResource(*font);
+  return pages.AppendContentStream(content) ? 1 : 0;
 }
 
 std::int32_t TVexlo::WriteToFile(const std::u16string& fileName) {

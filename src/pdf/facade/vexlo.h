@@ -29,6 +29,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_font.h"
 #include "pdf/images/pdf_image.h"
+#include "pdf/pages/text_layer.h"
 
 namespace pdf {
 
@@ -82,6 +83,15 @@ class TVexlo {
   const TImageImportReport& LastImportReport() const { return FLastImportReport; }
   std::int32_t SetCurrentImage(std::int32_t handle);
   std::int32_t PlaceImage(double left, double top, double width, double height);
+  // Shows the runs as invisible text on the selected page (text_layer.h):
+  // the document's font for invisible text is added once and listed on
+  // the page, and the text goes into a compressed content stream of its
+  // own after what the page draws. Each run's matrix maps its text space
+  // to facade positions, which are converted as every facade position is
+  // (unit scale, origin corner). 1, also when no glyph has anything to
+  // show (then nothing is added); 0 when no page is selected or the font
+  // cannot be made.
+  std::int32_t PlaceInvisibleText(const std::vector<TTextRun>& runs);
   // 1 when the whole file was written. An existing file is replaced only
   // by a complete one.
   std::int32_t WriteToFile(const std::u16string& fileName);

@@ -201,6 +201,16 @@ void TPDFPageTree::FlushContent() {
   FContentStreams[static_cast<std::size_t>(FContentCount - 1)]->SetData(FPainter->GetContent(), false);
 }
 
+bool TPDFPageTree::AppendContentStream(std::string_view content) {
+  if (FCurrentPage == nullptr || FContentStreams.empty()) return false;
+  auto* array = PdfAs<TPDFArray>(Resolved(FCurrentPage->GetValue("Contents")));
+  if (array == nullptr) return false;
+  TPDFStream* stream = FFactory->MakeStream(content, true);
+  array->Add(MakeIndirectRef(stream));
+  FContentStreams.push_back(stream);
+  return true;
+}
+
 double TPDFPageTree::PageExtent(bool horizontal) {
   TPDFArray* box = nullptr;
   TPDFDictionary* node = FCurrentPage;

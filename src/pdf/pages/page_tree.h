@@ -85,6 +85,12 @@ class TPDFPageTree final : public TPDFPageTreeBase {
 
   // Stores the painter's text into the selected page's last content stream.
   void FlushContent();
+  // Adds a stream holding `content`, Flate-compressed, at the end of the
+  // selected page's /Contents. It carries no marker: the painter keeps
+  // drawing into the stream it draws into, and a later selection of the
+  // page starts a new one after this. False (nothing added) when no page
+  // is selected or its /Contents is no array.
+  bool AppendContentStream(std::string_view content);
   TPDFPainter& Painter() { return *FPainter; }
 
  private:

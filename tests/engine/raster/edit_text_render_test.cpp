@@ -262,7 +262,7 @@ TEST(EditTextLayout, EmbeddedAdvancesKeepWholeTwips) {
   const auto l = engine::LayOutEditText(f, fonts);
   ASSERT_EQ(l->pieces.size(), 1u);
   ASSERT_EQ(l->pieces[0].outlines.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(l->pieces[0].outlines[i].second, 195.0 * i);
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(l->pieces[0].outlines[i].x, 195.0 * i);
   EXPECT_DOUBLE_EQ(l->pieces[0].width, 780);
 }
 
