@@ -17,6 +17,7 @@
 #include "app/flash_player_adapter.h"
 #include "app/pdf_facade_adapter.h"
 #include "examples/demo_movie.h"
+#include "examples/document_movie.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -72,6 +73,8 @@ class TimedPlayer : public app::MoviePlayer {
     Timed timed(times_.drawing);
     return std::make_unique<TimedPicture>(inner_->CaptureFrameJpeg(), times_);
   }
+  // The text comes from the drawing already done: it counts as PDF work.
+  app::FrameText CapturedFrameText() const override { return inner_->CapturedFrameText(); }
   std::vector<std::string> MovieWarnings() const override { return inner_->MovieWarnings(); }
   void SetJpegQuality(int quality) override { inner_->SetJpegQuality(quality); }
 
@@ -94,6 +97,9 @@ class TimedFacade : public app::PdfFacade {
   std::int32_t SetCurrentImage(std::int32_t handle) override { return Pdf([&] { return inner_->SetCurrentImage(handle); }); }
   std::int32_t PlaceImage(double left, double top, double width, double height) override {
     return Pdf([&] { return inner_->PlaceImage(left, top, width, height); });
+  }
+  std::int32_t PlaceInvisibleText(const app::FrameText& text) override {
+    return Pdf([&] { return inner_->PlaceInvisibleText(text); });
   }
   std::int32_t WriteToFile(const std::u16string& path) override {
     Timed timed(times_.writing);
@@ -143,6 +149,31 @@ void BM_ConvertMovie(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvertMovie)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 300-page document movie (a page of embedded-font text per frame)
+// converted without (0) and with (1) the invisible text layer: what the
+// layer adds to a conversion is the ratio of the two.
+void BM_ConvertDocument(benchmark::State& state) {
+  if (document::FindTextFontFile().empty()) {
+    state.SkipWithError("no installed font to take glyph outlines from");
+    return;
+  }
+  testsupport::TempDir dir;
+  const std::string movie = dir.File("document.swf");
+  const std::string pdf = dir.File("document.pdf");
+  document::DocumentOptions document;
+  document.pages = 300;
+  testsupport::WriteFile(movie, document::DocumentMovie(document));
+  app::ConversionOptions options;
+  options.textLayer = state.range(0) != 0;
+  app::ConversionCollaborators collaborators;
+  collaborators.createFacade = app::CreatePdfFacade;
+  collaborators.createPlayer = app::CreateFlashPlayer;
+  collaborators.startClearMemory = [] { app::TClearMemory::Create(false); };
+  for (auto _ : state) app::RunConversion(movie, pdf, collaborators, nullptr, options);
+  state.SetItemsProcessed(state.iterations() * document.pages);
+}
+BENCHMARK(BM_ConvertDocument)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

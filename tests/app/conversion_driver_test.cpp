@@ -446,6 +446,67 @@ TEST(ConversionDriverOptions, PageSizesSizeThePagesAndPlaceTheFrame) {
   }
 }
 
+// The player gives a frame's text in its picture's pixels; the facade gets
+// it where the picture lies on the page, right after the picture, unless
+// the text layer is switched off.
+TEST(ConversionDriverOptions, FrameTextFollowsThePictureOntoThePage) {
+  FakeSettings settings;
+  pdf::TTextRun run{1, 0, 0, -1, 100, 200, {{U"H", 0, 6, 10}, {U"i", 6, 3, 10}}};
+  settings.frameText = {run};
+  // 1100 x 800 pixels on landscape A4: 0.74375 points a pixel, 11.9375 in.
+  const std::string onA4 = "facade.PlaceInvisibleText([" + Numbers({0.74375, 0, 0, -0.74375, 86.3125, 148.75}) +
+                           ":Hi])";
+  const std::string onDouble = "facade.PlaceInvisibleText([1,0,0,-1,100,200:Hi])";
+  struct Case {
+    const char* name;
+    app::PageSize size;
+    bool textLayer;
+    std::string placed;  // the call that puts the text on the page; "" for none
+  };
+  const Case cases[] = {
+      {"double", app::PageSize::kDouble, true, onDouble},
+      {"A4", app::PageSize::kA4, true, onA4},
+      {"switched off", app::PageSize::kDouble, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieFile movie(2);
+    Log log;
+    app::ConversionOptions options;
+    options.pageSize = c.size;
+    options.textLayer = c.textLayer;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    const auto texts = std::count_if(log.begin(), log.end(), [](const std::string& entry) {
+      return entry.rfind("facade.PlaceInvisibleText", 0) == 0;
+    });
+    if (c.placed.empty()) {
+      EXPECT_EQ(texts, 0);
+      continue;
+    }
+    EXPECT_EQ(Count(log, c.placed), 2) << "once per page";
+    EXPECT_EQ(texts, 2);
+    for (auto at = log.begin(); (at = std::find(at, log.end(), c.placed)) != log.end(); ++at) {
+      ASSERT_NE(at, log.begin());
+      EXPECT_EQ((at - 1)->rfind("facade.PlaceImage(", 0), 0u) << "the text goes on after the picture";
+    }
+  }
+}
+
+TEST(ConversionDriverOptions, TextThatCannotBePlacedIsAnErrorNamingTheFrameAndPage) {
+  FakeSettings settings;
+  settings.frameText = {pdf::TTextRun{1, 0, 0, -1, 0, 10, {{U"x", 0, 5, 10}}}};
+  settings.textFailsOnFrame = 1;
+  MovieFile movie(3);
+  Log log;
+  try {
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, {});
+    FAIL() << "no error";
+  } catch (const app::ConversionError& error) {
+    EXPECT_EQ(std::string(error.what()), "frame 1 of " + movie.swf + ": the frame's text could not be put on page 2");
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), "facade.WriteToFile(" + movie.pdf + ")"), 0);
+}
+
 TEST(ConversionDriverOptions, FrameSelectionPutsTheChosenFramesOnConsecutivePages) {
   struct Case {
     const char* list;

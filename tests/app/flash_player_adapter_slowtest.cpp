@@ -30,6 +30,7 @@ class KeepingFacade : public app::PdfFacade {
   }
   std::int32_t SetCurrentImage(std::int32_t) override { return 1; }
   std::int32_t PlaceImage(double, double, double, double) override { return 1; }
+  std::int32_t PlaceInvisibleText(const app::FrameText&) override { return 1; }
   std::int32_t WriteToFile(const std::u16string&) override { return 1; }
   void SetInfoEntry(const std::string&, const std::u16string&) override {}
 

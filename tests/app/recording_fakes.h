@@ -32,6 +32,8 @@ struct FakeSettings {
   std::optional<int> saveThrowsOnFrame;     // SaveToStream raises
   std::optional<int> importFailsOnFrame;    // ImportImage returns 0
   std::optional<int> placeFailsOnFrame;     // PlaceImage returns 0
+  std::optional<int> textFailsOnFrame;      // PlaceInvisibleText returns 0
+  app::FrameText frameText;                 // the text of every frame the player captures
   bool playerCreationThrows = false;
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
@@ -86,6 +88,7 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
   }
+  app::FrameText CapturedFrameText() const override { return settings_.frameText; }
   std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
  private:
@@ -131,6 +134,19 @@ class FakeFacade : public app::PdfFacade {
     return Record("facade.PlaceImage(" + Number(left) + "," + Number(top) + "," + Number(width) + "," +
                       Number(height) + ")",
                   fails ? 0 : 1);
+  }
+  // Logs each run's matrix and its glyphs' characters.
+  std::int32_t PlaceInvisibleText(const app::FrameText& text) override {
+    std::string entry = "facade.PlaceInvisibleText(";
+    for (const pdf::TTextRun& run : text) {
+      entry += "[" + Number(run.A) + "," + Number(run.B) + "," + Number(run.C) + "," + Number(run.D) + "," +
+               Number(run.E) + "," + Number(run.F) + ":";
+      for (const pdf::TTextGlyph& glyph : run.Glyphs)
+        for (char32_t c : glyph.Text) platform::AppendUtf8(entry, c);
+      entry += "]";
+    }
+    const bool fails = settings_.textFailsOnFrame == page_ - 1;
+    return Record(entry + ")", fails ? 0 : 1);
   }
   std::int32_t WriteToFile(const std::u16string& path) override {
     log_.push_back("facade.WriteToFile(" + platform::Utf16ToUtf8(path) + ")");

@@ -19,9 +19,11 @@ constexpr int kMinimumWidth = 420;
 }  // namespace
 
 const std::vector<TSwitchOption>& OfferedSwitches() {
-  // Empty while the conversion draws neither a text layer nor vector pages;
-  // each joins here as one line once it does.
-  static const std::vector<TSwitchOption> switches;
+  // Vector pages join here as one line once the conversion draws them.
+  static const std::vector<TSwitchOption> switches = {
+      {QT_TRANSLATE_NOOP("gui::TOptionsDialog", "Searchable text layer"), &app::ConversionOptions::textLayer,
+       "textLayer"},
+  };
   return switches;
 }
 

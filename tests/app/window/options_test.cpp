@@ -89,7 +89,13 @@ TEST_F(OptionsTest, DialogShowsAndReturnsTheChoices) {
   EXPECT_EQ(pageSize->currentText(), "Letter, the frame fitted");
   EXPECT_EQ(folder->text(), "/tmp/out");
   EXPECT_EQ(folder->placeholderText(), "next to each movie");
-  EXPECT_TRUE(dialog.findChildren<QCheckBox*>().isEmpty()) << "no switch the conversion does not honour";
+  // The text layer is the one switch the conversion honours; vector pages
+  // are not offered.
+  const QList<QCheckBox*> switches = dialog.findChildren<QCheckBox*>();
+  ASSERT_EQ(switches.size(), 1);
+  EXPECT_EQ(switches[0]->objectName(), "textLayer");
+  EXPECT_EQ(switches[0]->text(), "Searchable text layer");
+  EXPECT_TRUE(switches[0]->isChecked()) << "on by default";
 
   quality->setValue(100);
   pageSize->setCurrentIndex(1);

@@ -150,6 +150,10 @@
         <translation>选项</translation>
     </message>
     <message>
+        <source>Searchable text layer</source>
+        <translation>可搜索的文字层</translation>
+    </message>
+    <message>
         <source>JPEG quality:</source>
         <translation>JPEG质量：</translation>
     </message>
