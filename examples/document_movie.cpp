@@ -153,7 +153,10 @@ class LineSetter {
 
 }  // namespace
 
-Bytes DocumentMovie(const DocumentOptions& options) {
+Bytes DocumentMovie(const DocumentOptions& options) { return DocumentMovie(options, nullptr); }
+
+Bytes DocumentMovie(const DocumentOptions& options, std::vector<std::vector<std::string>>* pageLines) {
+  if (pageLines) pageLines->assign(static_cast<std::size_t>(std::max(options.pages, 0)), {});
   const std::string fontFile = options.fontFile.empty() ? FindTextFontFile() : options.fontFile;
   if (fontFile.empty()) throw FontFileError("no text font is installed to take glyph outlines from");
   const OutlineFont font(fontFile);
@@ -180,6 +183,7 @@ Bytes DocumentMovie(const DocumentOptions& options) {
     const std::string heading = "Chapter " + std::to_string(page + 1) + ": Vector text on every page";
     std::int32_t y = static_cast<std::int32_t>(g.top * 20) + titleHeight;
     titleLines.push_back(title.Line(heading, static_cast<std::int16_t>(left), static_cast<std::int16_t>(y)));
+    std::vector<std::string> shown{heading};
     y += titleHeight * 3 / 4;
     for (int paragraph = 0; paragraph < 5 && y + lineStep <= bottom; ++paragraph) {
       y += lineStep / 2;  // space between paragraphs
@@ -193,6 +197,7 @@ Bytes DocumentMovie(const DocumentOptions& options) {
         if (body.Width(candidate) > right - left && !current.empty()) {
           y += lineStep;
           lines.push_back(body.Line(current, static_cast<std::int16_t>(left), static_cast<std::int16_t>(y)));
+          shown.push_back(current);
           current = word;
         } else {
           current = candidate;
@@ -201,6 +206,7 @@ Bytes DocumentMovie(const DocumentOptions& options) {
       if (!current.empty() && y + lineStep <= bottom) {
         y += lineStep;
         lines.push_back(body.Line(current, static_cast<std::int16_t>(left), static_cast<std::int16_t>(y)));
+        shown.push_back(current);
       }
     }
     const Rect bounds{0, 8000, 0, 6000};
@@ -218,8 +224,9 @@ Bytes DocumentMovie(const DocumentOptions& options) {
     }
     if (options.pageNumbers) {
       const auto numberId = static_cast<std::uint16_t>(kFirstNumber + page);
-      swf.AddTag(37, DeviceEditTextBody(numberId, {0, 2400, 0, 400}, "_sans", 200,
-                                        "Page " + std::to_string(page + 1) + " of " + std::to_string(options.pages)));
+      const std::string number = "Page " + std::to_string(page + 1) + " of " + std::to_string(options.pages);
+      swf.AddTag(37, DeviceEditTextBody(numberId, {0, 2400, 0, 400}, "_sans", 200, number));
+      shown.push_back(number);
       Placement place;
       place.depth = 3;
       place.move = page > 0;
@@ -227,6 +234,7 @@ Bytes DocumentMovie(const DocumentOptions& options) {
       place.matrix = testsupport::TestMatrix{1, 0, 0, 1, 5400, 5600};
       swf.AddTag(testsupport::PlaceObjectCode(place), testsupport::PlaceObjectBody(place));
     }
+    if (pageLines) (*pageLines)[static_cast<std::size_t>(page)] = std::move(shown);
     swf.ShowFrame();
   }
   swf.End();

@@ -81,6 +81,9 @@ struct DocumentOptions {
 // The movie: a 400 × 300 stage (the conversion draws it at 800 × 600), a
 // title and five paragraphs of 11-pixel text per page.
 Bytes DocumentMovie(const DocumentOptions& options);
+// The same movie, and the text each page shows, line by line in reading
+// order (the title, the body's lines, then the page number when there is one).
+Bytes DocumentMovie(const DocumentOptions& options, std::vector<std::vector<std::string>>* pageLines);
 
 // Where the movie puts its text: the left margin and the first and last
 // baseline of body text, in stage pixels, and the body text height.
