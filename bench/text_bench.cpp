@@ -57,7 +57,8 @@ void BM_StepAndDrawText(benchmark::State& state) {
 }
 BENCHMARK(BM_StepAndDrawText)->Arg(0)->Arg(kPages / 2 - kWindow / 2)->Arg(kPages - 1 - kWindow)->Unit(benchmark::kMillisecond);
 
-// Drawing one page again and again: the drawing share of the above.
+// Drawing one page again and again: the drawing share of the above;
+// with a second argument of 1, the frame's text is gathered as well.
 void BM_DrawTextPage(benchmark::State& state) {
   if (document::FindTextFontFile().empty()) {
     state.SkipWithError("no installed font to take glyph outlines from");
@@ -67,10 +68,19 @@ void BM_DrawTextPage(benchmark::State& state) {
   player.LoadMovie(0, Document());
   player.GotoFrame(static_cast<int>(state.range(0)));
   benchsupport::StageCanvas canvas(kWidth, kHeight);
-  for (auto _ : state) player.Draw(canvas.cr, 0, 0, kWidth, kHeight, engine::ScaleMode::kNoBorder);
+  engine::FrameText text;
+  engine::FrameText* gathered = state.range(1) != 0 ? &text : nullptr;
+  for (auto _ : state) player.Draw(canvas.cr, 0, 0, kWidth, kHeight, engine::ScaleMode::kNoBorder, gathered);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DrawTextPage)->Arg(0)->Arg(kPages / 2)->Arg(kPages - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTextPage)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({kPages / 2, 0})
+    ->Args({kPages / 2, 1})
+    ->Args({kPages - 1, 0})
+    ->Args({kPages - 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
