@@ -75,6 +75,7 @@ class TimedPlayer : public app::MoviePlayer {
   }
   // The text comes from the drawing already done: it counts as PDF work.
   app::FrameText CapturedFrameText() const override { return inner_->CapturedFrameText(); }
+  void SetFrameTextWanted(bool wanted) override { inner_->SetFrameTextWanted(wanted); }
   std::vector<std::string> MovieWarnings() const override { return inner_->MovieWarnings(); }
   void SetJpegQuality(int quality) override { inner_->SetJpegQuality(quality); }
 

@@ -77,6 +77,9 @@ class MoviePlayer {
   // The visible text of the frame last captured, where its picture shows
   // it (see FrameText); empty when it has none.
   virtual FrameText CapturedFrameText() const = 0;
+  // Whether captures keep their frame's text for CapturedFrameText (they
+  // do until told not to); without it they skip the work.
+  virtual void SetFrameTextWanted(bool wanted) = 0;
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end); it shows the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;

@@ -137,6 +137,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   player->SetHeight(PlayerLength(header.Ymin, header.Ymax));
   player->SetControlProperty(kDispIdScaleMode, kScaleModeFill);
   if (jpegQuality != kDefaultJpegQuality) player->SetJpegQuality(jpegQuality);
+  player->SetFrameTextWanted(options.textLayer);
   FramePlacement placement;
   placement.layout = LayoutFor(options.pageSize, player->Width(), player->Height());
   placement.pictureWidth = player->Width();

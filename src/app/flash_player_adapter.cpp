@@ -75,6 +75,7 @@ class FlashPlayerAdapter : public MoviePlayer {
     return std::make_unique<JpegFramePicture>(std::move(picture));
   }
   FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
+  void SetFrameTextWanted(bool wanted) override { player_->GatherFrameText(wanted); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 

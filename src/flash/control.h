@@ -89,6 +89,9 @@ class FrameTextSource {
  public:
   virtual ~FrameTextSource() = default;
   virtual engine::FrameText LastFrameText() const = 0;
+  // Whether later drawings gather their text (they do until told not to):
+  // gathering costs a little time on every frame nobody reads the text of.
+  virtual void GatherFrameText(bool gather) = 0;
 };
 
 class FlashControl : public virtual platform::Unknown {

@@ -159,6 +159,7 @@ class EngineFlashControl : public FlashControl,
     return movie ? movie->Warnings() : std::vector<std::string>();
   }
   engine::FrameText LastFrameText() const override { return lastText_; }
+  void GatherFrameText(bool gather) override { gatherText_ = gather; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;
@@ -197,7 +198,7 @@ class EngineFlashControl : public FlashControl,
     lastText_ = engine::FrameText();
     if (!player_.HasMovie() || bounds->Width() <= 0 || bounds->Height() <= 0) return S_OK;
     player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                 static_cast<engine::ScaleMode>(scaleMode_), &lastText_);
+                 static_cast<engine::ScaleMode>(scaleMode_), gatherText_ ? &lastText_ : nullptr);
     return S_OK;
   }
 
@@ -222,6 +223,7 @@ class EngineFlashControl : public FlashControl,
   platform::Rect position_, clip_;
   engine::Player player_;
   engine::FrameText lastText_;  // of the last drawing
+  bool gatherText_ = true;
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
   std::map<std::int32_t, Variant> stored_;  // properties kept without effect on drawing
   std::map<std::u16string, std::u16string> variables_;

@@ -231,6 +231,11 @@ engine::FrameText TsfFlashPlayer::LastFrameText() const {
   return source ? source->LastFrameText() : engine::FrameText();
 }
 
+void TsfFlashPlayer::GatherFrameText(bool gather) {
+  auto* source = dynamic_cast<FrameTextSource*>(Control());
+  if (source) source->GatherFrameText(gather);
+}
+
 void TsfFlashPlayer::SetFlashVariable(const std::u16string& name, const std::u16string& value) {
   if (Inert()) return;
   EnsureSetUp();

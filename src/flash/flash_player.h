@@ -52,6 +52,9 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // The visible text of the frame the control drew last (the last
   // capture), in the picture's pixels; empty when the control does not say.
   engine::FrameText LastFrameText() const;
+  // Whether the control gathers the text of the frames it draws from now
+  // on (it does until told not to); nothing when the control cannot.
+  void GatherFrameText(bool gather);
 
   // Sets a variable of the running movie; nothing on an inert component.
   void SetFlashVariable(const std::u16string& name, const std::u16string& value);

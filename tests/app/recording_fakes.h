@@ -88,7 +88,8 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
   }
-  app::FrameText CapturedFrameText() const override { return settings_.frameText; }
+  app::FrameText CapturedFrameText() const override { return textWanted_ ? settings_.frameText : app::FrameText(); }
+  void SetFrameTextWanted(bool wanted) override { textWanted_ = wanted; }
   std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
  private:
@@ -97,6 +98,7 @@ class FakePlayer : public app::MoviePlayer {
   int width_ = 0;
   int height_ = 0;
   int frame_ = -1;
+  bool textWanted_ = true;
 };
 
 class FakeFacade : public app::PdfFacade {
