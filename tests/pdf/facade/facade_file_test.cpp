@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -249,6 +251,61 @@ TEST(FacadeLimits, AddPagesTakesUpTo99999PagesAtOnce) {
   EXPECT_EQ(pdf.AddPages(100000), 0);
   EXPECT_EQ(pdf.AddPages(99999), 100000);
   EXPECT_EQ(pdf.CurrentDocument()->IndirectList().size(), 5u + 2u * 99999u);
+}
+
+// Invisible text placed through the facade, read back by poppler: the
+// characters (one beyond the Basic Multilingual Plane) at the places and
+// widths given, on turned baselines too, in one embedded font for the
+// whole document; qpdf finds nothing wrong.
+TEST(FacadeFile, InvisibleTextReadsBackWhereItWasPlaced) {
+  for (const char* tool : {"qpdf", "pdftotext", "pdffonts"})
+    if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  TempDir dir;
+  const std::string path = dir.File("text.pdf");
+  TTolvarPDFLibrary pdf;
+  ASSERT_EQ(pdf.SetPageSize(400, 300), 1);
+  pdf.SetOriginCorner(1);  // y down from the top left, as the conversion places frames
+  ASSERT_EQ(pdf.AddPages(1), 2);
+  // Facade positions with y down: a baseline's text space turns y up.
+  const TTextRun level{1, 0, 0, -1, 50, 100,
+                       {{U"H", 0, 10, 20}, {U"\u00E9", 10, 10, 20}, {U"\U0001F600", 20, 20, 20}, {U"x", 60, 10, 20}}};
+  // Down the page from (300, 50): text x along facade y.
+  const TTextRun turned{0, 1, 1, 0, 300, 50, {{U"d", 0, 10, 20}, {U"o", 10, 10, 20}, {U"w", 20, 10, 20}}};
+  for (std::int32_t page : {1, 2}) {
+    ASSERT_EQ(pdf.SetCurrentPage(page), 1);
+    ASSERT_EQ(pdf.PlaceInvisibleText({level, turned}), 1);
+  }
+  ASSERT_EQ(pdf.PlaceInvisibleText({}), 1) << "nothing to show is no failure";
+  ASSERT_EQ(pdf.WriteToFile(platform::Utf8ToUtf16(path)), 1);
+
+  const auto check = RunProcess("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  const auto fonts = RunProcess("pdffonts", {path});
+  EXPECT_EQ(std::count(fonts.out.begin(), fonts.out.end(), '\n'), 3) << "one font for both pages:\n" << fonts.out;
+
+  const auto text = RunProcess("pdftotext", {"-f", "2", "-l", "2", "-raw", path, "-"});
+  EXPECT_NE(text.out.find("H\u00E9\U0001F600 x"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("dow"), std::string::npos) << text.out;
+
+  const auto boxes = RunProcess("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::map<std::string, std::vector<double>> found;
+  for (auto it = std::sregex_iterator(boxes.out.begin(), boxes.out.end(), word); it != std::sregex_iterator(); ++it)
+    found[(*it)[5]] = {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
+  ASSERT_EQ(found.count("H\u00E9\U0001F600"), 1u) << boxes.out;
+  const std::vector<double>& first = found["H\u00E9\U0001F600"];
+  EXPECT_NEAR(first[0], 50, 0.5);
+  EXPECT_NEAR(first[2], 90, 0.5) << "as wide as its glyphs";
+  EXPECT_LT(first[1], 100);
+  EXPECT_GT(first[3], 100 - 1) << "the box reaches the baseline";
+  ASSERT_EQ(found.count("x"), 1u) << boxes.out;
+  EXPECT_NEAR(found["x"][0], 110, 0.5);
+  ASSERT_EQ(found.count("dow"), 1u) << boxes.out;
+  const std::vector<double>& down = found["dow"];
+  EXPECT_NEAR(down[1], 50, 0.5) << "runs down from y 50";
+  EXPECT_NEAR(down[3], 80, 0.5);
+  EXPECT_LT(down[2] - down[0], 25) << "a column, not a row";
 }
 
 }  // namespace
