@@ -5,7 +5,7 @@
 // lines in reading order, its word boxes must lie on the words' ink,
 // pdffonts must list one embedded Type 0 font, qpdf must find nothing
 // wrong, and poppler and mupdf must draw both files alike, pixel for
-// pixel.
+// pixel. Corpus movies with text get the words their pictures show.
 
 #include <gtest/gtest.h>
 
@@ -198,6 +198,44 @@ TEST_F(DocumentText, PagesGetSearchableTextWhereTheWordsAreDrawnAndLookTheSame) 
     const std::string mupdfText = ReadAll(dir.File("ma" + mupdf));
     ASSERT_FALSE(mupdfText.empty());
     EXPECT_TRUE(mupdfText == ReadAll(dir.File("mb" + mupdf))) << "mupdf draws the page otherwise";
+  }
+}
+
+// Corpus movies with text (static text in embedded fonts, HTML text
+// fields in device fonts): pdftotext reads the words their reference
+// pictures show, in reading order, and the pages look as they do without
+// the text.
+TEST_F(DocumentText, CorpusMoviesWithTextGetTheirWords) {
+  const std::filesystem::path corpus = std::filesystem::path(SWF2PDF_SHARED_DIR) / "corpus" / "swf-reference";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "the corpus is not at " << corpus;
+  struct Case {
+    const char* movie;
+    const char* words;  // as the reference picture shows them
+  };
+  const Case cases[] = {
+      {"from_shumway__acid__acid-text", "Hello World Hello World Hello World"},
+      {"text__style_changes_in_html",
+       "Bold and Italic and Both and Regular Regular and Bold and Italic and Both "
+       "Italic and Both and Regular and Bold"},
+      {"from_shumway__acid__acid-chars", "\u00AE AAA"},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const std::string swf = (corpus / c.movie / "movie.swf").string();
+    const std::string pdf = dir.File(std::string(c.movie) + ".pdf"), plain = dir.File(std::string(c.movie) + "-plain.pdf");
+    ASSERT_EQ(testsupport::RunProcess(kProgram, {swf, "-o", pdf}).exitCode, 0);
+    ASSERT_EQ(testsupport::RunProcess(kProgram, {swf, "--no-text", "-o", plain}).exitCode, 0);
+    const auto check = testsupport::RunProcess("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const auto text = testsupport::RunProcess("pdftotext", {pdf, "-"});
+    const std::vector<std::string> expected = Words(c.words), found = Words(text.out);
+    EXPECT_EQ(InOrder(expected, found), expected.size()) << text.out;
+    ASSERT_EQ(testsupport::RunProcess("pdftoppm", {"-r", "36", "-singlefile", pdf, dir.File("a")}).exitCode, 0);
+    ASSERT_EQ(testsupport::RunProcess("pdftoppm", {"-r", "36", "-singlefile", plain, dir.File("b")}).exitCode, 0);
+    const std::string withText = ReadAll(dir.File("a.ppm"));
+    ASSERT_FALSE(withText.empty());
+    EXPECT_TRUE(withText == ReadAll(dir.File("b.ppm"))) << "poppler draws the page otherwise";
   }
 }
 
