@@ -1,6 +1,7 @@
 // Parses arbitrary input as a movie, then draws frames 0 and 2 into a small
-// surface: every parser, the frame stepping and the drawing of whatever the
-// input defines must survive it.
+// surface, the second time gathering the frame's text: every parser, the
+// frame stepping, the drawing of whatever the input defines and the text
+// it shows must survive it.
 
 #include <cairo.h>
 
@@ -23,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   player.LoadMovie(0, movie);
   for (int frame : {0, 2}) {
     player.GotoFrame(frame);
-    player.Draw(cr, 0, 0, 64, 48, engine::ScaleMode::kNoBorder);
+    engine::FrameText text;
+    player.Draw(cr, 0, 0, 64, 48, engine::ScaleMode::kNoBorder, frame == 2 ? &text : nullptr);
+    for (const engine::TextRun& run : text.runs) {
+      // Every run has glyphs, each with its characters.
+      if (run.glyphs.empty() || run.Text().empty()) __builtin_trap();
+    }
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
