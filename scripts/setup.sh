@@ -7,10 +7,11 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   zlib1g-dev libjpeg-dev libssl-dev libpugixml-dev libcairo2-dev liblzma-dev
   libpng-dev libgif-dev libtiff-dev libfreetype-dev libfontconfig-dev
+  libavcodec-dev libavutil-dev libswscale-dev
   qt6-base-dev
   fonts-noto-cjk fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils mupdf-tools imagemagick libtiff-tools giflib-tools xvfb xauth
+  qpdf poppler-utils mupdf-tools imagemagick libtiff-tools giflib-tools xvfb xauth ffmpeg
   clang libclang-rt-14-dev
 )
 
