@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "engine/decode/video/h263_deblocking.h"
@@ -9,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/video_enc_params.h>
 #include <libswscale/swscale.h>
@@ -47,6 +49,9 @@ struct ScalerDeleter {
   void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
 
+// Bytes past a row's end that libswscale may read or write.
+constexpr std::size_t kScalerSlack = 256;
+
 // Codecs pad pictures to whole macroblocks; the stream's size says how
 // much of that is picture. A frame much larger than the stream keeps its
 // size (the drawing scales it to the stream's size).
@@ -69,6 +74,7 @@ struct VideoDecoder::Impl {
   bool deblockShown = false;              // H.263 deblocking on for `shown`
   int shownQuantizer = 0;                 // its picture header's quantizer
   std::vector<std::uint8_t> deblockedPlanes[3];
+  std::vector<std::uint8_t> converted;    // libswscale's output, rows padded
   VideoPicture picture;
   bool havePicture = false;
   bool pictureStale = false;
@@ -85,7 +91,19 @@ struct VideoDecoder::Impl {
   void FinishAlpha();
 };
 
+namespace {
+
+// libavcodec reports damaged data on stderr by default; the decoder
+// reports through its results instead.
+void SilenceLibavLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback([](void*, int, const char*, va_list) {}); });
+}
+
+}  // namespace
+
 void VideoDecoder::Impl::Open() {
+  SilenceLibavLog();
   const AVCodec* codec = avcodec_find_decoder(LibavCodecFor(stream.codecId));
   if (!codec) return;
   context.reset(avcodec_alloc_context3(codec));
@@ -125,6 +143,8 @@ VideoDecodeResult VideoDecoder::Impl::Decode(std::span<const std::uint8_t> paylo
   av_packet_unref(packet.get());
   packet->data = packetBytes.data();
   packet->size = static_cast<int>(payload.size());
+  // Screen Video 2 keeps key frames' blocks as references for later frames.
+  if (IsVideoKeyFrame(stream.codecId, payload)) packet->flags |= AV_PKT_FLAG_KEY;
 
   int code = avcodec_send_packet(context.get(), packet.get());
   if (code < 0) return Damaged(LibavError(code));
@@ -186,15 +206,17 @@ bool VideoDecoder::Impl::Convert() {
     for (int p = 0; p < 3; ++p) {
       const int planeWidth = p == 0 ? frame.width : (frame.width + 1) / 2;
       const int planeHeight = p == 0 ? frame.height : (frame.height + 1) / 2;
+      // Padded like libavcodec's planes: libswscale reads whole groups.
+      const int stride = (planeWidth + 63) / 64 * 64;
       auto& copy = deblockedPlanes[p];
-      copy.resize(static_cast<std::size_t>(planeWidth) * planeHeight);
+      copy.resize(static_cast<std::size_t>(stride) * (planeHeight + 1) + kScalerSlack);
       for (int y = 0; y < planeHeight; ++y)
-        std::memcpy(copy.data() + static_cast<std::size_t>(y) * planeWidth,
+        std::memcpy(copy.data() + static_cast<std::size_t>(y) * stride,
                     frame.data[p] + static_cast<std::ptrdiff_t>(y) * frame.linesize[p], planeWidth);
       BlockQuantizers(frame, p, (planeWidth + 7) / 8, (planeHeight + 7) / 8, quantizers);
-      DeblockH263Plane({copy.data(), planeWidth, planeWidth, planeHeight}, quantizers);
+      DeblockH263Plane({copy.data(), stride, planeWidth, planeHeight}, quantizers);
       planes[p] = copy.data();
-      strides[p] = planeWidth;
+      strides[p] = stride;
     }
   }
 
@@ -209,10 +231,18 @@ bool VideoDecoder::Impl::Convert() {
   picture.height = height;
   picture.format = format;
   picture.hasAlpha = sourceFormat == AV_PIX_FMT_YUVA420P;
-  picture.pixels.assign(picture.Stride() * height, 0);
-  std::uint8_t* targets[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  const int targetStrides[4] = {static_cast<int>(picture.Stride()), 0, 0, 0};
+  // libswscale's vector code writes whole groups of pixels, past the end
+  // of a row whose width is not a multiple of the group: convert into a
+  // padded buffer, then copy the rows.
+  const std::size_t rowBytes = picture.Stride();
+  const std::size_t paddedStride = (rowBytes + kScalerSlack + 63) / 64 * 64;
+  converted.resize(paddedStride * (height + 1));
+  std::uint8_t* targets[4] = {converted.data(), nullptr, nullptr, nullptr};
+  const int targetStrides[4] = {static_cast<int>(paddedStride), 0, 0, 0};
   if (sws_scale(scaler.get(), planes, strides, 0, height, targets, targetStrides) != height) return false;
+  picture.pixels.resize(rowBytes * height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(picture.pixels.data() + y * rowBytes, converted.data() + y * paddedStride, rowBytes);
   if (picture.hasAlpha) FinishAlpha();
   return true;
 }
