@@ -14,15 +14,31 @@
 
 namespace engine {
 
-// The frames of one stream by frame number: a view of each payload (empty
-// where the movie has no frame of that number) and whether it is a key frame.
-struct VideoFrameTable {
-  std::vector<std::span<const std::uint8_t>> payloads;
-  std::vector<bool> keyFrames;
+// The frames of one stream in frame-number order: a view of each payload
+// and whether it is a key frame. Movies may leave numbers out.
+class VideoFrameTable {
+ public:
+  struct Entry {
+    int number = 0;
+    std::span<const std::uint8_t> payload;
+    bool keyFrame = false;
+  };
 
-  // Builds the table from payloads by frame number, finding the key frames.
-  static VideoFrameTable Make(int codecId, std::vector<std::span<const std::uint8_t>> payloads);
-  int Count() const { return static_cast<int>(payloads.size()); }
+  // A table of payloads numbered from 0; empty payloads are frames the
+  // movie does not hold.
+  static VideoFrameTable Make(int codecId, const std::vector<std::span<const std::uint8_t>>& payloads);
+
+  // Adds frame `number`, finding whether it is a key frame. A number the
+  // table already holds keeps its first payload. Frames usually come in
+  // order, which costs nothing extra.
+  void Add(int codecId, int number, std::span<const std::uint8_t> payload);
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  // The index of the last entry numbered `frame` or less; -1 when none is.
+  int IndexAtOrBefore(int frame) const;
+
+ private:
+  std::vector<Entry> entries_;
 };
 
 class VideoFrameStepper {
@@ -40,17 +56,17 @@ class VideoFrameStepper {
   // The picture of the frame shown (or the last good one); null when no
   // frame has been decoded well.
   const VideoPicture* Picture() { return decoder_.Picture(); }
-  int CurrentFrame() const { return current_; }  // the frame number last stepped to, -1 before
+  // The number of the frame last stepped to; -1 before the first.
+  int CurrentFrame() const;
   long FramesDecoded() const { return framesDecoded_; }
 
  private:
-  int LastFrameAtOrBefore(int frame) const;
-  int LastKeyFrameAtOrBefore(int frame) const;
+  int LastKeyIndexAtOrBefore(int index) const;
   void DecodeRange(int first, int last, std::vector<std::string>& problems);
 
   const VideoFrameTable& frames_;
   VideoDecoder decoder_;
-  int current_ = -1;
+  int current_ = -1;  // index into the table's entries
   long framesDecoded_ = 0;
 };
 

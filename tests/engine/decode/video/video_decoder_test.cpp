@@ -102,3 +102,27 @@ TEST(VideoFrameStepper, FramesBeforeTheFirstOneTheMovieHoldsShowNothing) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(VideoFrameTable, KeepsFramesInNumberOrderAndFindsTheOneAtOrBefore) {
+  const int vp6 = static_cast<int>(VideoCodec::kVp6);
+  const Bytes key = {0x64, 0x30}, inter = {0xE4, 0x30}, other = {0x00, 0x31};
+  VideoFrameTable table;
+  table.Add(vp6, 5, inter);
+  table.Add(vp6, 2, key);
+  table.Add(vp6, 9, inter);
+  table.Add(vp6, 2, other);  // a repeated number keeps the first payload
+  ASSERT_EQ(table.Entries().size(), 3u);
+  EXPECT_EQ(table.Entries()[0].number, 2);
+  EXPECT_TRUE(table.Entries()[0].keyFrame);
+  EXPECT_EQ(table.Entries()[0].payload.data(), key.data());
+  EXPECT_EQ(table.Entries()[1].number, 5);
+  EXPECT_FALSE(table.Entries()[1].keyFrame);
+  const std::pair<int, int> lookups[] = {{-1, -1}, {0, -1}, {1, -1}, {2, 0}, {4, 0}, {5, 1}, {8, 1}, {9, 2}, {70000, 2}};
+  for (const auto& [frame, index] : lookups) EXPECT_EQ(table.IndexAtOrBefore(frame), index) << "frame " << frame;
+}
+
+}  // namespace
+}  // namespace engine

@@ -40,9 +40,8 @@ class FfmpegVideoTest : public ::testing::TestWithParam<CodecCase> {
     if (!testsupport::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     video_ = testsupport::EncodeTestVideo(GetParam().encoder, kWidth, kHeight, kFrames, kKeyInterval);
     ASSERT_EQ(static_cast<int>(video_.frames.size()), kFrames);
-    std::vector<std::span<const std::uint8_t>> payloads;
-    for (const auto& frame : video_.frames) payloads.emplace_back(frame.payload);
-    table_ = VideoFrameTable::Make(static_cast<int>(GetParam().codec), payloads);
+    for (const auto& frame : video_.frames) payloads_.emplace_back(frame.payload);
+    table_ = VideoFrameTable::Make(static_cast<int>(GetParam().codec), payloads_);
   }
 
   VideoStreamInfo Stream() const {
@@ -66,6 +65,7 @@ class FfmpegVideoTest : public ::testing::TestWithParam<CodecCase> {
   }
 
   EncodedVideo video_;
+  std::vector<std::span<const std::uint8_t>> payloads_;
   VideoFrameTable table_;
 };
 
@@ -83,12 +83,14 @@ TEST_P(FfmpegVideoTest, SteppingForwardDecodesEachFrameOnceAndMatchesFfmpeg) {
 
 TEST_P(FfmpegVideoTest, KeyFramesIncludeTheContainersKeyFrames) {
   for (int frame = 0; frame < kFrames; ++frame) {
-    if (video_.frames[frame].keyFrame) EXPECT_TRUE(table_.keyFrames[frame]) << "frame " << frame;
+    if (video_.frames[frame].keyFrame) {
+      EXPECT_TRUE(table_.Entries()[frame].keyFrame) << "frame " << frame;
+    }
   }
-  EXPECT_TRUE(table_.keyFrames[0]);
+  EXPECT_TRUE(table_.Entries()[0].keyFrame);
   if (GetParam().codec == VideoCodec::kH263) {
     for (int frame = 0; frame < kFrames; ++frame)
-      EXPECT_EQ(table_.keyFrames[frame], video_.frames[frame].keyFrame) << "frame " << frame;
+      EXPECT_EQ(table_.Entries()[frame].keyFrame, video_.frames[frame].keyFrame) << "frame " << frame;
   }
 }
 
@@ -108,16 +110,15 @@ TEST_P(FfmpegVideoTest, SeeksBackwardsAndPastKeyFrames) {
 }
 
 TEST_P(FfmpegVideoTest, AStreamEndingEarlyKeepsItsLastFrame) {
-  VideoFrameTable shortened = table_;
-  shortened.payloads.resize(10);
-  shortened.keyFrames.resize(10);
+  VideoFrameTable shortened = VideoFrameTable::Make(static_cast<int>(GetParam().codec),
+                                                   std::vector(payloads_.begin(), payloads_.begin() + 10));
   VideoFrameStepper stepper(Stream(), shortened, Rgba());
   EXPECT_TRUE(stepper.Show(kFrames + 5).empty());
   EXPECT_GE(PsnrAgainst(stepper, 9), kMinPsnr);
   // A frame the movie does not hold shows the one before it.
-  VideoFrameTable withGap = table_;
-  withGap.payloads[6] = {};
-  withGap.keyFrames[6] = false;
+  std::vector<std::span<const std::uint8_t>> gapped = payloads_;
+  gapped[6] = {};
+  const VideoFrameTable withGap = VideoFrameTable::Make(static_cast<int>(GetParam().codec), gapped);
   VideoFrameStepper gapStepper(Stream(), withGap, Rgba());
   EXPECT_TRUE(gapStepper.Show(6).empty());
   EXPECT_GE(PsnrAgainst(gapStepper, 5), kMinPsnr);
@@ -128,9 +129,10 @@ TEST_P(FfmpegVideoTest, ADamagedFrameIsReportedAndTheLastGoodPictureStays) {
   std::vector<testsupport::Bytes> damaged = {
       testsupport::Bytes(video_.frames[5].payload.begin(), video_.frames[5].payload.begin() + 6),
       testsupport::Bytes(video_.frames[6].payload.size(), 0xA5)};
-  VideoFrameTable table = table_;
-  table.payloads[5] = damaged[0];
-  table.payloads[6] = damaged[1];
+  std::vector<std::span<const std::uint8_t>> payloads = payloads_;
+  payloads[5] = damaged[0];
+  payloads[6] = damaged[1];
+  const VideoFrameTable table = VideoFrameTable::Make(static_cast<int>(GetParam().codec), payloads);
   VideoFrameStepper stepper(Stream(), table, Rgba());
   EXPECT_TRUE(stepper.Show(4).empty());
   EXPECT_FALSE(stepper.Show(5).empty());
