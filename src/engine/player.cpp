@@ -37,6 +37,7 @@ class PlayerState {
  public:
   std::map<int, Layer> layers;
   int current = -1;
+  std::vector<std::string> warnings;  // from drawing
 };
 
 Player::Player() : state_(std::make_unique<PlayerState>()) {}
@@ -84,6 +85,8 @@ void Player::GotoFrame(int frame) {
 }
 
 int Player::CurrentFrame() const { return state_->current; }
+
+const std::vector<std::string>& Player::Warnings() const { return state_->warnings; }
 
 int Player::FrameCount() const {
   auto movie = MainMovie();
@@ -140,6 +143,7 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     target.cr = cr;
     target.bitmaps = [data](std::uint16_t id) { return data->FindBitmap(id); };
     target.fonts = [data](std::uint16_t id) { return data->FindFont(id); };
+    target.warnings = &state_->warnings;
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;

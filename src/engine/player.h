@@ -82,6 +82,11 @@ class Player {
   // cairo state as it found it.
   void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const;
 
+  // What drawing has met so far and could not draw (video frames that do
+  // not decode), each text once; the movie's own warnings list what
+  // parsing found.
+  const std::vector<std::string>& Warnings() const;
+
  private:
   std::unique_ptr<PlayerState> state_;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <span>
 #include <string>
 
 #include "engine/parse/bitmap_decode.h"
@@ -12,6 +14,7 @@
 #include "engine/parse/filter_list.h"
 #include "engine/parse/font.h"
 #include "engine/parse/text.h"
+#include "engine/parse/video.h"
 #include "engine/player.h"
 #include "engine/raster/device_font.h"
 
@@ -52,6 +55,7 @@ enum TagCode : int {
   kDefineMorphShape = 46,
   kDefineFont2 = 48,
   kDefineVideoStream = 60,
+  kVideoFrame = 61,
   kDefineFontInfo2 = 62,
   kPlaceObject3 = 70,
   kDefineFont3 = 75,
@@ -69,7 +73,6 @@ enum TagCode : int {
 bool IsOtherDefinition(int code) {
   switch (code) {
     case kDefineSound:
-    case kDefineVideoStream:
     case kDefineBinaryData:
       return true;
     default:
@@ -178,6 +181,19 @@ class MovieParser {
   // A body shorter than the header declares: the file was cut off (or its
   // compressed data breaks off). Flash plays what arrived; the warning lets
   // a caller say that the rest is missing.
+  // Streams with more than one damaged frame: the totals.
+  void WarnAboutDamagedVideo() {
+    for (const auto& [id, stream] : videoStreams_)
+      if (stream->damagedFrames > 1)
+        data_.warnings.push_back("video stream " + std::to_string(id) + " has " +
+                                 std::to_string(stream->damagedFrames) + " damaged frames");
+  }
+  bool HoldsVideoFrames() const {
+    for (const auto& [id, stream] : videoStreams_)
+      if (!stream->frames.Entries().empty()) return true;
+    return false;
+  }
+
   void WarnAboutTruncation(std::size_t bodyBytes, std::uint32_t fileLength) {
     const std::uint64_t declared = fileLength > 8 ? fileLength - 8u : 0u;
     if (bodyBytes < declared)
@@ -464,6 +480,43 @@ class MovieParser {
         Define(id, std::move(c));
         return;
       }
+      case kDefineVideoStream: {
+        const std::uint16_t id = tag.U16();
+        if (data_.Find(id)) return;
+        auto stream = std::make_shared<VideoStream>();
+        stream->info = ReadDefineVideoStream(tag);
+        if (!IsKnownVideoCodec(stream->info.codecId))
+          Warn(code, at, "video stream " + std::to_string(id) + " uses codec " + std::to_string(stream->info.codecId) +
+                             ", which cannot be decoded: its frames are not drawn");
+        videoStreams_[id] = stream;
+        Character c;
+        c.kind = Character::Kind::kVideo;
+        c.tagCode = code;
+        c.video = std::move(stream);
+        Define(id, std::move(c));
+        return;
+      }
+      case kVideoFrame: {
+        const std::uint16_t streamId = tag.U16();
+        const int number = tag.U16();
+        auto it = videoStreams_.find(streamId);
+        if (it == videoStreams_.end()) {
+          Warn(code, at, "a frame of video stream " + std::to_string(streamId) + ", which the movie does not define");
+          return;
+        }
+        VideoStream& stream = *it->second;
+        const std::span<const std::uint8_t> payload(tag.Current(), tag.Remaining());
+        if (IsKnownVideoCodec(stream.info.codecId)) {
+          if (const char* problem = VideoFrameProblem(stream.info.codecId, payload)) {
+            // One warning a stream; the count says how many more there are.
+            if (stream.damagedFrames++ == 0)
+              Warn(code, at, "frame " + std::to_string(number) + " of video stream " + std::to_string(streamId) +
+                                 " is damaged (" + problem + ")");
+          }
+        }
+        stream.frames.Add(stream.info.codecId, number, payload);
+        return;
+      }
       default:
         if (IsOtherDefinition(code)) {
           const std::uint16_t id = tag.U16();
@@ -471,7 +524,7 @@ class MovieParser {
           c.tagCode = code;
           Define(id, std::move(c));
         }
-        return;  // scripts, sound, video frames, metadata and the like are read past
+        return;  // scripts, sound, metadata and the like are read past
     }
   }
 
@@ -489,6 +542,8 @@ class MovieParser {
   std::size_t shapeRecords_ = 0;
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
+  // Video streams by id, filled by the VideoFrame tags that follow them.
+  std::map<std::uint16_t, std::shared_ptr<VideoStream>> videoStreams_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;
 };
 
@@ -576,7 +631,7 @@ std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& b
 }
 
 std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, std::size_t shapeRecordBudget) {
-  const std::vector<std::uint8_t> body = DecompressMovieBody(bytes);
+  std::vector<std::uint8_t> body = DecompressMovieBody(bytes);
   auto data = std::make_unique<MovieData>();
   data->version = bytes[3];
   BitReader in(body.data(), body.size());
@@ -593,6 +648,10 @@ std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, st
   parser.shapeRecordBudget_ = shapeRecordBudget;
   parser.ParseTags(in, data->root, false);
   parser.WarnAboutTruncation(body.size(), DeclaredFileLength(bytes));
+  parser.WarnAboutDamagedVideo();
+  // Video frames are views of the body: it moves into the movie (its
+  // bytes stay where they are).
+  if (parser.HoldsVideoFrames()) data->body = std::move(body);
   return data;
 }
 

@@ -8,11 +8,13 @@
 #include "engine/parse/shape.h"
 #include "engine/parse/edit_text.h"
 #include "engine/parse/text.h"
+#include "engine/parse/video.h"
 #include "engine/raster/blend.h"
 #include "engine/raster/blend_group.h"
 #include "engine/raster/edit_text_renderer.h"
 #include "engine/raster/filters.h"
 #include "engine/raster/shape_renderer.h"
+#include "engine/raster/video_surface.h"
 
 namespace engine {
 
@@ -44,6 +46,12 @@ struct Box {
   }
 };
 
+// A video fills its stream's width × height, whatever size its pictures have.
+RectTwips VideoRect(const VideoStream& video) {
+  return {0, static_cast<std::int32_t>(video.info.width * kTwipsPerPixel), 0,
+          static_cast<std::int32_t>(video.info.height * kTwipsPerPixel)};
+}
+
 EditTextLayoutCache& TextLayouts(const RenderTarget& target) {
   return target.textLayouts ? *target.textLayouts : EditTextLayoutCache::Shared();
 }
@@ -69,6 +77,9 @@ void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, co
       break;
     case Character::Kind::kText:
       if (c.text) own.Add(c.text->bounds, m * c.text->matrix);
+      break;
+    case Character::Kind::kVideo:
+      if (c.video) own.Add(VideoRect(*c.video), m);
       break;
     case Character::Kind::kEditText:
       // A field that sizes itself covers its fitted box.
@@ -144,30 +155,73 @@ cairo_surface_t* TransformedBitmap(const Bitmap& bitmap, const ColorTransform& c
   return copy;
 }
 
-// A bitmap placed as a character of its own shows its pixels unsmoothed,
-// as Flash's bitmap objects do by default.
-void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, const Matrix& toDevice,
-                         const ColorTransform& cx, Pass pass) {
+// Draws a bitmap's pixels through `pixelsToDevice`, sampled with `filter`.
+void DrawBitmapPixels(const RenderTarget& target, const Bitmap& bitmap, const Matrix& pixelsToDevice,
+                      const ColorTransform& cx, Pass pass, cairo_filter_t filter) {
   cairo_t* cr = target.cr;
   cairo_save(cr);
-  const Matrix pixels = toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0};
-  const cairo_matrix_t m = ToCairo(pixels);
+  const cairo_matrix_t m = ToCairo(pixelsToDevice);
   cairo_transform(cr, &m);
   cairo_rectangle(cr, 0, 0, bitmap.width, bitmap.height);
   if (pass == Pass::kCoverage) {
     cairo_fill(cr);
   } else if (cx.IsIdentity()) {
     cairo_set_source_surface(cr, bitmap.surface.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_fill(cr);
   } else {
     cairo_surface_t* copy = TransformedBitmap(bitmap, cx);
     cairo_set_source_surface(cr, copy, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_fill(cr);
     cairo_surface_destroy(copy);
   }
   cairo_restore(cr);
+}
+
+// A bitmap placed as a character of its own shows its pixels unsmoothed,
+// as Flash's bitmap objects do by default.
+void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, const Matrix& toDevice,
+                         const ColorTransform& cx, Pass pass) {
+  DrawBitmapPixels(target, bitmap, toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0}, cx, pass,
+                   CAIRO_FILTER_NEAREST);
+}
+
+void ReportWarning(const RenderTarget& target, const std::string& text) {
+  std::vector<std::string>* warnings = target.warnings;
+  if (!warnings || warnings->size() >= kMaxDrawWarnings) return;
+  if (std::find(warnings->begin(), warnings->end(), text) == warnings->end()) warnings->push_back(text);
+}
+
+// Brings the object's decoder to the frame it shows and draws the picture
+// over the stream's rectangle, smoothed when the stream asks for it. A
+// frame that cannot be decoded leaves the last good picture (or nothing).
+void DrawVideo(const RenderTarget& target, const DisplayObject& object, const VideoStream& video, const Matrix& toDevice,
+               const ColorTransform& cx, Pass pass) {
+  const VideoStreamInfo& info = video.info;
+  if (info.width <= 0 || info.height <= 0) return;
+  if (pass == Pass::kCoverage) {
+    cairo_t* cr = target.cr;
+    cairo_save(cr);
+    const cairo_matrix_t m = ToCairo(toDevice);
+    cairo_transform(cr, &m);
+    const RectTwips rect = VideoRect(video);
+    cairo_rectangle(cr, 0, 0, static_cast<double>(rect.xmax), static_cast<double>(rect.ymax));
+    cairo_restore(cr);
+    cairo_fill(cr);
+    return;
+  }
+  if (!object.video) return;
+  for (const std::string& problem : object.video->Show(object.VideoFrameNumber()))
+    ReportWarning(target, "video stream " + std::to_string(object.characterId) + ", " + problem);
+  const VideoPicture* picture = object.video->Picture();
+  if (!picture) return;
+  const std::shared_ptr<Bitmap> bitmap = VideoPictureBitmap(*picture);
+  if (!bitmap) return;
+  const Matrix pixelsToStream{kTwipsPerPixel * info.width / picture->width, 0, 0,
+                              kTwipsPerPixel * info.height / picture->height, 0, 0};
+  DrawBitmapPixels(target, *bitmap, toDevice * pixelsToStream, cx, pass,
+                   info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }
 
 void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
@@ -351,6 +405,9 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawEditText(cr, *c.editText, *layout, m, cx);
       return;
     }
+    case Character::Kind::kVideo:
+      if (c.video) DrawVideo(target, object, *c.video, m, cx, pass);
+      return;
     case Character::Kind::kSprite:
       if (!object.sprite) return;
       if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;

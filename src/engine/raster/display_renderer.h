@@ -6,6 +6,8 @@
 #include <cairo.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap.h"
@@ -27,7 +29,13 @@ struct RenderTarget {
   // Where text fields keep their layouts between frames; null: the
   // process-wide cache.
   EditTextLayoutCache* textLayouts = nullptr;
+  // Where drawing reports what it could not draw (damaged video frames);
+  // null: not reported. Each text is listed once.
+  std::vector<std::string>* warnings = nullptr;
 };
+
+// Warnings a player keeps at most.
+constexpr std::size_t kMaxDrawWarnings = 100;
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are
 // ignored: their content is drawn unmasked instead of allocating another

@@ -45,6 +45,7 @@ void TimelineInstance::Advance(PlayContext& context) {
         if (object.createdFrame > 0) later.push_back(depth);
       for (std::uint16_t depth : later) Remove(context, depth);
     }
+    for (auto& [depth, object] : objects_) ++object.framesSincePlaced;
     frame_ = next;
     ApplyFrame(context, next);
     RunFrameActions(context);
@@ -146,6 +147,13 @@ void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
   if (object.sprite) count += object.sprite->CountObjects();
   context.liveObjects -= std::min(context.liveObjects, count);
   object.sprite.reset();
+  ReleaseVideo(context, object);
+}
+
+void TimelineInstance::ReleaseVideo(PlayContext& context, DisplayObject& object) {
+  if (!object.video) return;
+  object.video.reset();
+  context.liveVideoDecoders -= std::min<std::size_t>(context.liveVideoDecoders, 1);
 }
 
 void TimelineInstance::Remove(PlayContext& context, std::uint16_t depth) {
@@ -168,6 +176,13 @@ bool TimelineInstance::Instantiate(PlayContext& context, DisplayObject& object, 
     object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1);
     object.sprite->Start(context);
   }
+  if (character->kind == Character::Kind::kVideo && character->video &&
+      context.liveVideoDecoders < kMaxLiveVideoDecoders) {
+    // Pictures in Cairo's pixel layout: premultiplied ARGB in native words.
+    object.video = std::make_unique<VideoFrameStepper>(character->video->info, character->video->frames,
+                                                       VideoPixelFormat{VideoPixelOrder::kBgra, VideoAlpha::kPremultiplied});
+    ++context.liveVideoDecoders;
+  }
   return true;
 }
 
@@ -175,7 +190,10 @@ namespace {
 void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
   if (command.matrix) object.matrix = *command.matrix;
   if (command.colorTransform) object.colorTransform = *command.colorTransform;
-  if (command.ratio) object.ratio = *command.ratio;
+  if (command.ratio) {
+    object.ratio = *command.ratio;
+    object.ratioGiven = true;
+  }
   if (command.name) object.name = *command.name;
   if (command.clipDepth) object.clipDepth = *command.clipDepth;
   if (command.className) object.className = *command.className;
@@ -202,10 +220,12 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
       DisplayObject replacement;
       if (!Instantiate(context, replacement, *command.characterId)) return;
       context.liveObjects -= std::min(context.liveObjects, before);
+      ReleaseVideo(context, object);
       object.characterId = replacement.characterId;
       object.character = replacement.character;
       object.serial = replacement.serial;
       object.sprite = std::move(replacement.sprite);
+      object.video = std::move(replacement.video);
     }
     ApplyProperties(object, command);
     return;
@@ -219,6 +239,8 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     object.matrix = Matrix();
     object.colorTransform = ColorTransform();
     object.ratio = 0;
+    object.ratioGiven = false;
+    object.framesSincePlaced = 0;
     ApplyProperties(object, command);
     return;
   }

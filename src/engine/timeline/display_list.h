@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/parse/records.h"
+#include "engine/parse/video.h"
 #include "engine/timeline/movie_data.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ class TimelineInstance;
 struct PlayContext {
   const MovieData* movie = nullptr;
   std::size_t liveObjects = 0;
+  std::size_t liveVideoDecoders = 0;
   std::uint64_t nextSerial = 1;
 };
 
@@ -48,6 +50,15 @@ struct DisplayObject {
   std::vector<Filter> filters;
 
   std::unique_ptr<TimelineInstance> sprite;  // for sprite characters
+
+  // Video: the frame shown is the place records' ratio when one gave it,
+  // else the number of frames the parent timeline has played since it
+  // placed the object. The stepper keeps the decoder state of this object
+  // (null past the player's decoder budget).
+  bool ratioGiven = false;
+  int framesSincePlaced = 0;
+  std::unique_ptr<VideoFrameStepper> video;
+  int VideoFrameNumber() const { return ratioGiven ? ratio : framesSincePlaced; }
 };
 
 class TimelineInstance {
@@ -84,6 +95,7 @@ class TimelineInstance {
   void Remove(PlayContext& context, std::uint16_t depth);
   bool Instantiate(PlayContext& context, DisplayObject& object, std::uint16_t characterId);
   void Release(PlayContext& context, DisplayObject& object);
+  void ReleaseVideo(PlayContext& context, DisplayObject& object);
 
   const Timeline* timeline_;
   int nesting_;

@@ -23,6 +23,7 @@ struct MorphShape;   // engine/parse/shape.h
 struct Font;         // engine/parse/font.h
 struct StaticText;   // engine/parse/text.h
 struct EditText;     // engine/parse/edit_text.h
+struct VideoStream;  // engine/parse/video.h
 
 // Limits that keep hostile movies from exhausting memory or time.
 constexpr std::size_t kMaxMovieBytes = 256u << 20;        // decompressed movie
@@ -41,6 +42,9 @@ constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
 // (about 32 bytes each in memory). Records may take six bits of the tag,
 // so the movie's size alone does not bound them.
 constexpr std::size_t kMaxShapeRecordsPerMovie = 16u << 20;
+// Video objects decoding at once in one player (each holds decoder state
+// and reference pictures).
+constexpr std::size_t kMaxLiveVideoDecoders = 64;
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {
@@ -85,7 +89,7 @@ struct Timeline {
 };
 
 struct Character {
-  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kEditText, kOther };
+  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kEditText, kVideo, kOther };
   Kind kind = Kind::kOther;
   int tagCode = 0;  // the defining tag
   std::shared_ptr<const Shape> shape;
@@ -95,6 +99,7 @@ struct Character {
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
   std::shared_ptr<const StaticText> text;
   std::shared_ptr<const EditText> editText;
+  std::shared_ptr<const VideoStream> video;
   // Sprites and buttons: the 9-slice grid (DefineScalingGrid) in the
   // character's twips; corners keep their size when the clip is scaled.
   std::optional<RectTwips> scalingGrid;
@@ -111,6 +116,9 @@ class MovieData {
   std::map<std::uint16_t, Character> dictionary;
   // Tags that were damaged and skipped, for diagnostics ("tag 20 at byte 1234: ...").
   std::vector<std::string> warnings;
+  // The uncompressed movie after its header, kept when video streams hold
+  // views of their frames in it; empty otherwise.
+  std::vector<std::uint8_t> body;
 
   const Character* Find(std::uint16_t id) const {
     auto it = dictionary.find(id);

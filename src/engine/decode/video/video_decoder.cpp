@@ -126,17 +126,10 @@ VideoDecodeResult VideoDecoder::Impl::Decode(std::span<const std::uint8_t> paylo
     return {VideoDecodeStatus::kUnsupportedCodec,
             "video codec " + std::to_string(stream.codecId) + " (" + VideoCodecName(stream.codecId) +
                 ") cannot be decoded"};
-  if (payload.empty()) return Damaged("no data");
 
+  if (const char* problem = VideoFrameProblem(stream.codecId, payload)) return Damaged(problem);
   H263PictureHeader header;
-  if (stream.codecId == static_cast<int>(VideoCodec::kH263) && !ReadH263PictureHeader(payload, header))
-    return Damaged("no picture header");
-  if (stream.codecId == static_cast<int>(VideoCodec::kVp6Alpha)) {
-    // A 24-bit big-endian offset of the alpha stream leads the colour stream.
-    if (payload.size() < 3) return Damaged("no alpha offset");
-    const std::size_t alphaOffset = static_cast<std::size_t>(payload[0]) << 16 | payload[1] << 8 | payload[2];
-    if (alphaOffset == 0 || alphaOffset > payload.size() - 3) return Damaged("alpha offset beyond the frame");
-  }
+  if (stream.codecId == static_cast<int>(VideoCodec::kH263)) ReadH263PictureHeader(payload, header);
 
   packetBytes.assign(payload.begin(), payload.end());
   packetBytes.resize(payload.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -178,10 +171,12 @@ void VideoDecoder::Impl::BlockQuantizers(const AVFrame& frame, int plane, int bl
   const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_VIDEO_ENC_PARAMS);
   if (!side) return;
   const auto* params = reinterpret_cast<const AVVideoEncParams*>(side->data);
+  // libavcodec gives H.263 figures on MPEG-2's scale: twice the quantizer.
+  const int scale = params->type == AV_VIDEO_ENC_PARAMS_MPEG2 ? 2 : 1;
   const int lumaPerBlock = plane == 0 ? 8 : 16;
   for (unsigned i = 0; i < params->nb_blocks; ++i) {
     const AVVideoBlockParams* block = av_video_enc_params_block(const_cast<AVVideoEncParams*>(params), i);
-    const int quantizer = std::clamp(params->qp + block->delta_qp, 1, 31);
+    const int quantizer = std::clamp((params->qp + block->delta_qp) / scale, 1, 31);
     const int x0 = block->src_x / lumaPerBlock, y0 = block->src_y / lumaPerBlock;
     const int x1 = (block->src_x + block->w + lumaPerBlock - 1) / lumaPerBlock;
     const int y1 = (block->src_y + block->h + lumaPerBlock - 1) / lumaPerBlock;

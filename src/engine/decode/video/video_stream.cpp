@@ -29,35 +29,52 @@ std::uint32_t ReadU16BigEndian(std::span<const std::uint8_t> data, std::size_t a
   return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]);
 }
 
+struct ScreenVideoFrame {
+  bool sound = false;     // the block structure fits the data
+  bool keyFrame = false;  // every block there, none referring to the previous frame
+};
+
 // Screen Video 1 and 2 frames: a header with the block grid, then one
 // block after another, each with a 16-bit size. The frame stands alone
 // when every block is there and (version 2) none refers to the previous
 // frame through a difference region or a previous-frame zlib dictionary.
-bool IsScreenVideoKeyFrame(std::span<const std::uint8_t> payload, bool version2) {
-  if (payload.size() < 4) return false;
+ScreenVideoFrame WalkScreenVideoFrame(std::span<const std::uint8_t> payload, bool version2) {
+  ScreenVideoFrame frame;
+  if (payload.size() < 4) return frame;
   PayloadBits header(payload);
   const int blockWidth = (static_cast<int>(header.Read(4)) + 1) * 16;
   const int imageWidth = static_cast<int>(header.Read(12));
   const int blockHeight = (static_cast<int>(header.Read(4)) + 1) * 16;
   const int imageHeight = static_cast<int>(header.Read(12));
-  if (imageWidth == 0 || imageHeight == 0) return false;
+  if (imageWidth == 0 || imageHeight == 0) return frame;
   std::size_t at = version2 ? 5 : 4;  // version 2 has a byte of frame flags
   const long blocks = static_cast<long>((imageWidth + blockWidth - 1) / blockWidth) *
                       ((imageHeight + blockHeight - 1) / blockHeight);
+  bool standsAlone = true;
   for (long i = 0; i < blocks; ++i) {
-    if (at + 2 > payload.size()) return false;
+    if (at + 2 > payload.size()) return frame;
     const std::uint32_t size = ReadU16BigEndian(payload, at);
     at += 2;
-    if (size == 0 || at + size > payload.size()) return false;
+    if (at + size > payload.size()) return frame;
+    if (size == 0) {
+      standsAlone = false;
+      continue;
+    }
     if (version2) {
       const std::uint8_t format = payload[at];
       const bool hasDifference = (format & 0x04) != 0;
       const bool primedByPrevious = (format & 0x01) != 0;
-      if (hasDifference || primedByPrevious) return false;
+      if (hasDifference || primedByPrevious) standsAlone = false;
     }
     at += size;
   }
-  return true;
+  frame.sound = true;
+  frame.keyFrame = standsAlone;
+  return frame;
+}
+
+std::size_t Vp6AlphaOffset(std::span<const std::uint8_t> payload) {
+  return static_cast<std::size_t>(payload[0]) << 16 | static_cast<std::size_t>(payload[1]) << 8 | payload[2];
 }
 
 }  // namespace
@@ -117,9 +134,31 @@ bool IsVideoKeyFrame(int codecId, std::span<const std::uint8_t> payload) {
     case static_cast<int>(VideoCodec::kVp6Alpha):
       // After the 24-bit offset of the alpha stream.
       return payload.size() > 3 && (payload[3] & 0x80) == 0;
-    case static_cast<int>(VideoCodec::kScreenVideo): return IsScreenVideoKeyFrame(payload, false);
-    case static_cast<int>(VideoCodec::kScreenVideo2): return IsScreenVideoKeyFrame(payload, true);
+    case static_cast<int>(VideoCodec::kScreenVideo): return WalkScreenVideoFrame(payload, false).keyFrame;
+    case static_cast<int>(VideoCodec::kScreenVideo2): return WalkScreenVideoFrame(payload, true).keyFrame;
     default: return false;
+  }
+}
+
+const char* VideoFrameProblem(int codecId, std::span<const std::uint8_t> payload) {
+  if (payload.empty()) return "no data";
+  switch (codecId) {
+    case static_cast<int>(VideoCodec::kH263): {
+      H263PictureHeader header;
+      return ReadH263PictureHeader(payload, header) ? nullptr : "no picture header";
+    }
+    case static_cast<int>(VideoCodec::kVp6Alpha):
+      if (payload.size() < 3) return "no alpha offset";
+      if (Vp6AlphaOffset(payload) == 0 || Vp6AlphaOffset(payload) > payload.size() - 3)
+        return "alpha offset beyond the frame";
+      return nullptr;
+    case static_cast<int>(VideoCodec::kScreenVideo):
+    case static_cast<int>(VideoCodec::kScreenVideo2):
+      return WalkScreenVideoFrame(payload, codecId == static_cast<int>(VideoCodec::kScreenVideo2)).sound
+                 ? nullptr
+                 : "blocks run past the frame's data";
+    default:
+      return nullptr;
   }
 }
 

@@ -49,6 +49,12 @@ struct H263PictureHeader {
 // Reads the picture header; false when the bytes do not start one.
 bool ReadH263PictureHeader(std::span<const std::uint8_t> payload, H263PictureHeader& header);
 
+// What is wrong with a frame's header, found without decoding it (a
+// missing picture header, an alpha offset past the data, screen video
+// blocks running past the end); null when the header is sound. A sound
+// header does not promise that the rest decodes.
+const char* VideoFrameProblem(int codecId, std::span<const std::uint8_t> payload);
+
 // True when the frame can be decoded without the frames before it: an
 // intra H.263 picture, a VP6 key frame, a screen video frame that carries
 // every block without reference to the previous frame. False for damaged
