@@ -199,4 +199,25 @@ Bytes LosslessBody(std::uint16_t id, int format, int width, int height, int colo
   return out;
 }
 
+Bytes DefineVideoStreamBody(const VideoStreamFields& f) {
+  BitWriter out;
+  out.WriteU16(f.id);
+  out.WriteU16(f.frameCount);
+  out.WriteU16(f.width);
+  out.WriteU16(f.height);
+  out.WriteUnsigned(0, 4);  // reserved
+  out.WriteUnsigned(static_cast<std::uint32_t>(f.deblocking), 3);
+  out.WriteUnsigned(f.smoothing ? 1 : 0, 1);
+  out.WriteU8(f.codecId);
+  return out.Data();
+}
+
+Bytes VideoFrameBody(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload) {
+  BitWriter out;
+  out.WriteU16(streamId);
+  out.WriteU16(frameNumber);
+  out.WriteBytes(payload);
+  return out.Data();
+}
+
 }  // namespace testsupport

@@ -30,6 +30,8 @@ enum TagCode : int {
   kTagDefineBitsLossless2 = 36,
   kTagDefineSprite = 39,
   kTagFrameLabel = 43,
+  kTagDefineVideoStream = 60,
+  kTagVideoFrame = 61,
   kTagPlaceObject3 = 70,
   kTagDefineBitsJpeg4 = 90,
 };
@@ -84,5 +86,19 @@ Bytes SpriteBody(std::uint16_t id, std::uint16_t frameCount, const Bytes& encode
 Bytes LosslessBody(std::uint16_t id, int format, int width, int height, int colorTableSize, const Bytes& pixels);
 
 Bytes ZlibCompress(const Bytes& data);
+
+// DefineVideoStream body: frame count, size in pixels, deblocking field
+// (0..7), smoothing flag and codec id.
+struct VideoStreamFields {
+  std::uint16_t id = 1;
+  std::uint16_t frameCount = 1;
+  std::uint16_t width = 0, height = 0;
+  int deblocking = 0;
+  bool smoothing = false;
+  std::uint8_t codecId = 2;
+};
+Bytes DefineVideoStreamBody(const VideoStreamFields& fields);
+// VideoFrame body: the stream, the frame number and the codec's frame data.
+Bytes VideoFrameBody(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload);
 
 }  // namespace testsupport
