@@ -47,18 +47,20 @@ std::vector<FlvVideoFrame> ReadFlvVideoFrames(const Bytes& flv) {
   return frames;
 }
 
-EncodedVideo EncodeTestVideo(const std::string& encoder, int width, int height, int frameCount, int keyInterval) {
+EncodedVideo EncodeTestVideo(const std::string& encoder, int width, int height, int frameCount, int keyInterval,
+                             bool decode) {
   TempDir dir;
   const std::string flv = dir.File("video.flv"), rgba = dir.File("video.rgba");
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=15", "-frames:v", std::to_string(frameCount),
              "-c:v", encoder, "-g", std::to_string(keyInterval), flv});
-  RunFfmpeg({"-i", flv, "-f", "rawvideo", "-pix_fmt", "rgba", rgba});
-
   EncodedVideo video;
   video.width = width;
   video.height = height;
   video.frames = ReadFlvVideoFrames(ReadFile(flv));
+  if (!decode) return video;
+
+  RunFfmpeg({"-i", flv, "-f", "rawvideo", "-pix_fmt", "rgba", rgba});
   const Bytes pixels = ReadFile(rgba);
   const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
   for (std::size_t at = 0; at + frameBytes <= pixels.size(); at += frameBytes)

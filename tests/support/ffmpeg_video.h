@@ -30,9 +30,10 @@ struct EncodedVideo {
 
 // Encodes `frameCount` frames of ffmpeg's moving test pattern with `encoder`
 // ("flv", "flashsv", "flashsv2") and a key frame every `keyInterval`
-// frames, and decodes the result again with ffmpeg. Throws with ffmpeg's
-// message when either step fails.
-EncodedVideo EncodeTestVideo(const std::string& encoder, int width, int height, int frameCount, int keyInterval);
+// frames, and (with `decode`) decodes the result again with ffmpeg. Throws
+// with ffmpeg's message when either step fails.
+EncodedVideo EncodeTestVideo(const std::string& encoder, int width, int height, int frameCount, int keyInterval,
+                             bool decode = true);
 
 // Peak signal-to-noise ratio of two same-sized 8-bit pictures over the
 // colour channels of RGBA pixels (alpha ignored); 99 for identical ones.

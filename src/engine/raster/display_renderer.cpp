@@ -214,12 +214,10 @@ void DrawVideo(const RenderTarget& target, const DisplayObject& object, const Vi
   if (!object.video) return;
   for (const std::string& problem : object.video->Show(object.VideoFrameNumber()))
     ReportWarning(target, "video stream " + std::to_string(object.characterId) + ", " + problem);
-  const VideoPicture* picture = object.video->Picture();
-  if (!picture) return;
-  const std::shared_ptr<Bitmap> bitmap = VideoPictureBitmap(*picture);
+  const std::shared_ptr<Bitmap> bitmap = VideoPictureBitmap(object.video->Picture());
   if (!bitmap) return;
-  const Matrix pixelsToStream{kTwipsPerPixel * info.width / picture->width, 0, 0,
-                              kTwipsPerPixel * info.height / picture->height, 0, 0};
+  const Matrix pixelsToStream{kTwipsPerPixel * info.width / bitmap->width, 0, 0,
+                              kTwipsPerPixel * info.height / bitmap->height, 0, 0};
   DrawBitmapPixels(target, *bitmap, toDevice * pixelsToStream, cx, pass,
                    info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }

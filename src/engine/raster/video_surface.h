@@ -9,10 +9,13 @@
 
 namespace engine {
 
-// A Cairo ARGB32 copy of a picture decoded as premultiplied kBgra (Cairo's
-// layout on little-endian machines). A copy, so that targets which keep
-// their sources until a page is finished (PDF) never see the decoder reuse
-// its buffer. Null for another pixel format or when Cairo cannot allocate.
-std::shared_ptr<Bitmap> VideoPictureBitmap(const VideoPicture& picture);
+// A Cairo surface over the pixels of a picture decoded as premultiplied
+// kBgra (Cairo's layout on little-endian machines), without copying them:
+// the surface holds the picture, and the decoder never converts into a
+// picture someone holds, so targets that keep their sources until a page
+// is finished (PDF) see the right pixels. RGB24 for opaque pictures (their
+// alpha bytes are 255, so code reading them as ARGB32 sees the same),
+// ARGB32 otherwise. Null for another pixel format or when Cairo fails.
+std::shared_ptr<Bitmap> VideoPictureBitmap(std::shared_ptr<const VideoPicture> picture);
 
 }  // namespace engine

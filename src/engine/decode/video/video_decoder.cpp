@@ -75,7 +75,7 @@ struct VideoDecoder::Impl {
   int shownQuantizer = 0;                 // its picture header's quantizer
   std::vector<std::uint8_t> deblockedPlanes[3];
   std::vector<std::uint8_t> converted;    // libswscale's output, rows padded
-  VideoPicture picture;
+  std::shared_ptr<VideoPicture> picture;
   bool havePicture = false;
   bool pictureStale = false;
 
@@ -222,23 +222,24 @@ bool VideoDecoder::Impl::Convert() {
   const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
   sws_setColorspaceDetails(scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
 
-  picture.width = width;
-  picture.height = height;
-  picture.format = format;
-  picture.hasAlpha = sourceFormat == AV_PIX_FMT_YUVA420P;
+  if (!picture || picture.use_count() > 1) picture = std::make_shared<VideoPicture>();
+  picture->width = width;
+  picture->height = height;
+  picture->format = format;
+  picture->hasAlpha = sourceFormat == AV_PIX_FMT_YUVA420P;
   // libswscale's vector code writes whole groups of pixels, past the end
   // of a row whose width is not a multiple of the group: convert into a
   // padded buffer, then copy the rows.
-  const std::size_t rowBytes = picture.Stride();
+  const std::size_t rowBytes = picture->Stride();
   const std::size_t paddedStride = (rowBytes + kScalerSlack + 63) / 64 * 64;
   converted.resize(paddedStride * (height + 1));
   std::uint8_t* targets[4] = {converted.data(), nullptr, nullptr, nullptr};
   const int targetStrides[4] = {static_cast<int>(paddedStride), 0, 0, 0};
   if (sws_scale(scaler.get(), planes, strides, 0, height, targets, targetStrides) != height) return false;
-  picture.pixels.resize(rowBytes * height);
+  picture->pixels.resize(rowBytes * height);
   for (int y = 0; y < height; ++y)
-    std::memcpy(picture.pixels.data() + y * rowBytes, converted.data() + y * paddedStride, rowBytes);
-  if (picture.hasAlpha) FinishAlpha();
+    std::memcpy(picture->pixels.data() + y * rowBytes, converted.data() + y * paddedStride, rowBytes);
+  if (picture->hasAlpha) FinishAlpha();
   return true;
 }
 
@@ -246,8 +247,8 @@ bool VideoDecoder::Impl::Convert() {
 // plane: clamp it to alpha for premultiplied pictures, divide it out for
 // straight ones.
 void VideoDecoder::Impl::FinishAlpha() {
-  const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
-  std::uint8_t* pixel = picture.pixels.data();
+  const std::size_t count = static_cast<std::size_t>(picture->width) * picture->height;
+  std::uint8_t* pixel = picture->pixels.data();
   const bool straight = format.alpha == VideoAlpha::kStraight;
   for (std::size_t i = 0; i < count; ++i, pixel += 4) {
     const unsigned alpha = pixel[3];
@@ -276,7 +277,7 @@ void VideoDecoder::Reset() {
   if (impl_->context) avcodec_flush_buffers(impl_->context.get());
 }
 
-const VideoPicture* VideoDecoder::Picture() {
+std::shared_ptr<const VideoPicture> VideoDecoder::Picture() {
   if (!impl_->havePicture) return nullptr;
   if (impl_->pictureStale) {
     impl_->pictureStale = false;
@@ -285,7 +286,7 @@ const VideoPicture* VideoDecoder::Picture() {
       return nullptr;
     }
   }
-  return &impl_->picture;
+  return impl_->picture;
 }
 
 }  // namespace engine

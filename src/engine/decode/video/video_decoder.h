@@ -57,8 +57,11 @@ class VideoDecoder {
   // The last picture decoded well, in the requested pixel format, cut to
   // the stream's size where the codec pads to whole macroblocks; null
   // before the first. Converted on first request after each decode, so
-  // frames skipped over while seeking cost no colour conversion.
-  const VideoPicture* Picture();
+  // frames skipped over while seeking cost no colour conversion. A picture
+  // still held by someone else when the next one is converted is left as
+  // it is: the decoder converts into a new one (so a holder may draw from
+  // its pixels without copying them).
+  std::shared_ptr<const VideoPicture> Picture();
 
  private:
   struct Impl;

@@ -55,7 +55,7 @@ class VideoFrameStepper {
 
   // The picture of the frame shown (or the last good one); null when no
   // frame has been decoded well.
-  const VideoPicture* Picture() { return decoder_.Picture(); }
+  std::shared_ptr<const VideoPicture> Picture() { return decoder_.Picture(); }
   // The number of the frame last stepped to; -1 before the first.
   int CurrentFrame() const;
   long FramesDecoded() const { return framesDecoded_; }

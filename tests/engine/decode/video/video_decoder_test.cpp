@@ -60,7 +60,7 @@ TEST(VideoDecoder, DamagedPayloadsGiveReportsAndNoPicture) {
       EXPECT_FALSE(result.message.empty());
     }
     // Whatever decoded, a picture, when there is one, has a sane size.
-    if (const VideoPicture* picture = decoder.Picture()) {
+    if (const auto picture = decoder.Picture()) {
       EXPECT_GT(picture->width, 0);
       EXPECT_LE(picture->width, kMaxVideoSide);
       EXPECT_EQ(picture->pixels.size(), picture->Stride() * picture->height);

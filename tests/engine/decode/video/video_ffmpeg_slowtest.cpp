@@ -58,7 +58,7 @@ class FfmpegVideoTest : public ::testing::TestWithParam<CodecCase> {
 
   // PSNR of the stepper's picture against ffmpeg's decode of frame `frame`.
   double PsnrAgainst(VideoFrameStepper& stepper, int frame) const {
-    const VideoPicture* picture = stepper.Picture();
+    const auto picture = stepper.Picture();
     if (!picture || picture->width != kWidth || picture->height != kHeight) return 0;
     return testsupport::RgbaPsnr(picture->pixels.data(), video_.decodedRgba[frame].data(),
                                  static_cast<std::size_t>(kWidth) * kHeight);
@@ -151,8 +151,8 @@ TEST_P(FfmpegVideoTest, ByteOrderAndAlphaFormsOfAnOpaqueStream) {
   VideoFrameStepper bgra(Stream(), table_, {VideoPixelOrder::kBgra, VideoAlpha::kPremultiplied});
   rgba.Show(2);
   bgra.Show(2);
-  const VideoPicture* a = rgba.Picture();
-  const VideoPicture* b = bgra.Picture();
+  const auto a = rgba.Picture();
+  const auto b = bgra.Picture();
   ASSERT_TRUE(a && b);
   EXPECT_FALSE(a->hasAlpha);
   for (int y = 0; y < kHeight; y += 7)
@@ -165,6 +165,17 @@ TEST_P(FfmpegVideoTest, ByteOrderAndAlphaFormsOfAnOpaqueStream) {
       ASSERT_EQ(p[3], 255);
       ASSERT_EQ(q[3], 255);
     }
+}
+
+TEST_P(FfmpegVideoTest, AHeldPictureKeepsItsPixels) {
+  VideoFrameStepper stepper(Stream(), table_, Rgba());
+  stepper.Show(2);
+  const auto held = stepper.Picture();
+  const std::vector<std::uint8_t> pixels = held->pixels;
+  stepper.Show(3);
+  EXPECT_NE(stepper.Picture(), held);
+  EXPECT_EQ(held->pixels, pixels);
+  EXPECT_GE(PsnrAgainst(stepper, 3), kMinPsnr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegVideoTest, ::testing::ValuesIn(kCases),
