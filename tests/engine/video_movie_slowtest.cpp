@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +144,86 @@ TEST_P(VideoMovieTest, ColourTransformsApplyToThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoMovieTest, ::testing::Values("flv", "flashsv", "flashsv2"));
+
+// Page `page` (from 1) of a PDF as RGBA at 72 dpi, drawn by poppler.
+Bytes PdfPageRgba(const std::string& pdf, int page, int width, int height, const TempDir& dir) {
+  const std::string base = dir.File("page");
+  const ProcessResult result = RunProcess("pdftoppm", {"-r", "72", "-f", std::to_string(page), "-l", std::to_string(page),
+                                                       "-singlefile", pdf, base});
+  if (result.exitCode != 0) return {};
+  std::ifstream in(base + ".ppm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  if (magic != "P6" || w != width || h != height) return {};
+  Bytes rgba;
+  for (int i = 0; i < w * h; ++i) {
+    char rgb[3];
+    in.read(rgb, 3);
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                             static_cast<std::uint8_t>(rgb[2]), 255});
+  }
+  return rgba;
+}
+
+// How far `page` (drawn at twice the stream's size) is from frame `a`,
+// over the pixels where frames `a` and `b` differ clearly: the mean
+// difference per channel.
+double DistanceWhereFramesDiffer(const Bytes& page, const Bytes& a, const Bytes& b) {
+  double sum = 0;
+  long count = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+      int apart = 0;
+      for (int c = 0; c < 3; ++c) apart = std::max(apart, std::abs(a[at + c] - b[at + c]));
+      if (apart < 40) continue;
+      // The centre of the 2 × 2 block the pixel covers on the page.
+      const std::size_t onPage = (static_cast<std::size_t>(2 * y) * kWidth * 2 + 2 * x) * 4;
+      for (int c = 0; c < 3; ++c) sum += std::abs(page[onPage + c] - a[at + c]);
+      count += 3;
+    }
+  return count ? sum / count : -1;
+}
+
+// A PDF surface keeps the pictures of a page until the page is finished:
+// each page must show its own frame, though the decoder has gone on to the
+// next one meanwhile.
+TEST(VideoMovie, VectorPagesKeepTheirOwnFrames) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("pdftoppm")) GTEST_SKIP() << "ffmpeg or pdftoppm is not installed";
+  // Frames a second apart: the test pattern's clock and colours move.
+  const EncodedVideo video = EncodeTestVideo("flv", kWidth, kHeight, 31, 10);
+  const int shown[] = {0, 15, 30};
+  TempDir dir;
+  const std::string pdf = dir.File("video.pdf");
+  engine::Player player;
+  player.LoadMovie(0, VideoMovie(video, Options(2)));
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth * 2, kHeight * 2);
+  cairo_t* cr = cairo_create(surface);
+  for (int frame : shown) {
+    player.GotoFrame(frame);
+    player.Draw(cr, 0, 0, kWidth * 2, kHeight * 2, engine::ScaleMode::kShowAll);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  for (int page = 0; page < 3; ++page) {
+    const Bytes rgba = PdfPageRgba(pdf, page + 1, kWidth * 2, kHeight * 2, dir);
+    ASSERT_FALSE(rgba.empty()) << "page " << page + 1;
+    for (int other = 0; other < 3; ++other) {
+      if (other == page) continue;
+      const Bytes& own = video.decodedRgba[shown[page]];
+      const Bytes& theirs = video.decodedRgba[shown[other]];
+      const double toOwn = DistanceWhereFramesDiffer(rgba, own, theirs);
+      const double toOther = DistanceWhereFramesDiffer(rgba, theirs, own);
+      ASSERT_GE(toOwn, 0) << "frames " << shown[page] << " and " << shown[other] << " do not differ";
+      EXPECT_LT(toOwn * 3, toOther) << "page " << page + 1 << " against frame " << shown[other];
+    }
+  }
+}
 
 TEST(VideoMovie, SmoothingBlendsNeighbouringPixels) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
