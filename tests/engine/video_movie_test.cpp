@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,20 @@ TEST(VideoMovie, DecodersPerPlayerAreBounded) {
   Played later(*movie, 2);
   EXPECT_EQ(later.context.liveVideoDecoders, engine::kMaxLiveVideoDecoders);
   EXPECT_NE(later.At(1)->video, nullptr);
+  // Drawing says that some are left out.
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(0);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* cr = cairo_create(surface);
+  player.Draw(cr, 0, 0, 8, 8, engine::ScaleMode::kShowAll);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // (The header-only frames also fail to decode, once for all objects.)
+  const auto& warnings = player.Warnings();
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& w) { return w.find("more video objects at once than 64") != std::string::npos; }),
+            1);
 }
 
 }  // namespace

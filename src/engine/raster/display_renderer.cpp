@@ -211,7 +211,11 @@ void DrawVideo(const RenderTarget& target, const DisplayObject& object, const Vi
     cairo_fill(cr);
     return;
   }
-  if (!object.video) return;
+  if (!object.video) {
+    ReportWarning(target, "video stream " + std::to_string(object.characterId) + ": more video objects at once than " +
+                              std::to_string(kMaxLiveVideoDecoders) + "; the others are not drawn");
+    return;
+  }
   for (const std::string& problem : object.video->Show(object.VideoFrameNumber()))
     ReportWarning(target, "video stream " + std::to_string(object.characterId) + ", " + problem);
   const std::shared_ptr<Bitmap> bitmap = VideoPictureBitmap(object.video->Picture());
