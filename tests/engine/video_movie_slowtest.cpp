@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/parse/movie_data.h"
 #include "engine/player.h"
-#include "engine/timeline/movie_data.h"
 #include "tests/support/ffmpeg_video.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"

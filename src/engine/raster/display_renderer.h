@@ -10,17 +10,22 @@
 #include <vector>
 
 #include "engine/parse/records.h"
-#include "engine/raster/bitmap.h"
+#include "engine/raster/bitmap_surface.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
 
 namespace engine {
 
+class VideoDecoders;  // video_decoders.h
+
 struct RenderTarget {
   cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
   BitmapLookup bitmaps;
   FontLookup fonts;
+  // Where shapes and glyphs keep their prepared paths; null: prepared per
+  // draw.
+  ShapePathCache* paths = nullptr;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
   // Mask groups open at once over the whole draw (each holds an offscreen
@@ -29,8 +34,12 @@ struct RenderTarget {
   // Where text fields keep their layouts between frames; null: the
   // process-wide cache.
   EditTextLayoutCache* textLayouts = nullptr;
-  // Where drawing reports what it could not draw (damaged video frames);
-  // null: not reported. Each text is listed once.
+  // The decoders of the layer's video objects, kept between frames; null:
+  // video objects are not drawn.
+  VideoDecoders* videos = nullptr;
+  // Where drawing reports what it could not draw (damaged video frames,
+  // video objects past the decoder budget); null: not reported. Each text
+  // is listed once.
   std::vector<std::string>* warnings = nullptr;
 };
 

@@ -11,7 +11,7 @@ namespace {
 const cairo_user_data_key_t kPictureKey{};
 }  // namespace
 
-std::shared_ptr<Bitmap> VideoPictureBitmap(std::shared_ptr<const VideoPicture> picture) {
+std::shared_ptr<cairo_surface_t> VideoPictureSurface(std::shared_ptr<const VideoPicture> picture) {
   if (!picture || picture->format.order != VideoPixelOrder::kBgra ||
       picture->format.alpha != VideoAlpha::kPremultiplied || picture->width <= 0 || picture->height <= 0)
     return nullptr;
@@ -30,7 +30,7 @@ std::shared_ptr<Bitmap> VideoPictureBitmap(std::shared_ptr<const VideoPicture> p
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  return Bitmap::Adopt(surface);
+  return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
 }
 
 }  // namespace engine

@@ -147,13 +147,6 @@ void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
   if (object.sprite) count += object.sprite->CountObjects();
   context.liveObjects -= std::min(context.liveObjects, count);
   object.sprite.reset();
-  ReleaseVideo(context, object);
-}
-
-void TimelineInstance::ReleaseVideo(PlayContext& context, DisplayObject& object) {
-  if (!object.video) return;
-  object.video.reset();
-  context.liveVideoDecoders -= std::min<std::size_t>(context.liveVideoDecoders, 1);
 }
 
 void TimelineInstance::Remove(PlayContext& context, std::uint16_t depth) {
@@ -175,13 +168,6 @@ bool TimelineInstance::Instantiate(PlayContext& context, DisplayObject& object, 
   if (character->kind == Character::Kind::kSprite && character->sprite && nesting_ + 1 < kMaxSpriteNesting) {
     object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1);
     object.sprite->Start(context);
-  }
-  if (character->kind == Character::Kind::kVideo && character->video &&
-      context.liveVideoDecoders < kMaxLiveVideoDecoders) {
-    // Pictures in Cairo's pixel layout: premultiplied ARGB in native words.
-    object.video = std::make_unique<VideoFrameStepper>(character->video->info, character->video->frames,
-                                                       VideoPixelFormat{VideoPixelOrder::kBgra, VideoAlpha::kPremultiplied});
-    ++context.liveVideoDecoders;
   }
   return true;
 }
@@ -220,12 +206,10 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
       DisplayObject replacement;
       if (!Instantiate(context, replacement, *command.characterId)) return;
       context.liveObjects -= std::min(context.liveObjects, before);
-      ReleaseVideo(context, object);
       object.characterId = replacement.characterId;
       object.character = replacement.character;
       object.serial = replacement.serial;
       object.sprite = std::move(replacement.sprite);
-      object.video = std::move(replacement.video);
     }
     ApplyProperties(object, command);
     return;

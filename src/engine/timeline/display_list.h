@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "engine/parse/records.h"
-#include "engine/parse/video.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 
 namespace engine {
 
@@ -24,7 +23,6 @@ class TimelineInstance;
 struct PlayContext {
   const MovieData* movie = nullptr;
   std::size_t liveObjects = 0;
-  std::size_t liveVideoDecoders = 0;
   std::uint64_t nextSerial = 1;
 };
 
@@ -53,11 +51,10 @@ struct DisplayObject {
 
   // Video: the frame shown is the place records' ratio when one gave it,
   // else the number of frames the parent timeline has played since it
-  // placed the object. The stepper keeps the decoder state of this object
-  // (null past the player's decoder budget).
+  // placed the object. (Decoding is drawing's business: the renderer keeps
+  // each video object's decoder by serial.)
   bool ratioGiven = false;
   int framesSincePlaced = 0;
-  std::unique_ptr<VideoFrameStepper> video;
   int VideoFrameNumber() const { return ratioGiven ? ratio : framesSincePlaced; }
 };
 
@@ -95,7 +92,6 @@ class TimelineInstance {
   void Remove(PlayContext& context, std::uint16_t depth);
   bool Instantiate(PlayContext& context, DisplayObject& object, std::uint16_t characterId);
   void Release(PlayContext& context, DisplayObject& object);
-  void ReleaseVideo(PlayContext& context, DisplayObject& object);
 
   const Timeline* timeline_;
   int nesting_;

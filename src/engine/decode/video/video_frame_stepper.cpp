@@ -18,6 +18,12 @@ void VideoFrameTable::Add(int codecId, int number, std::span<const std::uint8_t>
   entries_.insert(after, Entry{number, payload, IsVideoKeyFrame(codecId, payload)});
 }
 
+void VideoFrameTable::MoveViews(const std::uint8_t* from, const std::uint8_t* to) {
+  if (from == to) return;
+  for (Entry& entry : entries_)
+    entry.payload = std::span<const std::uint8_t>(to + (entry.payload.data() - from), entry.payload.size());
+}
+
 int VideoFrameTable::IndexAtOrBefore(int frame) const {
   auto after = std::upper_bound(entries_.begin(), entries_.end(), frame,
                                 [](int n, const Entry& entry) { return n < entry.number; });

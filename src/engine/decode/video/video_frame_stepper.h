@@ -33,6 +33,10 @@ class VideoFrameTable {
   // order, which costs nothing extra.
   void Add(int codecId, int number, std::span<const std::uint8_t> payload);
 
+  // Points every payload view at the same bytes in a copy of the buffer
+  // they were read from (`from` and `to` are the two buffers' starts).
+  void MoveViews(const std::uint8_t* from, const std::uint8_t* to);
+
   const std::vector<Entry>& Entries() const { return entries_; }
   // The index of the last entry numbered `frame` or less; -1 when none is.
   int IndexAtOrBefore(int frame) const;
