@@ -161,6 +161,39 @@ TEST(PlayerDraw, TransformsComposeDownTheTree) {
   ExpectColor(image.get(), 5, 45, kG, "clamped channels");
 }
 
+TEST(PlayerDraw, PlaceObject3CreatesItsCharacterFromTheIdOrTheClassName) {
+  // The image flag says the object is a bitmap; the class name is read
+  // only when its own flag is set, and the character comes from the id
+  // when there is one, else from the class the movie's SymbolClass names.
+  struct Case {
+    const char* what;
+    bool hasImage;
+    std::optional<std::string> className;
+    std::optional<std::uint16_t> characterId;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"image flag with an id, no class name", true, std::nullopt, 1, kR},
+      {"image flag with a class name, no id", true, "RedPixels", std::nullopt, kR},
+      {"image flag, class name and id: the id", true, "flash.display.Bitmap", 2, kG},
+      {"class name and id without the image flag", false, "BluePixels", 2, kG},
+      {"a class name alone", false, "BluePixels", std::nullopt, kB},
+      {"a class the movie does not name", true, "Unknown", std::nullopt, kStage},
+      {"the image flag alone", true, std::nullopt, std::nullopt, kStage},
+  };
+  for (const Case& c : cases) {
+    Placement p = Box(1, 1, 10, 10, 20, 20);
+    p.version = 3;
+    p.hasImage = c.hasImage;
+    p.className = c.className;
+    p.characterId = c.characterId;
+    auto movie = BuildMovie({{Place(p)}}, {{kTagSymbolClass, SymbolClassBody({{1, "RedPixels"}, {3, "BluePixels"}})}});
+    auto image = engine::RenderFrameImage(movie, 0, 100, 50);
+    ExpectColor(image.get(), 20, 20, c.expected, c.what);
+    ExpectColor(image.get(), 35, 20, kStage, std::string(c.what) + ": the placement's matrix was read");
+  }
+}
+
 TEST(PlayerDraw, ClipDepthMasksTheDepthsItCovers) {
   // Mask at depth 2 over depths 3..4 covering the left half (x < 50).
   Placement mask = Box(2, 4, 0, 0, 50, 50);  // half-transparent: its alpha must not matter
