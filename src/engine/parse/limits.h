@@ -15,6 +15,9 @@ constexpr int kMaxSpriteNesting = 64;                      // sprites inside spr
 constexpr std::size_t kMaxDisplayObjects = 200000;         // objects alive in one player
 constexpr std::size_t kMaxFontDataFaces = 64;              // DefineFont4 font files opened per movie
 constexpr std::size_t kMaxSymbolClasses = 65536;           // class names a movie gives its characters
+// Video objects decoding at once in one player's layer (each holds decoder
+// state and reference pictures).
+constexpr std::size_t kMaxLiveVideoDecoders = 64;
 // Glyph entries of all static texts of a movie. Entries may take no bits
 // at all in the tag, so the tag sizes alone do not bound them.
 constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
