@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/frame_image.h"
@@ -159,6 +161,90 @@ TEST(PlayerDraw, TransformsComposeDownTheTree) {
   // Red halved to 128 at alpha 0.5, blue +100.
   ExpectColor(image.get(), 75, 5, {84, 20, 70}, "tinted red", 2);
   ExpectColor(image.get(), 5, 45, kG, "clamped channels");
+}
+
+// FILTERLIST with one unblurred green drop shadow `distance` stage
+// pixels to the right.
+Bytes GreenShadow(int distance) {
+  BitWriter out;
+  out.WriteU8(1);
+  out.WriteU8(0);  // drop shadow
+  for (std::uint8_t c : {0, 255, 0, 255}) out.WriteU8(c);
+  out.WriteU32(0);  // blur x
+  out.WriteU32(0);  // blur y
+  out.WriteU32(0);  // angle
+  out.WriteU32(static_cast<std::uint32_t>(distance << 16));
+  out.WriteU16(256);        // strength 1
+  out.WriteU8(0x20 | 1);    // composite source, one pass
+  return out.Data();
+}
+
+TEST(PlayerDraw, FilterDistancesFollowTheViewNotTheObjectsScale) {
+  // A red 10 × 10 box (a bitmap scaled 10 ×) at (10, 10) with a shadow 5
+  // pixels to the right, and a sprite scaled 3 × around a 5 × 5 box whose
+  // own placement carries the same shadow.
+  Placement box = Box(1, 1, 10, 10, 10, 10);
+  box.version = 3;
+  box.filterList = GreenShadow(5);
+  Placement small = Box(1, 1, 0, 0, 5, 5);
+  small.version = 3;
+  small.filterList = GreenShadow(5);
+  std::vector<Tag> inner = {Place(small), {kTagShowFrame, {}}};
+  Placement scaled;
+  scaled.depth = 2;
+  scaled.characterId = 10;
+  scaled.matrix = TestMatrix{3, 0, 0, 3, 800, 200};
+  auto movie = BuildMovie({{Place(box), Place(scaled)}}, {{kTagDefineSprite, SpriteBody(10, 1, Encoded(inner))}});
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    auto image = engine::RenderFrameImage(movie, 0, 100 * scale, 50 * scale);
+    const auto at = [&](double x, double y) { return std::pair{static_cast<int>(x * scale), static_cast<int>(y * scale)}; };
+    // The view's scale moves the shadow with the stage; the box's own
+    // 10 × and the sprite's 3 × do not.
+    for (auto [x, y, expected, what] : std::vector<std::tuple<double, double, Rgb, const char*>>{
+             {15, 15, kR, "box"},
+             {22.5, 15, kG, "box's shadow"},
+             {26, 15, kStage, "beyond the box's shadow"},
+             {50, 12, kR, "box in the scaled sprite"},
+             {57.5, 12, kG, "its shadow"},
+             {61, 12, kStage, "beyond its shadow"}}) {
+      const auto [px, py] = at(x, y);
+      ExpectColor(image.get(), px, py, expected, what);
+    }
+  }
+}
+
+TEST(PlayerDraw, PlaceObject3CreatesItsCharacterFromTheIdOrTheClassName) {
+  // The image flag says the object is a bitmap; the class name is read
+  // only when its own flag is set, and the character comes from the id
+  // when there is one, else from the class the movie's SymbolClass names.
+  struct Case {
+    const char* what;
+    bool hasImage;
+    std::optional<std::string> className;
+    std::optional<std::uint16_t> characterId;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"image flag with an id, no class name", true, std::nullopt, 1, kR},
+      {"image flag with a class name, no id", true, "RedPixels", std::nullopt, kR},
+      {"image flag, class name and id: the id", true, "flash.display.Bitmap", 2, kG},
+      {"class name and id without the image flag", false, "BluePixels", 2, kG},
+      {"a class name alone", false, "BluePixels", std::nullopt, kB},
+      {"a class the movie does not name", true, "Unknown", std::nullopt, kStage},
+      {"the image flag alone", true, std::nullopt, std::nullopt, kStage},
+  };
+  for (const Case& c : cases) {
+    Placement p = Box(1, 1, 10, 10, 20, 20);
+    p.version = 3;
+    p.hasImage = c.hasImage;
+    p.className = c.className;
+    p.characterId = c.characterId;
+    auto movie = BuildMovie({{Place(p)}}, {{kTagSymbolClass, SymbolClassBody({{1, "RedPixels"}, {3, "BluePixels"}})}});
+    auto image = engine::RenderFrameImage(movie, 0, 100, 50);
+    ExpectColor(image.get(), 20, 20, c.expected, c.what);
+    ExpectColor(image.get(), 35, 20, kStage, std::string(c.what) + ": the placement's matrix was read");
+  }
 }
 
 TEST(PlayerDraw, ClipDepthMasksTheDepthsItCovers) {

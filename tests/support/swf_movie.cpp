@@ -122,6 +122,7 @@ Bytes PlaceObjectBody(const Placement& p) {
     if (p.blendMode) flags2 |= 0x02;
     if (p.cacheAsBitmap) flags2 |= 0x04;
     if (p.className) flags2 |= 0x08;
+    if (p.hasImage) flags2 |= 0x10;
     if (p.visible) flags2 |= 0x20;
     out.WriteU8(flags2);
   }
@@ -154,6 +155,16 @@ Bytes PlaceObjectBody(const Placement& p) {
 Bytes RemoveObject2Body(std::uint16_t depth) {
   Bytes out;
   WriteU16(out, depth);
+  return out;
+}
+
+Bytes SymbolClassBody(const std::vector<std::pair<std::uint16_t, std::string>>& symbols) {
+  Bytes out;
+  WriteU16(out, static_cast<std::uint16_t>(symbols.size()));
+  for (const auto& [id, name] : symbols) {
+    WriteU16(out, id);
+    WriteString(out, name);
+  }
   return out;
 }
 

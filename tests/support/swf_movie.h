@@ -33,6 +33,7 @@ enum TagCode : int {
   kTagDefineVideoStream = 60,
   kTagVideoFrame = 61,
   kTagPlaceObject3 = 70,
+  kTagSymbolClass = 76,
   kTagDefineBitsJpeg4 = 90,
 };
 
@@ -60,8 +61,11 @@ struct Placement {
   std::optional<std::uint16_t> ratio;
   std::optional<std::string> name;
   std::optional<std::uint16_t> clipDepth;
-  // PlaceObject3 only.
+  // PlaceObject3 only. `hasImage` sets the flag that says the object is a
+  // bitmap (made from the class name, or from the character id when there
+  // is one).
   std::optional<std::string> className;
+  bool hasImage = false;
   std::optional<Bytes> filterList;  // raw FILTERLIST bytes
   std::optional<std::uint8_t> blendMode;
   std::optional<bool> cacheAsBitmap;
@@ -70,6 +74,8 @@ struct Placement {
 Bytes PlaceObjectBody(const Placement& placement);
 int PlaceObjectCode(const Placement& placement);
 Bytes RemoveObject2Body(std::uint16_t depth);
+// SymbolClass body: class names for character ids.
+Bytes SymbolClassBody(const std::vector<std::pair<std::uint16_t, std::string>>& symbols);
 
 // DefineShape3 body: one solid rectangle (twips), RGBA fill, no line.
 Bytes SolidRectangleShape(std::uint16_t id, const Rect& rect, Color color);

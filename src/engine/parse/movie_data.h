@@ -40,7 +40,8 @@ struct PlaceCommand {
   std::optional<std::string> name;
   std::optional<std::uint16_t> clipDepth;
 
-  // PlaceObject3 extras, kept for the effects stage.
+  // PlaceObject3 extras, kept for the effects stage. A placement without
+  // a character id creates its character from the class name.
   std::optional<std::string> className;
   std::optional<std::uint8_t> blendMode;
   std::optional<bool> cacheAsBitmap;
@@ -94,6 +95,9 @@ class MovieData {
   std::optional<Rgba> background;
   Timeline root;
   std::map<std::uint16_t, Character> dictionary;
+  // Class names given to characters (SymbolClass): a placement may create
+  // its character by name instead of by id.
+  std::map<std::string, std::uint16_t> symbolClasses;
   // Tags that were damaged and skipped, for diagnostics ("tag 20 at byte 1234: ...").
   std::vector<std::string> warnings;
   // The uncompressed movie after its header, kept when video streams hold
@@ -107,6 +111,10 @@ class MovieData {
   const Bitmap* FindBitmap(std::uint16_t id) const {
     const Character* c = Find(id);
     return c && c->bitmap ? c->bitmap.get() : nullptr;
+  }
+  std::optional<std::uint16_t> FindClass(const std::string& name) const {
+    auto it = symbolClasses.find(name);
+    return it == symbolClasses.end() ? std::nullopt : std::optional<std::uint16_t>(it->second);
   }
   const Font* FindFont(std::uint16_t id) const {
     const Character* c = Find(id);

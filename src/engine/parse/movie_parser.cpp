@@ -63,6 +63,7 @@ enum TagCode : int {
   kDefineFont4 = 91,
   kDefineFontAlignZones = 73,
   kDefineFontName = 88,
+  kSymbolClass = 76,
 };
 
 // Characters this engine does not draw yet; they still take their id so
@@ -287,6 +288,8 @@ class MovieParser {
       case kDefineText2:
       case kDefineEditText:
         return HandleText(code, tag, body.at);
+      case kSymbolClass:
+        return ReadSymbolClasses(tag);
       case kDefineVideoStream:
       case kVideoFrame:
         return HandleVideo(code, tag, body.at);
@@ -298,6 +301,16 @@ class MovieParser {
           Define(id, std::move(c));
         }
         return;  // scripts, sound, metadata and the like are read past
+    }
+  }
+
+  // SymbolClass: the class names placements may create characters by.
+  // The first name given to a class wins.
+  void ReadSymbolClasses(BitReader& tag) {
+    const std::uint16_t count = tag.U16();
+    for (std::uint16_t i = 0; i < count && data_.symbolClasses.size() < kMaxSymbolClasses; ++i) {
+      const std::uint16_t id = tag.U16();
+      data_.symbolClasses.emplace(tag.String(), id);
     }
   }
 
@@ -537,9 +550,12 @@ PlaceCommand ReadPlaceObject(int code, BitReader& in) {
   const std::uint8_t flags2 = code == kPlaceObject3 ? in.U8() : 0;
   p.depth = in.U16();
   p.move = flags & 0x01;
-  const bool hasCharacter = flags & 0x02;
-  if (code == kPlaceObject3 && ((flags2 & 0x08) || ((flags2 & 0x10) && hasCharacter))) p.className = in.String();
-  if (hasCharacter) p.characterId = in.U16();
+  // The class name is there when its own flag says so. The image flag
+  // only says that the object is a bitmap, made from the class name or,
+  // with the character flag, from the id that follows; Flash reads no
+  // name for it.
+  if (code == kPlaceObject3 && (flags2 & 0x08)) p.className = in.String();
+  if (flags & 0x02) p.characterId = in.U16();
   if (flags & 0x04) p.matrix = ReadMatrix(in);
   if (flags & 0x08) p.colorTransform = ReadColorTransformWithAlpha(in);
   if (flags & 0x10) p.ratio = in.U16();

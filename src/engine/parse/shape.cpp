@@ -263,6 +263,10 @@ Shape ParseGlyphShape(BitReader& in) {
   ShapeFormat f;  // DefineShape layout: no new style arrays in glyphs
   Shape shape;
   shape.version = 1;
+  // Glyphs fill by winding: contours that overlap (fonts whose outlines
+  // were kept as drawn) stay filled where they overlap, as Flash shows
+  // them, and a hole is a contour turning the other way round.
+  shape.nonZeroWinding = true;
   shape.groups.emplace_back();
   FillStyle black;
   black.color = Rgba{0, 0, 0, 255};

@@ -180,8 +180,9 @@ MorphShape ParseDefineMorphShape(int tagCode, BitReader& in);
 
 // A SHAPE without style arrays (font glyphs): fill and line index widths,
 // then records. The result has one group with a single fill style (solid
-// black) and no lines: draw it with DrawShapeCoverage() using the text
-// colour as source, or DrawShape() with a colour transform.
+// black), no lines and the non-zero winding rule: draw it with
+// DrawShapeCoverage() using the text colour as source, or DrawShape() with
+// a colour transform.
 Shape ParseGlyphShape(BitReader& in);
 
 // Records held by a shape (all groups) or a morph shape (both lists): what

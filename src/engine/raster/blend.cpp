@@ -35,7 +35,6 @@ double Separable(BlendMode mode, double s, double d) {
     case BlendMode::kLighten: return std::max(s, d);
     case BlendMode::kDarken: return std::min(s, d);
     case BlendMode::kDifference: return std::fabs(s - d);
-    case BlendMode::kSubtract: return std::max(0.0, d - s);
     case BlendMode::kHardLight: return s <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
     case BlendMode::kOverlay: return d <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
     default: return s;  // normal, layer
@@ -55,6 +54,11 @@ Pixel Blend(BlendMode mode, const Pixel& s, const Pixel& d) {
   switch (mode) {
     case BlendMode::kAdd:
       return {std::min(1.0, s.a + d.a), std::min(1.0, s.r + d.r), std::min(1.0, s.g + d.g), std::min(1.0, s.b + d.b)};
+    case BlendMode::kSubtract:
+      // On premultiplied colours: a partly transparent source takes away
+      // only as much as it covers, and nothing of the destination is
+      // first faded by the source's alpha.
+      return {s.a + d.a - s.a * d.a, std::max(0.0, d.r - s.r), std::max(0.0, d.g - s.g), std::max(0.0, d.b - s.b)};
     case BlendMode::kInvert: {
       auto channel = [&](double dc) { return dc * (1 - s.a) + s.a * (d.a - dc); };
       return {d.a, channel(d.r), channel(d.g), channel(d.b)};

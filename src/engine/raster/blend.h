@@ -52,9 +52,10 @@ bool ShowsWithoutLayerParent(BlendMode mode);
 //   result alpha  = Sa + Da − Sa·Da
 // normal, layer: B = s (plain OVER); multiply: s·d; screen: s + d − s·d;
 // lighten: max; darken: min; difference: |s − d|; overlay: hardlight with
-// s and d swapped; hardlight: s ≤ ½ ? 2·s·d : 1 − 2·(1−s)·(1−d);
-// subtract: max(0, d − s).
+// s and d swapped; hardlight: s ≤ ½ ? 2·s·d : 1 − 2·(1−s)·(1−d).
 // add: min(1, Sc + Dc) for colour and alpha (saturating add).
+// subtract: colour max(0, Dc − Sc) on the premultiplied colours, alpha
+// Sa + Da − Sa·Da.
 // invert: colour Dc·(1−Sa) + Sa·(Da − Dc), alpha Da (the source's own
 // colour is ignored; it only selects where the background is inverted).
 // alpha: colour and alpha of the destination times Sa, except where the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/parse/font.h"
@@ -144,6 +145,20 @@ class Shaper {
 // A breakable unit: a word with the spaces after it, possibly in several
 // formats.
 struct Chunk {
+  // The text each piece is shaped from (characters [from, to) of a shared
+  // string), kept so that a word too long for its line can be cut.
+  struct Source {
+    std::shared_ptr<const std::u32string> text;
+    std::size_t from = 0, to = 0;
+    const CharFormat* format = nullptr;
+    LineMetrics metrics;
+    bool spaces = false;
+    std::size_t Size() const { return to - from; }
+  };
+  std::vector<Source> sources;
+  // The rest of a cut word stays unshaped until its line is laid out, so
+  // that cutting a long word costs only the characters of each line.
+  bool shaped = true;
   std::vector<PlacedText> pieces;
   double width = 0;         // with the trailing spaces
   double inkWidth = 0;      // without them
@@ -182,12 +197,8 @@ class Layouter {
       bool textSpaces = false;
       auto emit = [&] {
         if (text.empty()) return;
-        PlacedText piece = shaper_.Shape(text, span.format);
-        chunk.width += piece.width;
-        if (!textSpaces) chunk.inkWidth = chunk.width;
-        chunk.metrics.ascent = std::max(chunk.metrics.ascent, m.ascent);
-        chunk.metrics.descent = std::max(chunk.metrics.descent, m.descent);
-        chunk.pieces.push_back(std::move(piece));
+        const std::size_t size = text.size();
+        Append(chunk, {std::make_shared<const std::u32string>(std::move(text)), 0, size, &span.format, m, textSpaces});
         text.clear();
       };
       for (char32_t c : span.text) {
@@ -216,6 +227,90 @@ class Layouter {
     return chunks;
   }
 
+  // Shapes `source` and adds it at the end of the chunk.
+  void Append(Chunk& chunk, Chunk::Source source) const {
+    PlacedText piece = shaper_.Shape(source.text->substr(source.from, source.Size()), *source.format);
+    chunk.width += piece.width;
+    if (!source.spaces) chunk.inkWidth = chunk.width;
+    chunk.metrics.ascent = std::max(chunk.metrics.ascent, source.metrics.ascent);
+    chunk.metrics.descent = std::max(chunk.metrics.descent, source.metrics.descent);
+    chunk.pieces.push_back(std::move(piece));
+    chunk.sources.push_back(std::move(source));
+  }
+
+  static std::size_t Letters(const Chunk& chunk) {
+    std::size_t letters = 0;
+    for (const Chunk::Source& source : chunk.sources)
+      if (!source.spaces) letters += source.Size();
+    return letters;
+  }
+
+  // The chunk's first `count` characters of word, shaped; the whole chunk
+  // with its spaces when `count` takes every character.
+  Chunk Head(const Chunk& chunk, std::size_t count) const {
+    Chunk head;
+    const bool whole = count >= Letters(chunk);
+    for (const Chunk::Source& source : chunk.sources) {
+      Chunk::Source part = source;
+      if (!source.spaces) {
+        part.to = source.from + std::min(count, source.Size());
+        count -= part.Size();
+      } else if (!whole) {
+        part.to = part.from;
+      }
+      if (part.Size() > 0) Append(head, std::move(part));
+    }
+    return head;
+  }
+
+  // What follows the first `count` characters of word, unshaped.
+  static Chunk Rest(const Chunk& chunk, std::size_t count) {
+    Chunk rest;
+    rest.shaped = false;
+    for (const Chunk::Source& source : chunk.sources) {
+      Chunk::Source part = source;
+      const std::size_t skip = source.spaces ? 0 : std::min(count, source.Size());
+      part.from += skip;
+      count -= skip;
+      if (part.Size() > 0) rest.sources.push_back(std::move(part));
+    }
+    return rest;
+  }
+
+  // Fits the chunk at `at` to a line of `available` twips: a word wider
+  // than a whole line is broken where the line ends, as Flash does in a
+  // field that wraps. The first part keeps as many characters as fit (at
+  // least one) and the rest goes on to the next line. Only prefixes up to
+  // about twice the part that fits are shaped.
+  void FitWord(std::vector<Chunk>& chunks, std::size_t at, double available) const {
+    const Chunk& chunk = chunks[at];
+    if (chunk.shaped && chunk.inkWidth <= available) return;
+    const std::size_t letters = Letters(chunk);
+    auto fits = [&](std::size_t count) { return Head(chunk, count).inkWidth <= available; };
+    // Widths grow with the characters taken: double until a prefix is too
+    // wide, then halve the gap.
+    std::size_t good = 1, bad = 0;  // no prefix found too wide yet
+    for (std::size_t count = 2; count <= letters; count = std::min(2 * count, letters)) {
+      if (!fits(count)) {
+        bad = count;
+        break;
+      }
+      good = count;
+      if (count == letters) break;
+    }
+    if (bad == 0) {
+      chunks[at] = Head(chunk, letters);
+      return;
+    }
+    while (bad - good > 1) {
+      const std::size_t middle = good + (bad - good) / 2;
+      (fits(middle) ? good : bad) = middle;
+    }
+    Chunk rest = Rest(chunk, good);
+    chunks[at] = Head(chunk, good);
+    chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(rest));
+  }
+
   void LayOutParagraph(const TextParagraph& p) {
     const double boxWidth = static_cast<double>(box_.Width()) - 2 * kFieldGutter;
     const double bulletIndent = p.bullet ? p.lineFormat.size * 1.5 + 20 * 15 : 0;
@@ -228,8 +323,11 @@ class Layouter {
       std::vector<Chunk*> line;
       double width = 0, ink = 0;
       while (next < chunks.size()) {
+        if (field_.wordWrap && (!chunks[next].shaped || width + chunks[next].inkWidth > available)) {
+          if (!line.empty()) break;
+          FitWord(chunks, next, available);
+        }
         Chunk& c = chunks[next];
-        if (field_.wordWrap && !line.empty() && width + c.inkWidth > available) break;
         line.push_back(&c);
         ink = width + c.inkWidth;
         width += c.width;

@@ -67,6 +67,13 @@ struct Colour {
     float k = 1 - a;
     return {a + under.a * k, r + under.r * k, g + under.g * k, b + under.b * k};
   }
+  // this on top of `under` only where `under` is: the result keeps
+  // `under`'s alpha, so a partly transparent object stays as transparent
+  // under an inner effect.
+  Colour Atop(const Colour& under) const {
+    float k = 1 - a;
+    return {under.a, r * under.a + under.r * k, g * under.a + under.g * k, b * under.a + under.b * k};
+  }
   std::uint32_t Pack() const { return PackPremultiplied(a, r, g, b); }
 };
 
@@ -202,8 +209,8 @@ DeviceImage ShadowLike(DeviceImage image, const Step& step, const BlurSize& blur
       Colour src = SourceAt(image, x, y);
       Colour result;
       if (inner) {
-        effect = effect.Scaled(src.a);  // only inside the object
-        result = (knockout || !compositeSource) ? effect : effect.Over(src);
+        // Only inside the object.
+        result = (knockout || !compositeSource) ? effect.Scaled(src.a) : effect.Atop(src);
       } else if (knockout) {
         result = effect.Scaled(1 - src.a);
       } else {
@@ -291,9 +298,12 @@ DeviceImage BevelLike(DeviceImage image, const Step& step, const BlurSize& blur,
       float value = std::clamp(static_cast<float>((lit - dark) * strength), -1.0f, 1.0f);
       Colour src = SourceAt(image, x, y);
       Colour effect = shade(value);
-      if (placement == BevelPlacement::kInner) effect = effect.Scaled(src.a);
       if (placement == BevelPlacement::kOuter) effect = effect.Scaled(1 - src.a);
-      Colour result = (knockout || !compositeSource) ? effect : effect.Over(src);
+      Colour result;
+      if (placement == BevelPlacement::kInner)
+        result = (knockout || !compositeSource) ? effect.Scaled(src.a) : effect.Atop(src);
+      else
+        result = (knockout || !compositeSource) ? effect : effect.Over(src);
       row[x - outRect.x] = result.Pack();
     }
   }

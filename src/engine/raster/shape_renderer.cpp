@@ -118,13 +118,13 @@ class ShapePainter {
         SetSourceColor(cr_, cx_.Apply(line.color));
       }
     }
-    ApplyStrokeStyle(cr_, line, toDevice_);
-    const PixelSnap snap = LinePixelSnap(line, toDevice_);
+    const LinePen pen = PenFor(line, toDevice_);
+    const PixelSnap snap = LinePixelSnap(line, pen);
     cairo_new_path(cr_);
     for (std::size_t c = 0; c < path.ContourCount(); ++c) {
       AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose, snap);
     }
-    cairo_stroke(cr_);
+    StrokeLine(cr_, line, pen);
   }
 
   cairo_t* cr_;

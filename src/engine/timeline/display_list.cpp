@@ -214,8 +214,11 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     ApplyProperties(object, command);
     return;
   }
-  if (!command.characterId) return;
-  if (existing != objects_.end() && existing->second.characterId == *command.characterId &&
+  const std::optional<std::uint16_t> characterId =
+      command.characterId ? command.characterId
+                          : (command.className ? context.movie->FindClass(*command.className) : std::nullopt);
+  if (!characterId) return;
+  if (existing != objects_.end() && existing->second.characterId == *characterId &&
       existing->second.createdFrame == frameIndex) {
     // Frame 0 replayed on a loop: the object stays and takes its first
     // placement again.
@@ -234,7 +237,7 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
   object.depth = command.depth;
   object.createdFrame = frameIndex;
   ++context.liveObjects;
-  if (!Instantiate(context, object, *command.characterId)) {
+  if (!Instantiate(context, object, *characterId)) {
     --context.liveObjects;
     return;
   }

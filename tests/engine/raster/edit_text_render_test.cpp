@@ -55,7 +55,7 @@ TEST(EditTextLayout, WordWrapBreaksAtSpacesOnlyWhenAsked) {
       {400, true, 1, 1},     // fits
       {60, true, 3, 4},      // one or two words a line
       {60, false, 1, 1},     // no wrapping: one long line, clipped
-      {5, true, 4, 4},       // every word alone on its line, however narrow
+      {5, true, 19, 19},     // narrower than any letter: one letter a line, words broken inside
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.widthPx);
@@ -278,6 +278,70 @@ std::vector<std::vector<const engine::PlacedText*>> Lines(const FieldLayout& l) 
     lines.back().push_back(&p);
   }
   return lines;
+}
+
+// A word wider than the field's line is broken inside, where the line
+// ends: each line holds as many letters as fit, the rest goes on to the
+// next line, and formats inside the word are kept across the cut.
+TEST(EditTextLayout, AWordLongerThanTheLineBreaksAtTheEdge) {
+  const auto regular = KernedFont("Emb", false);
+  const auto bold = KernedFont("Emb", true);
+  const engine::FontLookup fonts = [&](std::uint16_t id) -> const engine::Font* {
+    return id == 1 ? regular.get() : id == 2 ? bold.get() : nullptr;
+  };
+  const auto ids = std::make_shared<const std::vector<std::uint16_t>>(std::vector<std::uint16_t>{1, 2});
+  struct Case {
+    const char* text;
+    bool wrap;
+    std::vector<int> lettersPerLine;
+  };
+  // 200 twips a letter, 1000 twips of line: five letters fit.
+  const Case cases[] = {
+      {"AV AVAVAVAVAVAV", true, {2, 5, 5, 2}},      // the long word starts a line of its own
+      {"<b>AVA</b>VAVAVAV", true, {5, 5}},           // cut through a word in two formats
+      {"AVAVAVAVAVAV AV", true, {5, 5, 4}},         // the last part and the next word share a line
+      {"AVAVA", true, {5}},                          // exactly the width: no cut
+      {"AVAVAVAVAVAV", false, {12}},                 // no wrapping: runs past the edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EditText f;
+    f.bounds = {0, static_cast<std::int32_t>(2 * engine::kFieldGutter + 1000), 0, 4000};
+    f.html = true;
+    f.useOutlines = true;
+    f.fontId = 1;
+    f.fontHeight = 200;
+    f.embeddedFonts = ids;
+    f.wordWrap = c.wrap;
+    f.multiline = true;
+    f.initialText = c.text;
+    const auto l = engine::LayOutEditText(f, fonts);
+    const auto lines = Lines(*l);
+    ASSERT_EQ(lines.size(), c.lettersPerLine.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::size_t letters = 0;
+      for (const engine::PlacedText* piece : lines[i]) letters += piece->outlines.size();
+      // Trailing spaces are outlines too only when the font has a glyph
+      // for them; this one has none.
+      EXPECT_EQ(letters, static_cast<std::size_t>(c.lettersPerLine[i])) << "line " << i;
+      EXPECT_NEAR(lines[i].front()->x, engine::kFieldGutter, 1e-9) << "line " << i;
+    }
+  }
+  // The bold letters keep their font on the first line of the cut word.
+  EditText f;
+  f.bounds = {0, static_cast<std::int32_t>(2 * engine::kFieldGutter + 1000), 0, 4000};
+  f.html = true;
+  f.useOutlines = true;
+  f.fontId = 1;
+  f.fontHeight = 200;
+  f.embeddedFonts = ids;
+  f.wordWrap = true;
+  f.initialText = "<b>AVA</b>VAVAVAV";
+  const auto l = engine::LayOutEditText(f, fonts);
+  ASSERT_GE(l->pieces.size(), 2u);
+  EXPECT_EQ(l->pieces[0].font, bold.get());
+  EXPECT_EQ(l->pieces[0].outlines.size(), 3u);
+  EXPECT_EQ(l->pieces[1].font, regular.get());
 }
 
 // Justified lines reach both edges of the text area; a paragraph's last

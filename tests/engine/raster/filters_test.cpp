@@ -481,3 +481,50 @@ TEST(FilterLimits, HugeBlursStayWithinTheReachLimit) {
   EXPECT_EQ(out.Rect(), (PixelRect{0, 0, 40, 40}));
   EXPECT_GT(Alpha(At(out, 30, 30)), 0) << "the glow still shows beside the object";
 }
+
+// Inner effects paint on the object where it is: over a half-transparent
+// object they change its colour, never its alpha, as Flash shows them
+// (an inner glow or bevel does not make a faded object more opaque).
+TEST(InnerEffects, KeepThePartlyTransparentObjectsAlpha) {
+  const std::uint32_t kHalfRed = 0x80800000;  // premultiplied
+  engine::GlowFilter glow;
+  glow.color = {0, 255, 0, 255};
+  glow.blurX = glow.blurY = 0;
+  glow.strength = 1;
+  glow.inner = true;
+  engine::DropShadowFilter shadow;
+  shadow.color = {0, 255, 0, 255};
+  shadow.blurX = shadow.blurY = 0;
+  shadow.distance = 0;
+  shadow.inner = true;
+  engine::BevelFilter bevel;
+  bevel.blurX = bevel.blurY = 0;
+  bevel.distance = 1;
+  bevel.strength = 1;
+  bevel.angle = kPi / 4;
+  bevel.highlightColor = {255, 255, 255, 255};
+  bevel.shadowColor = {0, 0, 0, 255};
+  bevel.placement = engine::BevelPlacement::kInner;
+  struct Case {
+    const char* what;
+    engine::Filter filter;
+    int x, y;
+    std::uint32_t expected;
+  } cases[] = {
+      // Coverage inside is the object's alpha, ½: the inner effect is half
+      // green, laid on the object only as far as the object covers.
+      {"inner glow", glow, 22, 22, 0x80404000},
+      {"inner shadow", shadow, 22, 22, 0x80404000},
+      // The top-left corner is lit by half: half white on half red.
+      {"inner bevel", bevel, 20, 20, 0x80804040},
+  };
+  for (const auto& c : cases) {
+    DeviceImage out = engine::ApplyFilters({c.filter}, Square({20, 20, 6, 6}, kHalfRed), {1, 1}, kWholeFrame);
+    const std::uint32_t got = At(out, c.x, c.y);
+    EXPECT_EQ(Alpha(got), 0x80) << c.what << ": " << Hex(got);
+    EXPECT_NEAR(Red(got), Red(c.expected), 1) << c.what << ": " << Hex(got);
+    EXPECT_NEAR(Green(got), Green(c.expected), 1) << c.what << ": " << Hex(got);
+    EXPECT_NEAR(static_cast<int>(got & 0xFF), static_cast<int>(c.expected & 0xFF), 1) << c.what << ": " << Hex(got);
+    EXPECT_EQ(At(out, 19, 22), 0u) << c.what << " stays inside";
+  }
+}

@@ -559,16 +559,22 @@ TEST(ShapeRender, LineWidthFollowsTheScaleMode) {
   const engine::Matrix stretched{4.0 / kPx, 0, 0, 1.0 / kPx, 0, 0};  // x ×4, y ×1
   struct Case {
     bool noH, noV;
-    double pixels;
+    double thinnest, widest;  // device pixels
   };
-  for (const Case& c : {Case{false, false, 25}, Case{true, true, 10}, Case{true, false, 10}, Case{false, true, 40}}) {
+  // Normal lines stretch with the shape (40 px across the stretch, 10 px
+  // along it); the other modes draw round pens of the width they keep.
+  for (const Case& c : {Case{false, false, 10, 40}, Case{true, true, 10, 10}, Case{true, false, 10, 10},
+                        Case{false, true, 40, 40}}) {
     engine::LineStyle line;
     line.width = 10 * kPx;
     line.scaleMode = c.noH && c.noV ? engine::LineScaleMode::kNone
                      : c.noH        ? engine::LineScaleMode::kVertical
                      : c.noV        ? engine::LineScaleMode::kHorizontal
                                     : engine::LineScaleMode::kNormal;
-    EXPECT_DOUBLE_EQ(engine::LineWidthPixels(line, stretched), c.pixels) << c.noH << c.noV;
+    const engine::LinePen pen = engine::PenFor(line, stretched);
+    EXPECT_NEAR(pen.ThinnestPixels(), c.thinnest, 1e-9) << c.noH << c.noV;
+    EXPECT_NEAR(pen.WidestPixels(), c.widest, 1e-9) << c.noH << c.noV;
+    EXPECT_EQ(pen.IsRound(), c.thinnest == c.widest) << c.noH << c.noV;
   }
   // And on screen: a 10 px vertical no-scale line under a ×4 transform is
   // 10 px wide, not 40.
@@ -585,6 +591,93 @@ TEST(ShapeRender, LineWidthFollowsTheScaleMode) {
   EXPECT_TRUE(Near(canvas.At(36, 5), kBlack, 0));
   EXPECT_TRUE(Near(canvas.At(44, 5), kBlack, 0));
   EXPECT_TRUE(Near(canvas.At(46, 5), kWhite, 0));
+}
+
+// Dark pixels (any channel below 128) along a row or a column.
+int DarkRun(const Canvas& canvas, int x0, int y0, int dx, int dy, int count) {
+  int dark = 0;
+  for (int i = 0; i < count; ++i) {
+    const testsupport::Color c = canvas.At(x0 + i * dx, y0 + i * dy);
+    dark += (c.r < 128 || c.g < 128 || c.b < 128) ? 1 : 0;
+  }
+  return dark;
+}
+
+// A square outline 0..20 px in shape space, drawn with `line`.
+engine::Shape OutlinedSquare(const testsupport::LineSpec& line) {
+  ShapeBuilder b(4);
+  const int l = b.AddLine(line);
+  b.SetStyles(std::nullopt, std::nullopt, l).Rectangle(0, 0, 20 * kPx, 20 * kPx);
+  return Parse(b);
+}
+
+TEST(ShapeRender, LinesStretchAndLeanWithTheirShape) {
+  // A square with a 10 px line, stretched three times sideways: its sides
+  // are 30 px wide, its top and bottom 10 px; a circle stretched the same
+  // way has 30-pixel sides and a 10-pixel top and bottom as well.
+  testsupport::LineSpec line;
+  line.width = 10 * kPx;
+  line.join = 2;
+  {
+    Canvas canvas(200, 80);
+    Draw(canvas, OutlinedSquare(line), engine::Matrix{3.0 / kPx, 0, 0, 1.0 / kPx, 40, 30});
+    EXPECT_EQ(DarkRun(canvas, 0, 40, 1, 0, 200), 2 * 30) << "left and right sides, 30 px each";
+    EXPECT_EQ(DarkRun(canvas, 70, 0, 0, 1, 80), 2 * 10) << "top and bottom, 10 px each";
+  }
+  {
+    ShapeBuilder b(4);
+    const int l = b.AddLine(line);
+    // A circle of radius 20 px around (0, 0) from four quadratic arcs.
+    const int r = 20 * kPx, k = static_cast<int>(std::lround(r * std::tan(M_PI / 8)));
+    b.SetStyles(std::nullopt, std::nullopt, l).MoveTo(r, 0);
+    b.CurveTo(r, k, r * 7071 / 10000, r * 7071 / 10000).CurveTo(k, r, 0, r);
+    b.CurveTo(-k, r, -r * 7071 / 10000, r * 7071 / 10000).CurveTo(-r, k, -r, 0);
+    b.CurveTo(-r, -k, -r * 7071 / 10000, -r * 7071 / 10000).CurveTo(-k, -r, 0, -r);
+    b.CurveTo(k, -r, r * 7071 / 10000, -r * 7071 / 10000).CurveTo(r, -k, r, 0);
+    Canvas canvas(240, 80);
+    Draw(canvas, Parse(b), engine::Matrix{3.0 / kPx, 0, 0, 1.0 / kPx, 120, 40});
+    EXPECT_NEAR(DarkRun(canvas, 0, 40, 1, 0, 240), 2 * 30, 2) << "the ellipse's sides";
+    EXPECT_NEAR(DarkRun(canvas, 120, 0, 0, 1, 80), 2 * 10, 1) << "its top and bottom";
+  }
+  {
+    // Sheared (x' = x + y): the horizontal edges keep 10 px across; the
+    // slanted sides lean with the shape and are 10 / √2 px across, 10 px
+    // measured along a row.
+    Canvas canvas(120, 80);
+    Draw(canvas, OutlinedSquare(line), engine::Matrix{1.0 / kPx, 0, 1.0 / kPx, 1.0 / kPx, 30, 30});
+    EXPECT_EQ(DarkRun(canvas, 0, 40, 1, 0, 120), 2 * 10) << "the slanted sides along a row";
+    EXPECT_EQ(DarkRun(canvas, 60, 0, 0, 1, 80), 2 * 10) << "top and bottom";
+  }
+}
+
+TEST(ShapeRender, NoDirectionOfALineIsThinnerThanAPixel) {
+  // 1 px lines squeezed to half vertically: the top and bottom would be
+  // half a pixel and are drawn one pixel wide; the sides keep 4 px.
+  testsupport::LineSpec line;
+  line.width = 1 * kPx;
+  line.startCap = line.endCap = 1;
+  line.join = 2;
+  const engine::Matrix squeezed{4.0 / kPx, 0, 0, 0.5 / kPx, 20, 4.5};
+  engine::LineStyle style;
+  style.width = line.width;
+  const engine::LinePen pen = engine::PenFor(style, squeezed);
+  EXPECT_FALSE(pen.hairline);
+  EXPECT_NEAR(pen.ThinnestPixels(), 1.0, 1e-9);
+  EXPECT_NEAR(pen.WidestPixels(), 4.0, 1e-9);
+  Canvas canvas(120, 20);
+  Draw(canvas, OutlinedSquare(line), squeezed);
+  EXPECT_EQ(DarkRun(canvas, 60, 0, 0, 1, 20), 2) << "the squeezed top and bottom";
+  EXPECT_EQ(DarkRun(canvas, 0, 9, 1, 0, 120), 2 * 4) << "the sides";
+  // A line thinner than a pixel all round is the one-pixel hairline.
+  const engine::LinePen hair = engine::PenFor(style, engine::Matrix{0.1 / kPx, 0, 0, 0.1 / kPx, 0, 0});
+  EXPECT_TRUE(hair.hairline);
+  EXPECT_NEAR(hair.ThinnestPixels(), 1.0, 1e-9);
+  EXPECT_TRUE(hair.IsRound());
+  // A degenerate transform still strokes a hairline instead of failing.
+  Canvas flat(40, 10);
+  Draw(flat, OutlinedSquare(line), engine::Matrix{1.0 / kPx, 0, 0, 0, 5, 5});
+  EXPECT_EQ(cairo_status(flat.cr()), CAIRO_STATUS_SUCCESS);
+  EXPECT_GT(DarkRun(flat, 0, 5, 1, 0, 40), 10);
 }
 
 TEST(ShapeRender, LinesAboveFillsAndLaterGroupsAboveEarlier) {

@@ -213,6 +213,37 @@ TEST(StaticTextDrawing, ColourTransformTextMatrixAndMissingFonts) {
   EXPECT_EQ(beyond->Pixel(25, 30), 0xFFFF0000u);
 }
 
+// Fonts made by tools that keep a glyph's contours as drawn have contours
+// that overlap; Flash fills the overlap, while a contour turning the other
+// way still cuts a hole.
+TEST(StaticTextDrawing, OverlappingContoursOfAGlyphStayFilled) {
+  testsupport::ShapeBuilder b(1);
+  const int fill = b.AddFill(testsupport::SolidFill(0, 0, 0));
+  // Two squares drawn the same way round, overlapping in 256..512 across
+  // (EM units, baseline at 0) ...
+  b.SetStyles(std::nullopt, fill, std::nullopt).Rectangle(0, -768, 512, -256).Rectangle(256, -768, 768, -256);
+  // ... and a ring: a square with a smaller one inside it drawn the other
+  // way round.
+  b.MoveTo(0, -192).LineTo(768, -192).LineTo(768, 0).LineTo(0, 0).LineTo(0, -192);
+  b.MoveTo(256, -128).LineTo(256, -64).LineTo(512, -64).LineTo(512, -128).LineTo(256, -128);
+  const Bytes shape = b.GlyphShape();
+  BitReader in(shape.data(), shape.size());
+  engine::Font font;
+  font.emSquare = engine::kFontEmSquare;
+  font.glyphs = {std::make_shared<engine::Shape>(engine::ParseGlyphShape(in))};
+  // Height 1024 twips: one EM unit is one twip, 20 units a pixel.
+  const engine::StaticText text =
+      ParseText(11, TextBody(11, {{1, testsupport::Color{0, 0, 255, 255}, 0, 1024, 1024, {{0, 0}}}}));
+  Canvas canvas;
+  engine::DrawStaticText(canvas.cr(), text, kTwipsToPixels, {},
+                         [&](std::uint16_t id) { return id == 1 ? &font : nullptr; });
+  EXPECT_EQ(canvas.Pixel(6, 15), 0xFF0000FFu) << "first square alone";
+  EXPECT_EQ(canvas.Pixel(19, 15), 0xFF0000FFu) << "where the squares overlap";
+  EXPECT_EQ(canvas.Pixel(32, 15), 0xFF0000FFu) << "second square alone";
+  EXPECT_EQ(canvas.Pixel(3, 46), 0xFF0000FFu) << "the ring";
+  EXPECT_EQ(canvas.Pixel(19, 46), 0u) << "the ring's hole";
+}
+
 TEST(DefineTextMovie, GlyphEntriesOfZeroBitsCannotExhaustMemory) {
   // Glyph entries with zero-bit fields cost nothing in the tag: 4 000
   // records of 255 such glyphs fit in 8 kB. A movie's texts together
