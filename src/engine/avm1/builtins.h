@@ -1,0 +1,28 @@
+#pragma once
+
+// The built-in classes and functions that need no display list, each
+// installed on the global object by its own file.
+
+#include "engine/avm1/vm.h"
+
+namespace engine::avm1 {
+
+// Object, Function, and the prototypes every other class builds on.
+void InstallObjectBuiltins(Vm& vm, Vm::Prototypes& protos);
+void InstallArrayBuiltins(Vm& vm, Vm::Prototypes& protos);
+void InstallStringBuiltins(Vm& vm, Vm::Prototypes& protos);
+// Number and Boolean.
+void InstallNumberBuiltins(Vm& vm, Vm::Prototypes& protos);
+void InstallMathBuiltins(Vm& vm);
+void InstallDateBuiltins(Vm& vm, Vm::Prototypes& protos);
+void InstallErrorBuiltins(Vm& vm, Vm::Prototypes& protos);
+// parseInt, parseFloat, isNaN, isFinite, escape, unescape, the timers,
+// ASSetPropFlags, getVersion, NaN, Infinity.
+void InstallGlobalFunctions(Vm& vm);
+
+// Helpers shared by the built-ins.
+double NumberArg(Vm& vm, const Args& args, std::uint32_t i, double fallback);
+// An integer argument for positions and counts: NaN gives `fallback`.
+double IntegerArg(Vm& vm, const Args& args, std::uint32_t i, double fallback);
+
+}  // namespace engine::avm1
