@@ -16,7 +16,7 @@
 namespace testsupport {
 
 // Action codes as stored.
-enum ActionCode : std::uint8_t {
+enum ActionOpcode : std::uint8_t {
   kActionEnd = 0x00,
   kActionNextFrame = 0x04,
   kActionPrevFrame = 0x05,

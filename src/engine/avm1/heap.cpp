@@ -89,8 +89,11 @@ String* Heap::Intern(String* s) {
 bool Heap::WantsCollection() const {
   const std::size_t cellsSince = cells_.size() - std::min(cells_.size(), liveAfterCollection_);
   const std::size_t bytesSince = stringBytes_ - std::min(stringBytes_, stringBytesAfterCollection_);
-  return cellsSince >= std::max(kCollectionCells, liveAfterCollection_ / 2) ||
-         bytesSince >= std::max(kCollectionStringBytes, stringBytesAfterCollection_ / 2);
+  // Small budgets (tests, fuzzing) collect early enough to stay inside them.
+  const std::size_t cellStep = std::min(kCollectionCells, maxCells_ / 4);
+  const std::size_t byteStep = std::min(kCollectionStringBytes, maxStringBytes_ / 4);
+  return cellsSince >= std::max(cellStep, liveAfterCollection_ / 2) ||
+         bytesSince >= std::max(byteStep, stringBytesAfterCollection_ / 2);
 }
 
 void Heap::Forget(String* s) {

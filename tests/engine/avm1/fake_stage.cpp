@@ -139,6 +139,13 @@ std::vector<std::string> Runner::Run(const testsupport::ActionAssembler& script,
   return vm.TakeTraces();
 }
 
+testsupport::ActionAssembler& CallOn(testsupport::ActionAssembler& a, const std::string& object,
+                                     const std::string& method, const std::vector<testsupport::PushValue>& args) {
+  a.Push(std::vector<testsupport::PushValue>(args.rbegin(), args.rend()));
+  a.Get(object);
+  return a.CallMethod(method, static_cast<int>(args.size()));
+}
+
 std::vector<std::string> TraceOf(int version, const testsupport::ActionAssembler& expression) {
   Runner runner(version);
   testsupport::ActionAssembler script = expression;

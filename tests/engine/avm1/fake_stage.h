@@ -84,6 +84,11 @@ class Runner {
   FakeClip* b;
 };
 
+// Calls `object.method(args...)`: the arguments are pushed last first,
+// then the variable named `object` (a dotted path allowed).
+testsupport::ActionAssembler& CallOn(testsupport::ActionAssembler& a, const std::string& object,
+                                     const std::string& method, const std::vector<testsupport::PushValue>& args);
+
 // Traces the result of one expression: the assembler gets the pushes and
 // operation, then a Trace.
 std::vector<std::string> TraceOf(int version, const testsupport::ActionAssembler& expression);
