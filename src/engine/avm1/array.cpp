@@ -50,11 +50,13 @@ bool ArrayObject::SetSpecial(Vm& vm, String* key, const Value& v) {
     const double n = vm.ToNumber(v);
     if (std::isnan(n) || n < 0) return true;
     if (n > kMaxArrayLength) CheckLength(static_cast<std::uint64_t>(std::min(n, 1e18)));
+    if (n > Length()) vm.ChargeElements(static_cast<std::uint64_t>(n) - Length());
     SetLength(static_cast<std::uint32_t>(n));
     return true;
   }
   const std::int32_t index = key->ArrayIndex();
   if (index < 0) return false;
+  if (static_cast<std::uint32_t>(index) > Length()) vm.ChargeElements(static_cast<std::uint32_t>(index) - Length());
   Set(static_cast<std::uint32_t>(index), v);
   return true;
 }
@@ -72,6 +74,7 @@ bool ArrayObject::DeleteSpecial(Vm& vm, String* key, bool& deleted) {
 }
 
 void ArrayObject::EnumerateSpecial(Vm& vm, std::vector<String*>& names) {
+  vm.ChargeElements(elements_.size());
   for (std::uint32_t i = 0; i < elements_.size(); ++i)
     if (!elements_[i].hole) names.push_back(vm.Atom(std::to_string(i)));
 }

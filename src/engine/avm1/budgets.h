@@ -11,7 +11,7 @@ namespace engine::avm1 {
 
 // Instructions run between two BeginFrame calls, and over the whole life
 // of a movie; once the movie's budget is spent its scripts no longer run.
-inline constexpr std::uint64_t kMaxActionsPerFrame = 16'000'000;
+inline constexpr std::uint64_t kMaxActionsPerFrame = 40'000'000;
 inline constexpr std::uint64_t kMaxActionsPerMovie = 512'000'000;
 // Nested calls (script functions, and scripts entered from built-ins such
 // as getters, sort comparators and conversions): the player's own limit.

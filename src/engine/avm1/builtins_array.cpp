@@ -23,12 +23,21 @@ ArrayObject* ThisArray(const Value& self) {
   return o && o->Class() == ObjectClass::kArray ? static_cast<ArrayObject*>(o) : nullptr;
 }
 
+// `this` as an array for a method that touches every element: the work
+// counts against the instruction budget.
+ArrayObject* ThisArrayCharged(Vm& vm, const Value& self) {
+  ArrayObject* a = ThisArray(self);
+  if (a) vm.ChargeElements(a->Length());
+  return a;
+}
+
 Value MakeArray(Vm& vm, Object* proto, const Args& args) {
   ArrayObject* array = vm.heap().Make<ArrayObject>(proto);
   if (args.size() == 1 && args[0].IsNumber()) {
     const double n = args[0].number();
     if (n >= 0 && n == std::floor(n)) {
       if (n > kMaxArrayLength) throw ScriptAbort("an array grew past " + std::to_string(kMaxArrayLength) + " elements");
+      vm.ChargeElements(static_cast<std::uint64_t>(n));
       array->SetLength(static_cast<std::uint32_t>(n));
       return Value::Obj(array);
     }
@@ -54,16 +63,16 @@ Value Pop(Vm&, const Value& self, const Args&) {
   return last;
 }
 
-Value Shift(Vm&, const Value& self, const Args&) {
-  ArrayObject* a = ThisArray(self);
+Value Shift(Vm& vm, const Value& self, const Args&) {
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a || a->Length() == 0) return Value();
   const Value first = a->At(0);
   a->Splice(0, 1, {});
   return first;
 }
 
-Value Unshift(Vm&, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+Value Unshift(Vm& vm, const Value& self, const Args& args) {
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   a->Splice(0, 0, args.ToVector());
   return Value::Number(a->Length());
@@ -77,7 +86,7 @@ std::uint32_t Position(Vm& vm, const Args& args, std::uint32_t i, double fallbac
 }
 
 Value Slice(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   const std::uint32_t length = a->Length();
   const std::uint32_t begin = Position(vm, args, 0, 0, length);
@@ -88,7 +97,7 @@ Value Slice(Vm& vm, const Value& self, const Args& args) {
 }
 
 Value Splice(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a || args.empty()) return Value();
   const std::uint32_t length = a->Length();
   const std::uint32_t at = Position(vm, args, 0, 0, length);
@@ -102,12 +111,12 @@ Value Splice(Vm& vm, const Value& self, const Args& args) {
 }
 
 Value Concat(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   ArrayObject* out = vm.NewArray();
   for (std::uint32_t i = 0; i < a->Length(); ++i) out->Push(a->At(i));
   for (std::uint32_t k = 0; k < args.size(); ++k) {
-    if (ArrayObject* other = ThisArray(args[k])) {
+    if (ArrayObject* other = ThisArrayCharged(vm, args[k])) {
       for (std::uint32_t i = 0; i < other->Length(); ++i) out->Push(other->At(i));
     } else {
       out->Push(args[k]);
@@ -127,20 +136,20 @@ std::string JoinText(Vm& vm, ArrayObject* a, const std::string& separator) {
 }
 
 Value Join(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   const std::string separator = args.empty() || args[0].IsUndefined() ? "," : vm.ToStdString(args[0]);
   return Value::Str(vm.NewString(JoinText(vm, a, separator)));
 }
 
 Value ToStringMethod(Vm& vm, const Value& self, const Args&) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value::Str(vm.Atom("[object Object]"));
   return Value::Str(vm.NewString(JoinText(vm, a, ",")));
 }
 
-Value Reverse(Vm&, const Value& self, const Args&) {
-  ArrayObject* a = ThisArray(self);
+Value Reverse(Vm& vm, const Value& self, const Args&) {
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   std::vector<Value> values;
   std::vector<bool> present;
@@ -202,6 +211,7 @@ Value SortBy(Vm& vm, ArrayObject* a, int flags, const std::function<int(const Va
   for (std::uint32_t i = 0; i < a->Length(); ++i) values.push_back(a->At(i));
   std::vector<std::uint32_t> order(values.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (std::size_t n = order.size(); n > 1; n /= 2) vm.ChargeElements(order.size());  // n log n comparisons
   bool tie = false;
   MergeSort(order, [&](std::uint32_t x, std::uint32_t y) {
     const int c = compare(values[x], values[y]);
@@ -219,7 +229,7 @@ Value SortBy(Vm& vm, ArrayObject* a, int flags, const std::function<int(const Va
 }
 
 Value Sort(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a) return Value();
   Value comparator;
   int flags = 0;
@@ -242,7 +252,7 @@ Value Sort(Vm& vm, const Value& self, const Args& args) {
 
 // sortOn("field" or ["field", ...], flags or [flags, ...])
 Value SortOn(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = ThisArray(self);
+  ArrayObject* a = ThisArrayCharged(vm, self);
   if (!a || args.empty()) return Value();
   std::vector<String*> fields;
   std::vector<int> fieldFlags;

@@ -100,6 +100,7 @@ Value ApplyMethod(Vm& vm, const Value& self, const Args& args) {
   if (Object* array = args[1].AsObject()) {
     const double length = vm.ToNumber(vm.GetMember(args[1], vm.names().length));
     const double n = std::isnan(length) ? 0 : std::clamp(length, 0.0, static_cast<double>(kMaxArrayLength));
+    vm.ChargeElements(static_cast<std::uint64_t>(n));
     if (array->Class() == ObjectClass::kArray) {
       auto* a = static_cast<ArrayObject*>(array);
       for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n); ++i) list.push_back(a->At(i));

@@ -63,6 +63,18 @@ String* Heap::MakeString(std::string text) {
   return Make<String>(std::move(text));
 }
 
+String* Heap::Concatenate(const String* a, const String* b) {
+  const std::size_t size = a->size() + b->size();
+  if (stringBytes_ + size > maxStringBytes_)
+    throw ScriptAbort("the scripts' strings take more than " + std::to_string(maxStringBytes_) + " bytes");
+  std::string text;
+  text.reserve(size);
+  text += a->text();
+  text += b->text();
+  stringBytes_ += size;
+  return Make<String>(std::move(text), a->ascii() && b->ascii());
+}
+
 String* Heap::Intern(std::string_view text) {
   auto it = atoms_.find(text);
   if (it != atoms_.end()) return it->second;

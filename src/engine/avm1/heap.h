@@ -73,6 +73,8 @@ class Tracer {
 class String final : public Cell {
  public:
   explicit String(std::string text);
+  // `ascii`: whether the text is known to be plain ASCII.
+  String(std::string text, bool ascii) : text_(std::move(text)), ascii_(ascii) {}
   const std::string& text() const { return text_; }
   std::string_view view() const { return text_; }
   std::size_t size() const { return text_.size(); }
@@ -121,6 +123,8 @@ class Heap {
     return cell;
   }
   String* MakeString(std::string text);
+  // Two strings joined (their ASCII flags carry over).
+  String* Concatenate(const String* a, const String* b);
   // The atom with this text (created when new).
   String* Intern(std::string_view text);
   String* Intern(String* s);

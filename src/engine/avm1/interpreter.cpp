@@ -405,7 +405,7 @@ Value Vm::Execute(Activation& a) {
           case Op::kStringAdd: {
             String* y = ToString(Pop(a));
             String* x = ToString(Pop(a));
-            Push(Value::Str(NewString(x->text() + y->text())));
+            Push(Value::Str(Concatenate(x, y)));
             break;
           }
           case Op::kStringExtract:
@@ -445,7 +445,7 @@ Value Vm::Execute(Activation& a) {
             if (x.IsString() || y.IsString()) {
               String* xs = ToString(x);
               String* ys = ToString(y);
-              Push(Value::Str(NewString(xs->text() + ys->text())));
+              Push(Value::Str(Concatenate(xs, ys)));
             } else {
               Push(Value::Number(ToNumber(x) + ToNumber(y)));
             }
@@ -658,7 +658,7 @@ Value Vm::Execute(Activation& a) {
             const double n = ToNumber(Pop(a));
             const std::uint32_t available = sp_ - a.stackBase;
             const std::uint32_t count = n > 0 ? static_cast<std::uint32_t>(std::min<double>(n, available)) : 0;
-            const Args args(&stack_[sp_ - 1], count, -1);
+            const Args args = ArgsOnStack(count);
             Value result;
             Value fn;
             Value self = object;

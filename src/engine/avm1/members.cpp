@@ -136,6 +136,7 @@ std::vector<String*> Vm::EnumerableNames(Object* object) {
   std::vector<String*> special;
   int depth = 0;
   for (Object* o = object; o && depth < kMaxPrototypeChain; o = o->Proto(), ++depth) {
+    ChargeElements(o->Properties().size());
     if (o->HasHooks()) {
       special.clear();
       o->EnumerateSpecial(*this, special);

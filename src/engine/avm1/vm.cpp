@@ -28,8 +28,6 @@ Vm::Vm(const VmOptions& options)
       random_(options.randomSeed ? options.randomSeed : 1) {
   movieBudget_ = budgets_.actionsPerMovie;
   frameAllowance_ = budget_ = std::min(budgets_.actionsPerFrame, movieBudget_) + 1;
-  stack_ = std::make_unique<Value[]>(kMaxOperandStack);
-  registerFile_ = std::make_unique<Value[]>((kMaxCallDepth + 2) * 256u);
   InstallNames();
   InstallBuiltins();
 }

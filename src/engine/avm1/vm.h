@@ -37,6 +37,24 @@ struct CodeCache {
   std::vector<bool> poolsReady;
 };
 
+// Value slots reserved at full size but only backed by memory as far as
+// they are used (a value is an implicit-lifetime type: the slots need no
+// constructing). Never moves, so views of it stay valid.
+class ValueStore {
+ public:
+  explicit ValueStore(std::size_t capacity)
+      : data_(static_cast<Value*>(::operator new(capacity * sizeof(Value)))) {}
+  ~ValueStore() { ::operator delete(data_); }
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+  Value& operator[](std::size_t i) { return data_[i]; }
+  const Value& operator[](std::size_t i) const { return data_[i]; }
+  Value* get() { return data_; }
+
+ private:
+  Value* data_;
+};
+
 struct VmOptions {
   int version = 8;                 // the movie's SWF version
   DisplayHost* host = nullptr;     // null: no display list (tests)
@@ -142,7 +160,22 @@ class Vm {
   };
   const Prototypes& protos() const { return protos_; }
 
-  String* NewString(std::string text) { return heap_.MakeString(std::move(text)); }
+  // A new string; long ones count against the instruction budget (one
+  // instruction per kBytesPerCharge bytes), so that building strings is
+  // bounded in time like any other work.
+  String* NewString(std::string text) {
+    Charge(text.size() / kBytesPerCharge);
+    return heap_.MakeString(std::move(text));
+  }
+  String* Concatenate(const String* a, const String* b) {
+    Charge((a->size() + b->size()) / kBytesPerCharge);
+    return heap_.Concatenate(a, b);
+  }
+  // Work that touches many elements at once (array methods, enumeration):
+  // one instruction per kElementsPerCharge elements.
+  void ChargeElements(std::uint64_t elements) { Charge(elements / kElementsPerCharge); }
+  static constexpr std::uint64_t kBytesPerCharge = 64;
+  static constexpr std::uint64_t kElementsPerCharge = 16;
   String* Atom(std::string_view text) { return heap_.Intern(text); }
   String* Atom(String* s) { return heap_.Intern(s); }
   String* Key(String* atom) const { return heap_.Key(atom); }
@@ -262,6 +295,10 @@ class Vm {
   void PushBool(bool b);     // a number 1/0 in SWF 4
   Args ArgsOnStack(std::uint32_t count) const;  // the top `count` values, first argument on top
   [[noreturn]] void BudgetSpent();
+  void Charge(std::uint64_t instructions) {
+    if (instructions >= budget_) BudgetSpent();
+    budget_ -= instructions;
+  }
 
   void InstallBuiltins();
   void InstallNames();
@@ -326,9 +363,9 @@ class Vm {
   Object* global_ = nullptr;
   std::unordered_map<const ActionCode*, std::unique_ptr<CodeCache>> caches_;
 
-  std::unique_ptr<Value[]> stack_;
+  ValueStore stack_{kMaxOperandStack};
   std::uint32_t sp_ = 0;
-  std::unique_ptr<Value[]> registerFile_;
+  ValueStore registerFile_{(kMaxCallDepth + 2) * 256u};
   std::uint32_t registerTop_ = 0;
   Activation* current_ = nullptr;
   int depth_ = 0;
