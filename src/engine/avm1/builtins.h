@@ -20,7 +20,19 @@ void InstallErrorBuiltins(Vm& vm, Vm::Prototypes& protos);
 // ASSetPropFlags, getVersion, NaN, Infinity.
 void InstallGlobalFunctions(Vm& vm);
 
+// flash.geom: Point, Rectangle, Matrix, ColorTransform.
+void InstallGeomBuiltins(Vm& vm);
+// flash.filters: the filter classes.
+void InstallFilterBuiltins(Vm& vm);
+// The filter class name ("BlurFilter", ...) of a filter object, or null.
+const char* FilterClassName(Vm& vm, Object* filter);
+// TextFormat, Key, Mouse, Sound, Stage, System, AsBroadcaster, and the
+// network classes, which do nothing but warn.
+void InstallSystemBuiltins(Vm& vm);
+
 // Helpers shared by the built-ins.
+// The object `parent.name`, made when missing (packages such as flash.geom).
+Object* Package(Vm& vm, Object* parent, std::string_view name);
 double NumberArg(Vm& vm, const Args& args, std::uint32_t i, double fallback);
 // An integer argument for positions and counts: NaN gives `fallback`.
 double IntegerArg(Vm& vm, const Args& args, std::uint32_t i, double fallback);

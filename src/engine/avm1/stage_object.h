@@ -72,6 +72,9 @@ class DisplayHost {
   virtual Object* Level(int n) = 0;
   // `_root` as seen from a display object (the root of its level).
   virtual Object* Root(Object* from) = 0;
+  // The stage size in pixels (Stage.width, Stage.height).
+  virtual double StageWidth() = 0;
+  virtual double StageHeight() = 0;
   // getURL, loadMovie, loadVariables and their relatives. `target` is a
   // window name, a target path or "_levelN".
   virtual void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,

@@ -88,6 +88,9 @@ void Vm::InstallBuiltins() {
   InstallDateBuiltins(*this, protos_);
   InstallErrorBuiltins(*this, protos_);
   InstallGlobalFunctions(*this);
+  InstallGeomBuiltins(*this);
+  InstallFilterBuiltins(*this);
+  InstallSystemBuiltins(*this);
 }
 
 // ---- helpers for built-ins ----
@@ -118,6 +121,15 @@ FunctionObject* Vm::DefineNative(Object* object, std::string_view name, NativeCa
   FunctionObject* fn = NewNative(call);
   Define(object, name, Value::Obj(fn), flags);
   return fn;
+}
+
+void Vm::DefineAccessor(Object* object, std::string_view name, NativeCall getter, NativeCall setter,
+                        std::uint8_t flags) {
+  Define(object, name, Value(), flags);
+  Property* p = object->Properties().Find(Key(Atom(name)));
+  p->getter = NewNative(getter);
+  p->setter = setter ? NewNative(setter) : nullptr;
+  accessorsUsed_ = true;
 }
 
 FunctionObject* Vm::DefineClass(Object* where, std::string_view name, NativeCall call, NativeConstruct construct,
@@ -243,6 +255,7 @@ void Vm::MarkRoots(Tracer& tracer) {
   tracer.Mark(thrown_);
   for (const Value& v : hostRoots_) tracer.Mark(v);
   for (const auto& [symbol, constructor] : classes_) tracer.Mark(constructor);
+  for (const auto& [name, proto] : builtinPrototypes_) tracer.Mark(proto);
   for (const auto& [id, timer] : timers_) {
     tracer.Mark(timer.fn);
     tracer.Mark(timer.thisValue);

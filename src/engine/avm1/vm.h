@@ -188,6 +188,9 @@ class Vm {
   void Define(Object* object, std::string_view name, const Value& value, std::uint8_t flags = kDontEnum);
   FunctionObject* DefineNative(Object* object, std::string_view name, NativeCall call,
                                std::uint8_t flags = kDontEnum);
+  // A virtual property computed by built-ins (setter may be null: read-only).
+  void DefineAccessor(Object* object, std::string_view name, NativeCall getter, NativeCall setter,
+                      std::uint8_t flags = kDontEnum);
   // A constructor with its prototype object; defined on `where` by name.
   FunctionObject* DefineClass(Object* where, std::string_view name, NativeCall call, NativeConstruct construct,
                               Object* prototype);
@@ -243,6 +246,14 @@ class Vm {
   int AddTimer(const Value& fn, const Value& thisValue, String* method, std::vector<Value> args, double interval,
                bool repeat);
   void RemoveTimer(int id);
+
+  // Prototypes of built-in classes by name, for the display side and the
+  // built-ins that recognise their own objects ("BlurFilter", ...).
+  void RegisterPrototype(const std::string& name, Object* proto) { builtinPrototypes_[name] = proto; }
+  Object* BuiltinPrototype(const std::string& name) const {
+    auto it = builtinPrototypes_.find(name);
+    return it == builtinPrototypes_.end() ? nullptr : it->second;
+  }
 
   // Object.registerClass: the class attached movie clips of a library
   // symbol get (null: none).
@@ -396,6 +407,7 @@ class Vm {
   };
   std::map<int, Timer> timers_;
   std::unordered_map<std::string, Object*> classes_;
+  std::unordered_map<std::string, Object*> builtinPrototypes_;
   int nextTimer_ = 1;
 
   std::vector<std::string> warnings_;

@@ -58,6 +58,8 @@ class FakeHost final : public DisplayHost {
   std::vector<std::string> urls;
   Object* Level(int n) override { return n == 0 ? root : nullptr; }
   Object* Root(Object*) override { return root; }
+  double StageWidth() override { return 550; }
+  double StageHeight() override { return 400; }
   void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
               bool loadVariables) override;
 };
