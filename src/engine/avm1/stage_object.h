@@ -13,6 +13,7 @@
 
 #include "engine/avm1/bytecode.h"
 #include "engine/avm1/object.h"
+#include "engine/avm1/pixels.h"
 
 namespace engine::avm1 {
 
@@ -65,6 +66,17 @@ class StageObject : public Object {
 
 enum class UrlMethod : std::uint8_t { kNone, kGet, kPost };
 
+// BitmapData.draw(source, matrix, colorTransform, blendMode, clipRect, smoothing).
+struct DrawRequest {
+  Object* source = nullptr;  // a display object or a BitmapData
+  double matrix[6] = {1, 0, 0, 1, 0, 0};  // a, b, c, d, tx, ty in pixels
+  double colorMultiply[4] = {1, 1, 1, 1};  // red, green, blue, alpha
+  double colorAdd[4] = {0, 0, 0, 0};
+  bool clipped = false;
+  PixelRect clip;
+  bool smoothing = false;
+};
+
 class DisplayHost {
  public:
   virtual ~DisplayHost() = default;
@@ -75,6 +87,15 @@ class DisplayHost {
   // The stage size in pixels (Stage.width, Stage.height).
   virtual double StageWidth() = 0;
   virtual double StageHeight() = 0;
+  // Renders a display object or bitmap into pixels (BitmapData.draw);
+  // false when the host cannot.
+  virtual bool DrawInto(Vm& vm, PixelBuffer& target, const DrawRequest& request) = 0;
+  // BitmapData.applyFilter: `filter` is a flash.filters object. False when
+  // the host does not draw that filter.
+  virtual bool ApplyFilter(Vm& vm, PixelBuffer& target, const PixelBuffer& source, const PixelRect& sourceRect,
+                           int destX, int destY, Object* filter) = 0;
+  // BitmapData.loadBitmap: the pixels of a library bitmap, or null.
+  virtual std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) = 0;
   // getURL, loadMovie, loadVariables and their relatives. `target` is a
   // window name, a target path or "_levelN".
   virtual void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/avm1/bitmap_data.h"
 #include "engine/avm1/builtins.h"
 
 namespace engine::avm1 {
@@ -28,6 +29,7 @@ Vm::Vm(const VmOptions& options)
       random_(options.randomSeed ? options.randomSeed : 1) {
   movieBudget_ = budgets_.actionsPerMovie;
   frameAllowance_ = budget_ = std::min(budgets_.actionsPerFrame, movieBudget_) + 1;
+  pixelAccount_ = std::make_shared<PixelAccount>();
   InstallNames();
   InstallBuiltins();
 }
@@ -91,6 +93,7 @@ void Vm::InstallBuiltins() {
   InstallGeomBuiltins(*this);
   InstallFilterBuiltins(*this);
   InstallSystemBuiltins(*this);
+  InstallBitmapBuiltins(*this);
 }
 
 // ---- helpers for built-ins ----

@@ -25,6 +25,8 @@
 
 namespace engine::avm1 {
 
+struct PixelAccount;  // bitmap_data.h
+
 // A value thrown by a script (Throw), travelling through C++ frames; the
 // value itself is kept by the Vm where the collector sees it.
 class ScriptThrow {};
@@ -247,6 +249,9 @@ class Vm {
                bool repeat);
   void RemoveTimer(int id);
 
+  // The pixels of the movie's BitmapData objects alive at once.
+  const std::shared_ptr<PixelAccount>& PixelAccountOf() const { return pixelAccount_; }
+
   // Prototypes of built-in classes by name, for the display side and the
   // built-ins that recognise their own objects ("BlurFilter", ...).
   void RegisterPrototype(const std::string& name, Object* proto) { builtinPrototypes_[name] = proto; }
@@ -408,6 +413,7 @@ class Vm {
   std::map<int, Timer> timers_;
   std::unordered_map<std::string, Object*> classes_;
   std::unordered_map<std::string, Object*> builtinPrototypes_;
+  std::shared_ptr<PixelAccount> pixelAccount_;
   int nextTimer_ = 1;
 
   std::vector<std::string> warnings_;

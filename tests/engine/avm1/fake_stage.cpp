@@ -1,5 +1,6 @@
 #include "tests/engine/avm1/fake_stage.h"
 
+#include "engine/avm1/bitmap_data.h"
 #include "engine/avm1/conversions.h"
 
 namespace avm1test {
@@ -101,6 +102,24 @@ void FakeHost::GetUrl(Vm&, std::string_view url, std::string_view target, UrlMet
   urls.push_back(std::string(url) + " -> " + std::string(target) + " method " +
                  std::to_string(static_cast<int>(method)) + (loadTarget ? " target" : "") +
                  (loadVariables ? " variables" : ""));
+}
+
+bool FakeHost::DrawInto(Vm&, PixelBuffer& target, const DrawRequest& request) {
+  auto* bitmap = dynamic_cast<BitmapDataObject*>(request.source);
+  if (!bitmap || !bitmap->Pixels()) return false;
+  const PixelBuffer& source = *bitmap->Pixels();
+  const int dx = static_cast<int>(request.matrix[4]), dy = static_cast<int>(request.matrix[5]);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) target.Set(x + dx, y + dy, source.Get(x, y));
+  return true;
+}
+
+std::shared_ptr<PixelBuffer> FakeHost::LibraryBitmap(Vm&, std::string_view linkage) {
+  if (linkage != "checker") return nullptr;
+  auto pixels = std::make_shared<PixelBuffer>(2, 2, true, 0xFF000000u);
+  pixels->Set(1, 0, 0xFFFFFFFFu);
+  pixels->Set(0, 1, 0xFFFFFFFFu);
+  return pixels;
 }
 
 namespace {

@@ -60,6 +60,13 @@ class FakeHost final : public DisplayHost {
   Object* Root(Object*) override { return root; }
   double StageWidth() override { return 550; }
   double StageHeight() override { return 400; }
+  // Draws a BitmapData source by copying its pixels through the matrix's
+  // translation (enough to see the call arrive).
+  bool DrawInto(Vm& vm, PixelBuffer& target, const DrawRequest& request) override;
+  bool ApplyFilter(Vm&, PixelBuffer&, const PixelBuffer&, const PixelRect&, int, int, Object*) override {
+    return false;
+  }
+  std::shared_ptr<PixelBuffer> LibraryBitmap(Vm&, std::string_view linkage) override;
   void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
               bool loadVariables) override;
 };
