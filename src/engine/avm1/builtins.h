@@ -30,6 +30,9 @@ const char* FilterClassName(Vm& vm, Object* filter);
 // network classes, which do nothing but warn.
 void InstallSystemBuiltins(Vm& vm);
 
+// MovieClip and its timeline methods.
+void InstallMovieClipBuiltins(Vm& vm);
+
 // Helpers shared by the built-ins.
 // The object `parent.name`, made when missing (packages such as flash.geom).
 Object* Package(Vm& vm, Object* parent, std::string_view name);

@@ -55,7 +55,9 @@ class StageObject : public Object {
   virtual void PrevFrame(Vm& vm) = 0;
   // The DoAction scripts of a frame (the Call action runs them).
   virtual std::vector<std::shared_ptr<const ActionCode>> FrameScripts(int frame) = 0;
-  virtual void Duplicate(Vm& vm, std::string_view name, int depth) = 0;
+  // A copy of this clip beside it at `depth` (depths as scripts number
+  // them); null when it cannot be made.
+  virtual Object* Duplicate(Vm& vm, std::string_view name, int depth) = 0;
   virtual void RemoveFromStage(Vm& vm) = 0;
 
   // Display properties by name, then own properties, then children.

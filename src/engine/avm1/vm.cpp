@@ -94,6 +94,7 @@ void Vm::InstallBuiltins() {
   InstallFilterBuiltins(*this);
   InstallSystemBuiltins(*this);
   InstallBitmapBuiltins(*this);
+  InstallMovieClipBuiltins(*this);
 }
 
 // ---- helpers for built-ins ----

@@ -78,11 +78,12 @@ std::vector<std::shared_ptr<const ActionCode>> FakeClip::FrameScripts(int f) {
   return it == scripts.end() ? std::vector<std::shared_ptr<const ActionCode>>() : it->second;
 }
 
-void FakeClip::Duplicate(Vm& vm, std::string_view newName, int depth) {
+Object* FakeClip::Duplicate(Vm& vm, std::string_view newName, int depth) {
   auto* copy = vm.heap().Make<FakeClip>(Proto(), std::string(newName), parent, log);
   Heap::Pin(copy);
   if (parent) parent->children.push_back(copy);
   log->push_back(name + ".duplicate " + std::string(newName) + " " + std::to_string(depth));
+  return copy;
 }
 
 void FakeClip::RemoveFromStage(Vm&) {
@@ -136,7 +137,7 @@ VmOptions MakeOptions(int version, Budgets budgets, DisplayHost* host) {
 
 Runner::Runner(int v, Budgets budgets)
     : version(v), vm_(std::make_unique<Vm>(MakeOptions(v, budgets, &host))), vm(*vm_) {
-  root = vm.heap().Make<FakeClip>(vm.protos().object, "", nullptr, &log);
+  root = vm.heap().Make<FakeClip>(vm.BuiltinPrototype("MovieClip"), "", nullptr, &log);
   Heap::Pin(root);
   host.root = root;
   a = AddClip(root, "a");
@@ -144,7 +145,7 @@ Runner::Runner(int v, Budgets budgets)
 }
 
 FakeClip* Runner::AddClip(FakeClip* parent, const std::string& name) {
-  auto* clip = vm.heap().Make<FakeClip>(vm.protos().object, name, parent, &log);
+  auto* clip = vm.heap().Make<FakeClip>(vm.BuiltinPrototype("MovieClip"), name, parent, &log);
   Heap::Pin(clip);
   parent->children.push_back(clip);
   return clip;

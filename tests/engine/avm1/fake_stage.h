@@ -47,7 +47,7 @@ class FakeClip final : public StageObject {
   void NextFrame(Vm& vm) override;
   void PrevFrame(Vm& vm) override;
   std::vector<std::shared_ptr<const ActionCode>> FrameScripts(int frame) override;
-  void Duplicate(Vm& vm, std::string_view name, int depth) override;
+  Object* Duplicate(Vm& vm, std::string_view name, int depth) override;
   void RemoveFromStage(Vm& vm) override;
   void Trace(Tracer& tracer) override;
 };

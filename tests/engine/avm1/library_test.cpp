@@ -114,3 +114,26 @@ TEST(Avm1Library, BroadcastersAndInertSurroundings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm1Library, MovieClipTimelineMethods) {
+  Runner runner;
+  runner.a->labels["menu"] = 6;
+  ActionAssembler s;
+  CallOn(s, "a", "gotoAndStop", {"menu"}).Op(kActionPop);
+  CallOn(s, "a", "gotoAndPlay", {3.0}).Op(kActionPop);
+  CallOn(s, "a", "gotoAndStop", {"Scene 1", "2"}).Op(kActionPop);
+  CallOn(s, "a.b", "stop", {}).Op(kActionPop);
+  CallOn(s, "a.b", "nextFrame", {}).Op(kActionPop);
+  s.Push({"_x", 40.0, Int{1}}).Op(kActionInitObject).Push({5.0, "b2", Int{3}}).Get("a.b");
+  s.Push({"duplicateMovieClip"}).Op(kActionCallMethod).Op(kActionTargetPath).Trace();
+  CallOn(s, "a.b2", "removeMovieClip", {}).Op(kActionPop);
+  s.Get("a.b2").Op(kActionTypeOf).Trace();
+  s.Get("a.play").Op(kActionTypeOf).Trace();
+  EXPECT_EQ(runner.Run(s), (Lines{"_level0.a.b2", "undefined", "function"}));
+  EXPECT_EQ(runner.log, (Lines{"a.goto 6 stop", "a.goto 2 play", "a.goto 1 stop", "b.stop", "b.goto 1 stop",
+                               "b.duplicate b2 5", "b2._x=40", "b2.remove"}));
+}
+
+}  // namespace
