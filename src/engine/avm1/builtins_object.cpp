@@ -77,6 +77,19 @@ Value AddProperty(Vm& vm, const Value& self, const Args& args) {
   return Value::Boolean(true);
 }
 
+// watch(name, callback[, data])
+Value WatchMethod(Vm& vm, const Value& self, const Args& args) {
+  Object* o = self.AsObject();
+  if (!o || args.size() < 2 || !vm.IsCallable(args[1])) return Value::Boolean(false);
+  vm.Watch(o, vm.Atom(vm.ToString(args[0])), args[1], args[2]);
+  return Value::Boolean(true);
+}
+
+Value UnwatchMethod(Vm& vm, const Value& self, const Args& args) {
+  Object* o = self.AsObject();
+  return Value::Boolean(o && vm.Unwatch(o, vm.Atom(vm.ToString(args[0]))));
+}
+
 Value RegisterClass(Vm& vm, const Value&, const Args& args) {
   if (args.size() < 2) return Value::Boolean(false);
   vm.RegisterClass(vm.ToStdString(args[0]), args[1].AsObject());
@@ -124,6 +137,8 @@ void InstallObjectBuiltins(Vm& vm, Vm::Prototypes& protos) {
   vm.DefineNative(objectProto, "isPropertyEnumerable", IsPropertyEnumerable);
   vm.DefineNative(objectProto, "isPrototypeOf", IsPrototypeOf);
   vm.DefineNative(objectProto, "addProperty", AddProperty);
+  vm.DefineNative(objectProto, "watch", WatchMethod);
+  vm.DefineNative(objectProto, "unwatch", UnwatchMethod);
   vm.DefineNative(objectClass, "registerClass", RegisterClass);
 
   Object* functionProto = protos.function;

@@ -68,7 +68,22 @@ Value Vm::GetKeyed(const Value& object, String* key, Object** holder) {
 
 Value Vm::GetMember(const Value& object, String* name) { return GetKeyed(object, Key(Atom(name))); }
 
-void Vm::SetKeyed(Object* o, String* key, String* name, const Value& value) {
+void Vm::SetKeyed(Object* o, String* key, String* name, const Value& input) {
+  Value value = input;
+  if (!watches_.empty()) {
+    // watch(): the callback sees the old and new value and returns the one kept.
+    auto it = watches_.find(o);
+    if (it != watches_.end()) {
+      auto watch = it->second.find(key);
+      if (watch != it->second.end()) {
+        const Value callback = watch->second.callback, data = watch->second.data;
+        Value old;
+        Lookup(o, key, Value::Obj(o), old);
+        const Value args[4] = {Value::Str(name), old, value, data};
+        value = Call(callback, Value::Obj(o), Args(args, 4));
+      }
+    }
+  }
   if (key == Key(names_.proto)) {
     if (value.IsObject() || value.IsNull()) SetProto(o, value.AsObject());
     return;

@@ -260,6 +260,14 @@ void Vm::MarkRoots(Tracer& tracer) {
   for (const Value& v : hostRoots_) tracer.Mark(v);
   for (const auto& [symbol, constructor] : classes_) tracer.Mark(constructor);
   for (const auto& [name, proto] : builtinPrototypes_) tracer.Mark(proto);
+  for (const auto& [object, entries] : watches_) {
+    tracer.Mark(object);
+    for (const auto& [key, entry] : entries) {
+      tracer.Mark(key);
+      tracer.Mark(entry.callback);
+      tracer.Mark(entry.data);
+    }
+  }
   for (const auto& [id, timer] : timers_) {
     tracer.Mark(timer.fn);
     tracer.Mark(timer.thisValue);
@@ -363,6 +371,17 @@ void Vm::RegisterClass(const std::string& symbol, Object* constructor) {
 Object* Vm::RegisteredClass(const std::string& symbol) const {
   auto it = classes_.find(symbol);
   return it == classes_.end() ? nullptr : it->second;
+}
+
+void Vm::Watch(Object* object, String* name, const Value& callback, const Value& data) {
+  watches_[object][Key(Atom(name))] = WatchEntry{callback, data};
+}
+
+bool Vm::Unwatch(Object* object, String* name) {
+  auto it = watches_.find(object);
+  if (it == watches_.end() || !it->second.erase(Key(Atom(name)))) return false;
+  if (it->second.empty()) watches_.erase(it);
+  return true;
 }
 
 // ---- timers ----

@@ -233,6 +233,10 @@ class Vm {
   }
   // `new fn(args)`.
   Value Construct(const Value& fn, const Args& args);
+  // Object.watch: `callback(name, old, new, data)` decides what an
+  // assignment to `name` of `object` stores. Unwatch removes it.
+  void Watch(Object* object, String* name, const Value& callback, const Value& data);
+  bool Unwatch(Object* object, String* name);
   // addProperty was used: assignments look for setters on prototypes.
   void NoteAccessors() { accessorsUsed_ = true; }
   bool IsCallable(const Value& v) const {
@@ -414,6 +418,12 @@ class Vm {
   std::unordered_map<std::string, Object*> classes_;
   std::unordered_map<std::string, Object*> builtinPrototypes_;
   std::shared_ptr<PixelAccount> pixelAccount_;
+  struct WatchEntry {
+    Value callback;
+    Value data;
+  };
+  // Watched objects stay alive while watched (watch is rare).
+  std::unordered_map<Object*, std::unordered_map<String*, WatchEntry>> watches_;
   int nextTimer_ = 1;
 
   std::vector<std::string> warnings_;

@@ -213,4 +213,24 @@ TEST(Avm1Objects, ObjectLiteralsAndArraysFromTheStack) {
   EXPECT_EQ(runner.Run(script), (Lines{"two", "1", "3", "7", "undefined", "1,2,3,undefined,undefined,undefined,9"}));
 }
 
+TEST(Avm1Objects, WatchDecidesWhatAssignmentsStore) {
+  Runner runner;
+  // o.watch("x", function (prop, old, value, data) { trace(...); return value * 2; }, "d")
+  ActionAssembler callback;
+  callback.Push({Register{1}, ":"}).Op(kActionAdd2).Push({Register{2}}).Op(kActionAdd2).Push({">"}).Op(kActionAdd2);
+  callback.Push({Register{3}}).Op(kActionAdd2).Push({" "}).Op(kActionAdd2).Push({Register{4}}).Op(kActionAdd2).Trace();
+  callback.Push({Register{3}, 2.0}).Op(kActionMultiply).Op(kActionReturn);
+  ActionAssembler script;
+  script.Push({"o", Int{0}}).Op(kActionInitObject).Op(kActionSetVariable);
+  script.Push({"d"}).DefineFunction2("", 5, 0, {{1, "prop"}, {2, "old"}, {3, "value"}, {4, "data"}}, callback);
+  script.Push({"x"}).Get("o").CallMethod("watch", 3).Op(kActionPop);
+  script.Get("o").Push({"x", 1.0}).Op(kActionSetMember);
+  script.Get("o").Push({"x"}).Op(kActionGetMember).Trace();
+  script.Get("o").Push({"x", 5.0}).Op(kActionSetMember);
+  script.Push({"x"}).Get("o").CallMethod("unwatch", 1).Trace();
+  script.Get("o").Push({"x", 7.0}).Op(kActionSetMember);
+  script.Get("o").Push({"x"}).Op(kActionGetMember).Trace();
+  EXPECT_EQ(runner.Run(script), (Lines{"x:undefined>1 d", "2", "x:2>5 d", "true", "7"}));
+}
+
 }  // namespace
