@@ -72,6 +72,8 @@ class TimedPlayer : public app::MoviePlayer {
     Timed timed(times_.drawing);
     return std::make_unique<TimedPicture>(inner_->CaptureFrameJpeg(), times_);
   }
+  std::vector<std::string> MovieWarnings() const override { return inner_->MovieWarnings(); }
+  void SetJpegQuality(int quality) override { inner_->SetJpegQuality(quality); }
 
  private:
   std::unique_ptr<app::MoviePlayer> inner_;
@@ -96,6 +98,12 @@ class TimedFacade : public app::PdfFacade {
   std::int32_t WriteToFile(const std::u16string& path) override {
     Timed timed(times_.writing);
     return inner_->WriteToFile(path);
+  }
+  void SetInfoEntry(const std::string& key, const std::u16string& value) override {
+    Pdf([&] {
+      inner_->SetInfoEntry(key, value);
+      return 1;
+    });
   }
 
  private:

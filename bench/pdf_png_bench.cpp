@@ -10,7 +10,7 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/png_reader.h"
+#include "pdf/images/codecs/png_reader.h"
 #include "pdf/objects/pdf_structure.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "engine/parse/shape.h"
 #include "engine/raster/shape_paths.h"
+#include "engine/raster/shape_path_cache.h"
 #include "engine/raster/shape_renderer.h"
 #include "tests/support/swf_shapes.h"
 
@@ -65,6 +66,7 @@ struct Target {
   }
   cairo_surface_t* surface;
   cairo_t* cr;
+  engine::ShapePathCache paths;  // as a movie keeps them: prepared on the first draw
 };
 
 void BM_PrepareShape(benchmark::State& state) {
@@ -77,7 +79,7 @@ BENCHMARK(BM_PrepareShape)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 void BM_DrawCachedShape(benchmark::State& state) {
   const engine::Shape shape = Grid(static_cast<int>(state.range(0)));
   Target target;
-  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, {}, {});
+  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, {}, {}, &target.paths);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 BENCHMARK(BM_DrawCachedShape)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
@@ -95,7 +97,7 @@ void BM_DrawGradient(benchmark::State& state) {
                                                    {{0, {255, 0, 0, 255}}, {90, {0, 255, 0, 255}}, {255, {0, 0, 255, 255}}},
                                                    1, static_cast<std::uint8_t>(state.range(1))));
   Target target;
-  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, {}, {});
+  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, {}, {}, &target.paths);
 }
 BENCHMARK(BM_DrawGradient)->Args({0x10, 0})->Args({0x10, 1})->Args({0x12, 0})->Unit(benchmark::kMicrosecond);
 
@@ -112,7 +114,7 @@ void BM_DrawBitmapFill(benchmark::State& state) {
     cairo_pattern_destroy(ramp);
     cairo_destroy(cr);
   }
-  const auto bitmap = engine::Bitmap::Adopt(pixels);
+  const std::shared_ptr<cairo_surface_t> bitmap(pixels, cairo_surface_destroy);
   Matrix2D m;
   m.a = m.d = 20 * 1.7;  // scaled up, the common case for backgrounds
   m.b = 3;
@@ -121,7 +123,7 @@ void BM_DrawBitmapFill(benchmark::State& state) {
   engine::ColorTransform cx;
   if (state.range(1)) cx.rMult = 128;  // a colour transform copies the pixels
   Target target;
-  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, cx, lookup);
+  for (auto _ : state) engine::DrawShape(target.cr, shape, kToPixels, cx, lookup, &target.paths);
 }
 BENCHMARK(BM_DrawBitmapFill)->Args({0x40, 0})->Args({0x42, 0})->Args({0x40, 1})->Unit(benchmark::kMicrosecond);
 
@@ -151,7 +153,7 @@ void BM_DrawMorph(benchmark::State& state) {
   Target target;
   double ratio = 0;
   for (auto _ : state) {
-    engine::DrawMorphShape(target.cr, morph, ratio, kToPixels, {}, {});
+    engine::DrawMorphShape(target.cr, morph, ratio, kToPixels, {}, {}, &target.paths);
     ratio = ratio >= 1 ? 0 : ratio + 0.01;
   }
 }

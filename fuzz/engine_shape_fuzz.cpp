@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int tagCode = kTagCodes[data[0] % 7];
   engine::BitReader in(data + 1, size - 1);
 
-  static const auto bitmap = engine::Bitmap::Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2));
+  static const std::shared_ptr<cairo_surface_t> bitmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2),
+                                                       cairo_surface_destroy);
   const engine::BitmapLookup lookup = [](std::uint16_t id) { return id % 2 ? bitmap.get() : nullptr; };
   engine::ColorTransform cx;
   cx.rMult = 200;

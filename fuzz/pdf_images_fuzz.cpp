@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "pdf/images/image_format.h"
-#include "pdf/images/jpeg_header.h"
+#include "pdf/images/codecs/image_format.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/images/pdf_image.h"
 #include "pdf/pages/page_tree.h"
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/image_format.h"
-#include "pdf/images/metafile_cairo.h"
-#include "pdf/images/metafile_pdf.h"
-#include "pdf/images/metafile_reader.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/codecs/image_format.h"
+#include "pdf/images/metafile/cairo_route.h"
+#include "pdf/images/metafile/form_writer.h"
+#include "pdf/images/metafile/reader.h"
 #include "pdf/images/pdf_image.h"
 #include "pdf/objects/pdf_structure.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/png_reader.h"
+#include "pdf/images/codecs/png_reader.h"
 #include "pdf/objects/pdf_structure.h"
 
 namespace {

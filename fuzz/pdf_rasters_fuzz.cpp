@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/bmp_reader.h"
-#include "pdf/images/gif_decoder.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/codecs/bmp_reader.h"
+#include "pdf/images/codecs/gif_decoder.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_reader.h"
+#include "pdf/images/codecs/tiff_reader.h"
 #include "pdf/objects/pdf_structure.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -36,6 +37,9 @@ class PdfFacade {
   virtual std::int32_t PlaceImage(double left, double top, double width, double height) = 0;
   // Writes the whole document to the path, replacing any file there.
   virtual std::int32_t WriteToFile(const std::u16string& path) = 0;
+  // Sets one entry of the document's information ("Title", "Author",
+  // "Subject", "Keywords", ...), which its metadata packet repeats.
+  virtual void SetInfoEntry(const std::string& key, const std::u16string& value) = 0;
 };
 
 // A captured frame; saving it writes one complete JPEG file into a stream.
@@ -59,6 +63,12 @@ class MoviePlayer {
   virtual void SetControlProperty(std::int32_t dispId, std::int32_t value) = 0;
   // A new picture of the player's size showing the current frame.
   virtual std::unique_ptr<FramePicture> CaptureFrameJpeg() = 0;
+  // What the player found damaged or left out in the movie it plays
+  // (skipped tags, data missing at its end); it shows the rest.
+  virtual std::vector<std::string> MovieWarnings() const = 0;
+  // The JPEG quality (1..100) of the pictures captured from now on; 90
+  // until set.
+  virtual void SetJpegQuality(int quality) = 0;
 };
 
 // How the driver obtains its collaborators, one set per conversion.

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "app/conversion_options.h"
 #include "platform/utf16.h"
 #include "swf/swf_header.h"
 
@@ -31,8 +34,10 @@ std::string FrameText(std::int32_t frame, const std::string& swfPath) {
   return "frame " + std::to_string(frame) + " of " + swfPath;
 }
 
-// One pass of the frame loop: capture frame `frame`, put it on its page.
-void ConvertFrame(std::int32_t frame, MoviePlayer& player, PdfFacade& library, const std::string& swfPath) {
+// One pass of the frame loop: capture frame `frame`, put it on page `page`
+// where the layout says.
+void ConvertFrame(std::int32_t frame, std::int32_t page, const PageLayout& layout, MoviePlayer& player,
+                  PdfFacade& library, const std::string& swfPath) {
   // Declared in this order so that on an error the stream goes first, then
   // the picture, as on the normal path.
   std::unique_ptr<FramePicture> picture;
@@ -41,18 +46,38 @@ void ConvertFrame(std::int32_t frame, MoviePlayer& player, PdfFacade& library, c
   picture = player.CaptureFrameJpeg();
   if (!picture) throw ConversionError(FrameText(frame, swfPath) + ": the player gave no picture");
   picture->SaveToStream(stream);
-  library.SetCurrentPage(frame + 1);
+  library.SetCurrentPage(page);
   const std::int32_t handle = library.ImportImage(stream, kImportOptions);
   if (handle == 0) {
     throw ConversionError(FrameText(frame, swfPath) + ": the captured picture could not be imported into the PDF");
   }
   library.SetCurrentImage(handle);
-  if (library.PlaceImage(0, 0, player.Width(), player.Height()) == 0) {
+  if (library.PlaceImage(layout.left, layout.top, layout.width, layout.height) == 0) {
     throw ConversionError(FrameText(frame, swfPath) + ": the captured picture could not be placed on page " +
-                          std::to_string(frame + 1));
+                          std::to_string(page));
   }
   ByteStream().swap(stream);  // releases the bytes now, not at scope end
   picture.reset();
+}
+
+// The movie's file name without its directories.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The document's information entries: the given ones, the title defaulting
+// to the movie's file name. Empty entries are left out.
+void SetDocumentInfo(PdfFacade& library, const DocumentInfo& info, const std::string& swfPath) {
+  const std::pair<const char*, std::string> entries[] = {
+      {"Title", info.title.empty() ? FileNameOf(swfPath) : info.title},
+      {"Author", info.author},
+      {"Subject", info.subject},
+      {"Keywords", info.keywords},
+  };
+  for (const auto& [key, value] : entries) {
+    if (!value.empty()) library.SetInfoEntry(key, platform::Utf8ToUtf16(value));
+  }
 }
 
 }  // namespace
@@ -67,31 +92,43 @@ std::int32_t PlayerLength(std::int32_t from, std::int32_t to) {
 ConversionResult RunConversion(const std::string& swfPath, const std::string& pdfPath,
                                const ConversionCollaborators& collaborators, ConversionObserver* observer,
                                const ConversionOptions& options) {
-  (void)options;  // honoured option by option as the conversion learns them
   const std::u16string moviePath = PathToUtf16(swfPath);
   const std::u16string documentPath = PathToUtf16(pdfPath);
+  const int jpegQuality = CheckedJpegQuality(options.jpegQuality);
 
   const swf::TSWFHeader header = swf::LoadSwfHeader(swfPath);
   const std::int32_t frameCount = header.FrameCount;
+  std::vector<std::int32_t> frames;
+  try {
+    frames = SelectedFrames(options.frames, frameCount);
+  } catch (const OptionError& error) {
+    throw ConversionError(swfPath + ": " + error.what());
+  }
+  const auto pageCount = static_cast<std::int32_t>(frames.size());
 
   std::unique_ptr<PdfFacade> library = collaborators.createFacade();
+  SetDocumentInfo(*library, options.info, swfPath);
   std::unique_ptr<MoviePlayer> player = collaborators.createPlayer();
   player->SetMovie(moviePath);
   player->SetWidth(PlayerLength(header.Xmin, header.Xmax));
   player->SetHeight(PlayerLength(header.Ymin, header.Ymax));
   player->SetControlProperty(kDispIdScaleMode, kScaleModeFill);
-  library->SetPageSize(player->Width(), player->Height());
+  if (jpegQuality != kDefaultJpegQuality) player->SetJpegQuality(jpegQuality);
+  const PageLayout layout = LayoutFor(options.pageSize, player->Width(), player->Height());
+  library->SetPageSize(layout.pageWidth, layout.pageHeight);
   library->SetOriginCorner(kTopLeftCorner);
   library->SetImageImportMode(kImportMode);
-  library->AddPages(frameCount - 1);
+  library->AddPages(pageCount - 1);
 
-  for (std::int32_t frame = 0; frame < frameCount; ++frame) {
+  for (std::int32_t index = 0; index < pageCount; ++index) {
     if (observer && observer->CancelRequested()) throw ConversionCancelled();
-    ConvertFrame(frame, *player, *library, swfPath);
+    ConvertFrame(frames[static_cast<std::size_t>(index)], index + 1, layout, *player, *library, swfPath);
     collaborators.startClearMemory();
-    if (observer) observer->FrameDone(frame + 1, frameCount);
+    if (observer) observer->FrameDone(index + 1, pageCount);
   }
 
+  ConversionResult result;
+  result.warnings = player->MovieWarnings();
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);
@@ -102,8 +139,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
     throw ConversionError("cannot write PDF " + pdfPath + ": " + reason);
   }
   collaborators.startClearMemory();
-  ConversionResult result;
-  result.pages = frameCount > 0 ? frameCount : 1;  // the document starts with one page
+  result.pages = pageCount > 0 ? pageCount : 1;  // the document starts with one page
   return result;
 }
 

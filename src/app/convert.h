@@ -30,8 +30,9 @@ class ConversionCancelled : public std::runtime_error {
 enum class PageSize {
   kDouble,  // the player's size in points: twice the stage (the default)
   kStage,   // the stage's own size in points, the same pixels on the page
-  kA4,      // 595 x 842 points, the frame fitted and centred
-  kLetter,  // 612 x 792 points, the frame fitted and centred
+  kA4,      // 595 x 842 points, the frame fitted and centred; landscape
+            // (842 x 595) for a frame wider than high
+  kLetter,  // 612 x 792 points, likewise (792 x 612 in landscape)
 };
 
 // Frames first..last of the movie, counted from 1 like page numbers; last

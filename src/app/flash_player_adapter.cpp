@@ -1,6 +1,9 @@
 #include "app/flash_player_adapter.h"
 
+#include "app/conversion_driver.h"
 #include "flash/flash_player.h"
+#include "flash/ole_control.h"
+#include "platform/utf16.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
 
@@ -27,7 +30,15 @@ class FlashPlayerAdapter : public MoviePlayer {
  public:
   FlashPlayerAdapter() : player_(std::make_unique<flash::TsfFlashPlayer>()) {}
 
-  void SetMovie(const std::u16string& path) override { player_->SetMovie(path); }
+  // A movie the player cannot load is named as the caller named it: the
+  // player's own message names its internal address for the file.
+  void SetMovie(const std::u16string& path) override {
+    try {
+      player_->SetMovie(path);
+    } catch (const flash::ControlError& error) {
+      throw ConversionError(platform::Utf16ToUtf8(path) + ": " + error.reason());
+    }
+  }
   void SetWidth(std::int32_t width) override { player_->SetWidth(width); }
   std::int32_t Width() const override { return player_->Width(); }
   void SetHeight(std::int32_t height) override { player_->SetHeight(height); }
@@ -36,11 +47,16 @@ class FlashPlayerAdapter : public MoviePlayer {
     player_->SetControlProperty(dispId, value);
   }
   std::unique_ptr<FramePicture> CaptureFrameJpeg() override {
-    return std::make_unique<JpegFramePicture>(player_->CaptureFrameJpeg());
+    std::unique_ptr<platform::JpegPicture> picture = player_->CaptureFrameJpeg();
+    picture->SetQuality(jpegQuality_);
+    return std::make_unique<JpegFramePicture>(std::move(picture));
   }
+  std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
+  void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 
  private:
   std::unique_ptr<flash::TsfFlashPlayer> player_;
+  int jpegQuality_ = platform::JpegPicture::kQuality;
 };
 
 }  // namespace

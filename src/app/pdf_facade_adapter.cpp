@@ -25,6 +25,9 @@ class PdfFacadeAdapter : public PdfFacade {
     return library_.PlaceImage(left, top, width, height);
   }
   std::int32_t WriteToFile(const std::u16string& path) override { return library_.WriteToFile(path); }
+  void SetInfoEntry(const std::string& key, const std::u16string& value) override {
+    library_.CurrentDocument()->SetInfoEntry(key, value);
+  }
 
  private:
   pdf::TTolvarPDFLibrary library_;

@@ -1,23 +1,37 @@
 // swf2pdf images PICTURE... -o OUT.pdf: one page per picture, each page the
 // picture's size, built through the PDF library's facade.
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/output_files.h"
+#include "cli/stop_signals.h"
 #include "pdf/base/byte_stream.h"
 #include "pdf/facade/vexlo.h"
-#include "pdf/images/image_format.h"
+#include "pdf/images/codecs/image_format.h"
 #include "platform/utf16.h"
 
 namespace {
 
+struct ImagesSettings {
+  std::vector<std::string> pictures;
+  std::string output;
+  std::int32_t option = 0;
+  std::int32_t mode = 0;
+};
+
 std::string ReadPicture(const std::string& path) {
+  if (auto refusal = cli::DirectoryRefusal(path)) throw cli::CommandError(*refusal);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw cli::CommandError(path + ": cannot open the picture");
+  if (!in) throw cli::CommandError(path + ": cannot open the picture: " + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) throw cli::CommandError(path + ": cannot read the picture");
@@ -40,20 +54,6 @@ std::string RefusalReason(const std::string& bytes) {
   }
 }
 
-std::int32_t ModeArgument(const cli::ParsedArguments& parsed) {
-  const auto mode = parsed.Integer("--mode");
-  if (!mode) return 0;
-  if (*mode != 0 && *mode != 1) throw cli::UsageError("--mode must be 0 or 1");
-  return static_cast<std::int32_t>(*mode);
-}
-
-std::int32_t OptionArgument(const cli::ParsedArguments& parsed) {
-  const auto option = parsed.Integer("--option");
-  if (!option) return 0;
-  if (*option < INT32_MIN || *option > INT32_MAX) throw cli::UsageError("--option is out of range");
-  return static_cast<std::int32_t>(*option);
-}
-
 // Imports the picture onto the selected page, sizes the page to it and
 // draws it over the whole page.
 void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& bytes, std::int32_t option) {
@@ -65,7 +65,14 @@ void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& 
     // Decoding errors pass through the library; say which picture raised it.
     throw cli::CommandError(path + ": " + error.what());
   }
-  if (handle == 0) throw cli::CommandError(path + ": " + RefusalReason(bytes));
+  const pdf::TImageImportReport& report = pdf.LastImportReport();
+  if (handle == 0) {
+    // The library's own reason when it gives one (a limit, data cut short).
+    throw cli::CommandError(path + ": " + (report.Refusal.empty() ? RefusalReason(bytes) : report.Refusal));
+  }
+  for (const std::string& warning : report.Warnings) {
+    std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), warning.c_str());
+  }
   const pdf::TPDFImage* image = pdf.LookupImage(handle);
   const double width = image->PixelWidth();
   const double height = image->PixelHeight();
@@ -74,47 +81,81 @@ void PlacePicture(pdf::TVexlo& pdf, const std::string& path, const std::string& 
     throw cli::CommandError(path + ": the picture could not be placed on its page");
 }
 
-int RunImages(const std::vector<std::string>& args) {
-  const cli::ParsedArguments parsed = cli::ParseArguments(args, {"-o", "--option", "--mode"});
-  if (parsed.positionals.empty()) throw cli::UsageError("images needs at least one picture");
-  const auto output = parsed.Value("-o");
-  if (!output || output->empty()) throw cli::UsageError("images needs -o OUT.pdf");
-  const std::int32_t mode = ModeArgument(parsed);
-  const std::int32_t option = OptionArgument(parsed);
-  const auto count = static_cast<std::int32_t>(parsed.positionals.size());
+// True, after saying so, when a stop signal arrived: nothing is written.
+bool Stopped(const std::string& output) {
+  if (cli::StopSignal() == 0) return false;
+  std::fprintf(stderr, "swf2pdf: stopped; %s was not written\n", output.c_str());
+  return true;
+}
+
+int RunImages(const ImagesSettings& settings) {
+  cli::CatchStopSignals();
+  const auto count = static_cast<std::int32_t>(settings.pictures.size());
   if (count > pdf::kMaxAddedPages) throw cli::UsageError("images takes at most 99999 pictures");
+  if (auto refusal = cli::DirectoryRefusal(settings.output)) throw cli::CommandError(*refusal);
+  cli::InputFiles inputs;
+  for (const std::string& picture : settings.pictures) inputs.Add(picture);
+  if (auto input = inputs.ReplacedBy(settings.output)) {
+    throw cli::CommandError(settings.output + ": the PDF would replace the picture " + *input + "; nothing was written");
+  }
 
   pdf::TTolvarPDFLibrary pdf;
   pdf.SetOriginCorner(1);
-  pdf.SetImageImportMode(mode);
-  if (count > 1 && pdf.AddPages(count - 1) != count) throw cli::CommandError(*output + ": cannot add the pages");
+  pdf.SetImageImportMode(settings.mode);
+  if (count > 1 && pdf.AddPages(count - 1) != count) throw cli::CommandError(settings.output + ": cannot add the pages");
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::string& path = parsed.positionals[static_cast<std::size_t>(i)];
+    if (Stopped(settings.output)) return cli::StopExitCode();
+    const std::string& path = settings.pictures[static_cast<std::size_t>(i)];
     const std::string bytes = ReadPicture(path);
-    if (pdf.SetCurrentPage(i + 1) != 1) throw cli::CommandError(*output + ": cannot select page " + std::to_string(i + 1));
-    PlacePicture(pdf, path, bytes, option);
+    if (pdf.SetCurrentPage(i + 1) != 1)
+      throw cli::CommandError(settings.output + ": cannot select page " + std::to_string(i + 1));
+    PlacePicture(pdf, path, bytes, settings.option);
   }
-  if (pdf.WriteToFile(platform::Utf8ToUtf16(*output)) != 1)
-    throw cli::CommandError(*output + ": cannot write the PDF file (does its directory exist and is it writable?)");
+  if (Stopped(settings.output)) return cli::StopExitCode();
+  errno = 0;
+  if (pdf.WriteToFile(platform::Utf8ToUtf16(settings.output)) != 1)
+    throw cli::CommandError(cli::WriteFailure(settings.output, errno));
   return cli::kExitSuccess;
 }
 
-const bool registered = cli::RegisterCommand({
-    "images",
-    "put pictures into a PDF, one page of the picture's size per picture",
-    "usage: swf2pdf images PICTURE... -o OUT.pdf [--option N] [--mode 0|1]\n"
-    "\n"
-    "Each picture goes on its own page, the page as many points wide and high\n"
-    "as the picture has pixels. JPEG pictures are embedded byte for byte.\n"
-    "  -o OUT.pdf    the PDF to write (an existing file is replaced only by a\n"
-    "                complete new one)\n"
-    "  --option N    the import option handed to the library for every picture\n"
-    "                (default 0)\n"
-    "  --mode 0|1    the image import mode: 1 compresses samples the library\n"
-    "                encodes itself (default 0)\n"
-    "Exit status 1 when a picture cannot be read or imported (the message names\n"
-    "it) or the PDF cannot be written; 2 for a wrong command line.\n",
-    RunImages,
-});
+std::function<int()> DefineImages(CLI::App& command) {
+  auto settings = std::make_shared<ImagesSettings>();
+  command.description(
+      "Puts each picture on its own page, the page as many points wide and high as the picture has pixels. "
+      "JPEG pictures are embedded byte for byte; PNG, BMP, TIFF and GIF pictures are recoded losslessly; "
+      "placeable WMF and EMF metafiles become vector drawings.");
+  command.add_option("PICTURE", settings->pictures, "pictures: JPEG, PNG, BMP, TIFF, GIF, placeable WMF or EMF")
+      ->required();
+  command.add_option("-o,--output", settings->output,
+                     "the PDF to write (an existing file is replaced only by a complete new one)")
+      ->type_name("OUT.pdf")
+      ->required();
+  command
+      .add_option("--option", settings->option,
+                  "how each picture is imported (default 0). For a TIFF, the page to take (1, 2, ...; 0 is the first); "
+                  "a negative number -N draws page N as a picture instead of reading its samples. For a PNG, what "
+                  "is kept: 0 the colours alone (no transparency), 1 the transparency alone, 2 the colours with 8-bit "
+                  "transparency, 3 the colours reduced to 8 bits, 4 the transparency reduced to 8 bits alone, 5 both "
+                  "reduced to 8 bits, 6 the colours with their transparency as they are, 7 the colours with their "
+                  "ICC colour profile. For a WMF or EMF, -1 draws it as a picture; other values keep it a vector "
+                  "drawing (1 and 2 change how it is converted). A negative value draws a BMP as a picture. With 2, "
+                  "true-colour pictures larger than 64 x 64 pixels that the library encodes itself are stored as "
+                  "JPEG (quality 50). JPEG and GIF pictures ignore it.")
+      ->type_name("N");
+  command
+      .add_option("--mode", settings->mode,
+                  "0 (default) stores the samples that the library encodes itself (BMP and TIFF pages) as they "
+                  "are; 1 compresses them with Flate. JPEG and PNG data are never recoded by it; GIF pictures and "
+                  "pictures drawn for a negative --option are always compressed.")
+      ->type_name("0|1")
+      ->check(CLI::IsMember({0, 1}));
+  command.footer(
+      "Exit status 1 when a picture cannot be read or imported (the message names it)\n"
+      "or the PDF cannot be written; 2 for a wrong command line.");
+  return [settings] { return RunImages(*settings); };
+}
+
+const bool registered = cli::RegisterCommand(
+    {"images", "put pictures into a PDF, one page of the picture's size per picture", DefineImages});
 
 }  // namespace

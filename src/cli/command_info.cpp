@@ -1,11 +1,13 @@
 // swf2pdf info MOVIE.swf: what the movie's header says, and what of the
 // movie the engine found damaged.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/movie_file.h"
+#include "cli/output_files.h"
 #include "swf/swf_header.h"
 
 namespace {
@@ -29,10 +31,10 @@ std::string Pixels(std::int64_t twips) {
   return text;
 }
 
-int RunInfo(const std::vector<std::string>& args) {
-  const cli::ParsedArguments parsed = cli::ParseArguments(args, {});
-  if (parsed.positionals.size() != 1) throw cli::UsageError("info takes exactly one movie");
-  const swf::TSWFHeader header = swf::LoadSwfHeader(parsed.positionals[0]);
+int RunInfo(const std::string& path) {
+  if (auto refusal = cli::DirectoryRefusal(path)) throw cli::CommandError(*refusal);
+  const swf::MovieFile file = cli::ReadMovieFile(path);
+  const swf::TSWFHeader header = swf::MovieHeader(file, path);
 
   const std::int64_t width = std::int64_t{header.Xmax} - header.Xmin;
   const std::int64_t height = std::int64_t{header.Ymax} - header.Ymin;
@@ -48,7 +50,8 @@ int RunInfo(const std::vector<std::string>& args) {
   std::printf("frame count: %d\n", header.FrameCount);
   std::fflush(stdout);
 
-  const std::vector<std::string> problems = cli::MovieProblems(*cli::ParseMovieFile(parsed.positionals[0]));
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(file, path);
+  const std::vector<std::string>& problems = movie->Warnings();
   if (problems.empty()) {
     std::printf("damage:      none found\n");
   } else {
@@ -59,17 +62,17 @@ int RunInfo(const std::vector<std::string>& args) {
   return cli::kExitSuccess;
 }
 
-const bool registered = cli::RegisterCommand({
-    "info",
-    "show a movie's version, compression, stage size, frame rate, frame count and damage",
-    "usage: swf2pdf info MOVIE.swf\n"
-    "\n"
-    "Prints the movie header: signature, compression, version, file length,\n"
-    "stage rectangle in twips and its size in pixels, frame rate and frame count;\n"
-    "then reads the whole movie and lists what is damaged in it (skipped tags,\n"
-    "data missing at its end).\n"
-    "Exit status 1 when the file is missing or not a SWF movie.\n",
-    RunInfo,
-});
+std::function<int()> DefineInfo(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  command.description(
+      "Prints the movie header: signature, compression, version, file length, stage rectangle in twips and its "
+      "size in pixels, frame rate and frame count; then reads the whole movie and lists what is damaged in it "
+      "(skipped tags, data missing at its end). Exit status 1 when the file is missing or not a SWF movie.");
+  command.add_option("MOVIE", *path, "the movie (.swf)")->required();
+  return [path] { return RunInfo(*path); };
+}
+
+const bool registered = cli::RegisterCommand(
+    {"info", "show a movie's version, compression, stage size, frame rate, frame count and damage", DefineInfo});
 
 }  // namespace

@@ -1,34 +1,21 @@
 #include "cli/movie_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-
-#include "engine/timeline/movie_data.h"
 
 namespace cli {
 
-namespace {
+swf::MovieFile ReadMovieFile(const std::string& path) { return swf::LoadMovieFile(path); }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
-}
-
-}  // namespace
-
-std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+std::shared_ptr<const engine::Movie> ParseMovie(const swf::MovieFile& file, const std::string& path) {
   try {
-    return engine::Movie::Parse(bytes);
+    return engine::Movie::Parse(file);
   } catch (const engine::MovieError& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
 }
 
-std::vector<std::string> MovieProblems(const engine::Movie& movie) { return movie.Data().warnings; }
+std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path) {
+  return ParseMovie(ReadMovieFile(path), path);
+}
 
 }  // namespace cli

@@ -1,22 +1,25 @@
 #pragma once
 
-// Movie files as the commands read them with the engine directly (render,
-// info, and the damage check of a conversion).
+// Movie files as the commands read them with the engine directly (render
+// and info): each file is read from disk and decompressed once.
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/player.h"
+#include "swf/movie_file.h"
 
 namespace cli {
 
-// Reads and parses a whole movie file. Throws std::runtime_error naming the
-// file and what is wrong with it.
-std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path);
+// Reads a whole movie file and decompresses its body. Throws
+// std::runtime_error naming the file when it is missing or unreadable.
+swf::MovieFile ReadMovieFile(const std::string& path);
 
-// What the engine found damaged while reading a movie that still plays:
-// skipped tags, a body shorter than its header declares.
-std::vector<std::string> MovieProblems(const engine::Movie& movie);
+// Parses a movie read by ReadMovieFile. Throws std::runtime_error naming
+// the file and what is wrong with it.
+std::shared_ptr<const engine::Movie> ParseMovie(const swf::MovieFile& file, const std::string& path);
+
+// Both in one.
+std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path);
 
 }  // namespace cli

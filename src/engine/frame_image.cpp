@@ -69,8 +69,11 @@ void WritePngFile(cairo_surface_t* image, const std::string& path) {
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGBA;
+  errno = 0;
   if (!png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    const std::string reason = png.message[0] ? png.message : std::strerror(errno);
+    // The system's reason (a full disk, a size limit) says more than
+    // libpng's "Write Error".
+    const std::string reason = errno != 0 ? std::strerror(errno) : png.message[0] ? png.message : "write error";
     png_image_free(&png);
     throw std::runtime_error("cannot write " + path + ": " + reason);
   }

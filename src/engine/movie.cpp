@@ -1,17 +1,30 @@
 #include "engine/player.h"
 
 #include "engine/parse/movie_parser.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/raster/character_cache.h"
 
 namespace engine {
 
 // ---- Movie ----
 
-Movie::Movie(std::unique_ptr<MovieData> data) : data_(std::move(data)) {}
+Movie::Movie(std::unique_ptr<MovieData> data, std::unique_ptr<CharacterCache> characters)
+    : data_(std::move(data)), characters_(std::move(characters)) {}
 Movie::~Movie() = default;
 
+std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) {
+  auto characters = std::make_unique<CharacterCache>();
+  ParseOptions options;
+  // DefineFont4 files are opened by the drawing side as the parse meets
+  // them, so that a file FreeType refuses is reported in the movie's order.
+  options.openFontData = [&characters](std::uint16_t id, const Font& font) {
+    return characters->OpenFontData(id, font.fontData);
+  };
+  std::unique_ptr<MovieData> data = ParseMovie(file, options);
+  return std::make_shared<const Movie>(std::move(data), std::move(characters));
+}
+
 std::shared_ptr<const Movie> Movie::Parse(const std::vector<std::uint8_t>& bytes) {
-  return std::make_shared<const Movie>(ParseMovie(bytes));
+  return Parse(swf::OpenMovieFile(bytes));
 }
 
 int Movie::Version() const { return data_->version; }
@@ -19,5 +32,6 @@ RectTwips Movie::StageRect() const { return data_->stage; }
 double Movie::FrameRate() const { return data_->frameRate; }
 int Movie::FrameCount() const { return data_->frameCount; }
 Rgba Movie::BackgroundColor() const { return data_->background.value_or(Rgba{255, 255, 255, 255}); }
+const std::vector<std::string>& Movie::Warnings() const { return data_->warnings; }
 
 }  // namespace engine

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/parse/movie_data.h"
+#include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
 #include "engine/timeline/display_list.h"
-#include "engine/timeline/movie_data.h"
 
 namespace engine {
 
@@ -135,11 +136,13 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
   cairo_identity_matrix(cr);
   for (const auto& [n, layer] : state_->layers) {
     if (!layer.root) continue;
-    const MovieData* data = &layer.movie->Data();
+    const MovieData& data = layer.movie->Data();
+    CharacterCache& characters = layer.movie->Characters();
     RenderTarget target;
     target.cr = cr;
-    target.bitmaps = [data](std::uint16_t id) { return data->FindBitmap(id); };
-    target.fonts = [data](std::uint16_t id) { return data->FindFont(id); };
+    target.bitmaps = characters.Bitmaps(data);
+    target.fonts = characters.Fonts(data);
+    target.paths = &characters.Paths();
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;

@@ -9,42 +9,46 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/parse/movie_error.h"
 #include "engine/parse/records.h"
+#include "swf/movie_file.h"
 
 namespace engine {
 
-// A movie that cannot be read at all (not a SWF, damaged compressed body,
-// absurd sizes). Damaged tags inside a readable movie are skipped instead.
-class MovieError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+class MovieData;       // the parsed dictionary and timelines (parse/)
+class CharacterCache;  // what drawing keeps of the movie's characters (raster/)
 
-class MovieData;  // the parsed dictionary and timelines (timeline/)
-
-// A parsed movie: immutable once parsed, shared by players.
+// A parsed movie: its records are immutable once parsed, and it is shared
+// by players.
 class Movie {
  public:
   // Parses a whole file ("FWS", "CWS" or "ZWS"). Throws MovieError.
   static std::shared_ptr<const Movie> Parse(const std::vector<std::uint8_t>& bytes);
+  // The same for a file already read and decompressed.
+  static std::shared_ptr<const Movie> Parse(const swf::MovieFile& file);
 
   int Version() const;
   RectTwips StageRect() const;
   double FrameRate() const;
   int FrameCount() const;        // as stored in the header
   Rgba BackgroundColor() const;  // first SetBackgroundColor; white when none
+  // What was found damaged or left out while reading the movie, which
+  // still plays what is readable ("tag 20 at byte 1234: ...").
+  const std::vector<std::string>& Warnings() const;
 
   const MovieData& Data() const { return *data_; }
+  // Drawing's paths, bitmap surfaces and font faces for this movie.
+  CharacterCache& Characters() const { return *characters_; }
 
-  explicit Movie(std::unique_ptr<MovieData> data);
+  Movie(std::unique_ptr<MovieData> data, std::unique_ptr<CharacterCache> characters);
   ~Movie();
 
  private:
   std::unique_ptr<MovieData> data_;
+  std::unique_ptr<CharacterCache> characters_;
 };
 
 // The control's ScaleMode values.

@@ -71,6 +71,15 @@ struct ExceptionInfo {
   std::u16string description;
 };
 
+// Offered besides the Flash control interface by a control that reads
+// movies itself: what it found damaged or left out in the main movie it
+// loaded (it plays the rest). Empty before a movie is loaded.
+class MovieDiagnostics {
+ public:
+  virtual ~MovieDiagnostics() = default;
+  virtual std::vector<std::string> MovieWarnings() const = 0;
+};
+
 class FlashControl : public virtual platform::Unknown {
  public:
   // OLE object role.

@@ -6,6 +6,7 @@
 #include "platform/binding.h"
 #include "platform/url_loader.h"
 #include "platform/utf16.h"
+#include "swf/movie_body.h"
 
 namespace flash {
 namespace {
@@ -24,9 +25,10 @@ constexpr std::int32_t kVersion10 = 10 << 16;
 // Preferred size before a movie says otherwise: 320 × 240 pixels in HIMETRIC.
 constexpr platform::SizeHimetric kDefaultExtent = {8467, 6350};
 constexpr std::int32_t kReadyStateComplete = 4;
-// The largest movie file the control accepts (bigger ones are refused, not
-// read into memory).
-constexpr std::int64_t kMaxMovieBytes = std::int64_t{1} << 30;
+// The largest movie file the control accepts: the largest movie body the
+// engine reads, with its head (bigger files are refused, not read into
+// memory; a compressed body is not larger than what it expands to).
+constexpr std::int64_t kMaxMovieFileBytes = static_cast<std::int64_t>(swf::kMaxMovieBytes + swf::kFileHeadSize);
 
 // Receives a movie's bytes from whoever serves them.
 class MovieDataCallback : public platform::BindStatusCallback {
@@ -35,7 +37,7 @@ class MovieDataCallback : public platform::BindStatusCallback {
   HRESULT OnProgress(std::uint32_t, std::uint32_t, std::uint32_t, const std::u16string&) override { return S_OK; }
   HRESULT OnDataAvailable(std::uint32_t, std::uint32_t, const void*, const platform::StorageMedium& medium) override {
     if (medium.kind != platform::StorageKind::kStream || !medium.stream) return E_INVALIDARG;
-    if (medium.stream->Size() > kMaxMovieBytes) {
+    if (medium.stream->Size() > kMaxMovieFileBytes) {
       tooLarge = true;
       return E_FAIL;
     }
@@ -58,6 +60,7 @@ class MovieDataCallback : public platform::BindStatusCallback {
 };
 
 class EngineFlashControl : public FlashControl,
+                           public MovieDiagnostics,
                            public platform::WindowlessInPlaceObject,
                            public platform::InPlaceActiveObject,
                            public platform::ViewObject {
@@ -150,6 +153,10 @@ class EngineFlashControl : public FlashControl,
     return S_OK;
   }
   HRESULT LoadMovie(std::int32_t layer, const std::u16string& url) override;
+  std::vector<std::string> MovieWarnings() const override {
+    const auto movie = player_.MainMovie();
+    return movie ? movie->Warnings() : std::vector<std::string>();
+  }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;

@@ -221,6 +221,11 @@ void TsfFlashPlayer::LoadMovieFromStream(int layer, std::shared_ptr<platform::St
   movie_.clear();
 }
 
+std::vector<std::string> TsfFlashPlayer::MovieWarnings() const {
+  const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
+  return diagnostics ? diagnostics->MovieWarnings() : std::vector<std::string>();
+}
+
 void TsfFlashPlayer::SetFlashVariable(const std::u16string& name, const std::u16string& value) {
   if (Inert()) return;
   EnsureSetUp();

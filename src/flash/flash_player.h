@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flash/flash_list.h"
 #include "flash/ole_control.h"
@@ -44,6 +45,10 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // Hands the stream's movie (or video) to the control through a stream
   // registration the bind host serves.
   void LoadMovieFromStream(int layer, std::shared_ptr<platform::Stream> stream);
+
+  // What the control found damaged or left out in the main movie (skipped
+  // tags, data missing at its end); empty when the control does not say.
+  std::vector<std::string> MovieWarnings() const;
 
   // Sets a variable of the running movie; nothing on an inert component.
   void SetFlashVariable(const std::u16string& name, const std::u16string& value);

@@ -100,7 +100,7 @@ void TsfOleControl::TearDown() {
 void TsfOleControl::RaiseControlError(const std::string& what, HRESULT status,
                                       const std::u16string& description) const {
   const std::string reason = description.empty() ? platform::StatusText(status) : platform::Utf16ToUtf8(description);
-  throw ControlError(what + ": " + reason);
+  throw ControlError(what, reason);
 }
 
 void TsfOleControl::CheckControl(const std::string& what, HRESULT status) const {

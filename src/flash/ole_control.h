@@ -33,7 +33,15 @@ namespace flash {
 // code's.
 class ControlError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ControlError(const std::string& what) : std::runtime_error(what), reason_(what) {}
+  // `what` says which call failed, `reason` why (the control's own words).
+  ControlError(const std::string& what, const std::string& reason)
+      : std::runtime_error(what + ": " + reason), reason_(reason) {}
+  // Why it failed, without naming the call.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A constant record per hosted control class.

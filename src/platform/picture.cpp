@@ -30,6 +30,13 @@ void JpegPicture::Assign(std::shared_ptr<const Bitmap32> bitmap) {
   jpeg_.clear();
 }
 
+void JpegPicture::SetQuality(int quality) {
+  const int clamped = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+  if (clamped == quality_) return;
+  quality_ = clamped;
+  jpeg_.clear();
+}
+
 const std::vector<std::uint8_t>& JpegPicture::JpegData() {
   if (!image_) throw PictureError("Cannot save an empty JPEG picture");
   if (jpeg_.empty()) {
@@ -47,7 +54,7 @@ const std::vector<std::uint8_t>& JpegPicture::JpegData() {
         out[2] = in[0];
       }
     }
-    jpeg_ = EncodeJpegRgb(rgb.data(), width, height, kQuality);
+    jpeg_ = EncodeJpegRgb(rgb.data(), width, height, quality_);
   }
   return jpeg_;
 }

@@ -42,8 +42,8 @@ class Bitmap32 {
 
 enum class PixelFormat { kDefault, k24Bit, k32Bit };
 
-// A 24-bit picture that produces a baseline JPEG file (quality 90, three
-// components, RGB colours exactly as taken) when saved.
+// A 24-bit picture that produces a baseline JPEG file (quality 90 unless
+// set otherwise, three components, RGB colours exactly as taken) when saved.
 class JpegPicture {
  public:
   int Width() const;
@@ -53,6 +53,11 @@ class JpegPicture {
   // How the picture decodes; kept as a setting, it does not change encoding.
   void SetPixelFormat(PixelFormat format) { pixelFormat_ = format; }
   PixelFormat GetPixelFormat() const { return pixelFormat_; }
+
+  // The encoder's quality, 1..100 (values outside are clamped); bytes
+  // already made are made again at the new quality.
+  void SetQuality(int quality);
+  int Quality() const { return quality_; }
 
   // Takes the image of `bitmap`, sharing its pixels. An empty source (null)
   // raises PictureError: there is nothing to show.
@@ -70,6 +75,7 @@ class JpegPicture {
   std::shared_ptr<const Bitmap32> image_;
   std::vector<std::uint8_t> jpeg_;
   PixelFormat pixelFormat_ = PixelFormat::kDefault;
+  int quality_ = kQuality;
 };
 
 // Encodes rows of red, green, blue bytes (row r at rgb + r × width × 3).

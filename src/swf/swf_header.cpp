@@ -1,10 +1,8 @@
 #include "swf/swf_header.h"
 
 #include <fcntl.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -18,39 +16,6 @@ namespace swf {
 namespace {
 
 using Window = std::array<std::uint8_t, kHeaderWindowSize>;
-
-// The compressed body is read in pieces of this size: only the first 64
-// inflated bytes matter, so reading the whole body would waste memory.
-constexpr std::size_t kReadChunk = 4096;
-
-// LZMA properties carry the encoder's dictionary size (up to 4 GiB), which
-// the decoder would allocate up front. The head lies in the first 64 output
-// bytes, where no match reaches further back than that, so a small
-// dictionary decodes it exactly.
-constexpr std::uint32_t kLzmaDictionaryLimit = 64 * 1024;
-
-// Bytes of the file after its first eight, read front to back.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Up to `size` bytes; fewer only at the end of the data.
-  virtual std::size_t Read(std::uint8_t* buffer, std::size_t size) = 0;
-};
-
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> data) : data_(data) {}
-  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-    const std::size_t count = std::min(size, data_.size() - position_);
-    if (count > 0) std::memcpy(buffer, data_.data() + position_, count);
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-  std::size_t position_ = 0;
-};
 
 class FileSource : public ByteSource {
  public:
@@ -87,72 +52,25 @@ bool SignatureIs(const TSWFHeader& header, const char* text) {
   return std::memcmp(header.Signature, text, 3) == 0;
 }
 
-// Inflates the zlib body until the window is full or the input runs out.
-void InflateZlib(ByteSource& source, Window& window) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) throw SwfInflateError("zlib could not be initialised");
-  std::array<std::uint8_t, kReadChunk> input;
-  stream.next_out = window.data();
-  stream.avail_out = static_cast<uInt>(window.size());
-  int result = Z_OK;
-  while (stream.avail_out > 0) {
-    if (stream.avail_in == 0) {
-      const std::size_t got = source.Read(input.data(), input.size());
-      if (got == 0) break;
-      stream.next_in = input.data();
-      stream.avail_in = static_cast<uInt>(got);
-    }
-    result = inflate(&stream, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) break;
-    if (result != Z_OK && result != Z_BUF_ERROR) break;
-  }
-  std::string detail = stream.msg ? stream.msg : "";
-  inflateEnd(&stream);
-  if (result == Z_NEED_DICT) throw SwfInflateError("the zlib body needs a preset dictionary");
-  if (result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR) {
-    throw SwfInflateError(detail.empty() ? "invalid zlib data" : detail);
-  }
+// The compressed forms in the versions that introduced them.
+bool ZlibBody(const TSWFHeader& header) { return SignatureIs(header, "CWS") && header.Version >= kMinZlibVersion; }
+bool LzmaBody(const TSWFHeader& header) { return SignatureIs(header, "ZWS") && header.Version >= kMinLzmaVersion; }
+
+// The refusal for a head that is neither a compressed form in its version
+// nor "FW?"; kOk otherwise. Only the first two bytes decide for plain
+// movies: the third is not examined.
+SwfHeaderStatus RefusalOfHead(const TSWFHeader& header) {
+  if (ZlibBody(header) || LzmaBody(header)) return SwfHeaderStatus::kOk;
+  if (header.Signature[0] == 'F' && header.Signature[1] == 'W') return SwfHeaderStatus::kOk;
+  if (SignatureIs(header, "CWS")) return SwfHeaderStatus::kCompressedVersionTooLow;
+  if (SignatureIs(header, "ZWS")) return SwfHeaderStatus::kLzmaVersionTooLow;
+  return SwfHeaderStatus::kNotSwf;
 }
 
-// The LZMA body: 4-byte compressed length (not needed to decode the head),
-// 5 bytes of LZMA properties, then raw LZMA data without an end marker.
-void InflateLzma(ByteSource& source, Window& window) {
-  std::array<std::uint8_t, 9> head{};
-  if (source.Read(head.data(), head.size()) < head.size()) {
-    throw SwfInflateError("the LZMA body is shorter than its properties");
-  }
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-  if (lzma_properties_decode(&filters[0], nullptr, head.data() + 4, 5) != LZMA_OK) {
-    throw SwfInflateError("invalid LZMA properties");
-  }
-  auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
-  options->dict_size = std::clamp<std::uint32_t>(options->dict_size, LZMA_DICT_SIZE_MIN, kLzmaDictionaryLimit);
-
-  lzma_stream stream = LZMA_STREAM_INIT;
-  const lzma_ret init = lzma_raw_decoder(&stream, filters);
-  std::free(filters[0].options);
-  if (init != LZMA_OK) throw SwfInflateError("LZMA could not be initialised");
-
-  std::array<std::uint8_t, kReadChunk> input;
-  stream.next_out = window.data();
-  stream.avail_out = window.size();
-  lzma_ret result = LZMA_OK;
-  while (stream.avail_out > 0) {
-    if (stream.avail_in == 0) {
-      const std::size_t got = source.Read(input.data(), input.size());
-      if (got == 0) break;
-      stream.next_in = input.data();
-      stream.avail_in = got;
-    }
-    result = lzma_code(&stream, LZMA_RUN);
-    if (result != LZMA_OK) break;
-  }
-  lzma_end(&stream);
-  if (result == LZMA_DATA_ERROR) throw SwfInflateError("invalid LZMA data");
-  if (result == LZMA_MEM_ERROR) throw SwfInflateError("out of memory while decoding LZMA data");
-  if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR) {
-    throw SwfInflateError("LZMA decoding failed");
-  }
+Compression BodyCompression(const TSWFHeader& header) {
+  if (ZlibBody(header)) return Compression::kZlib;
+  if (LzmaBody(header)) return Compression::kLzma;
+  return Compression::kNone;
 }
 
 std::int32_t SignExtend(std::uint32_t value, int bits) {
@@ -175,7 +93,8 @@ void DecodeMovieHead(const Window& window, TSWFHeader& header) {
 }
 
 // Everything after the existence and open steps: `source` delivers the
-// file's bytes from its start, `size` is the file's size.
+// file's bytes from its start, `size` is the file's size. Only the first
+// kHeaderWindowSize bytes of the body are decompressed.
 SwfHeaderStatus ReadFromSource(ByteSource& source, std::uint64_t size, TSWFHeader& header) {
   if (size <= kMaxRefusedFileSize) return SwfHeaderStatus::kFileTooShort;
   std::array<std::uint8_t, 8> first{};
@@ -184,20 +103,13 @@ SwfHeaderStatus ReadFromSource(ByteSource& source, std::uint64_t size, TSWFHeade
   header.Version = first[3];
   header.FileLength = LittleEndian32(first.data() + 4);
 
+  std::vector<std::uint8_t> body;
+  const BodyResult end = DecompressBody(BodyCompression(header), source, kHeaderWindowSize, body);
+  const SwfHeaderStatus refusal = RefusalOfHead(header);
+  if (refusal != SwfHeaderStatus::kOk) return refusal;
+  if (end.end == BodyEnd::kDamaged) throw SwfInflateError(end.detail);
   Window window{};
-  if (SignatureIs(header, "CWS") && header.Version >= kMinZlibVersion) {
-    InflateZlib(source, window);
-  } else if (SignatureIs(header, "ZWS") && header.Version >= kMinLzmaVersion) {
-    InflateLzma(source, window);
-  } else {
-    source.Read(window.data(), window.size());
-    // Only the first two bytes decide: the third is not examined.
-    if (header.Signature[0] != 'F' || header.Signature[1] != 'W') {
-      if (SignatureIs(header, "CWS")) return SwfHeaderStatus::kCompressedVersionTooLow;
-      if (SignatureIs(header, "ZWS")) return SwfHeaderStatus::kLzmaVersionTooLow;
-      return SwfHeaderStatus::kNotSwf;
-    }
-  }
+  std::copy(body.begin(), body.end(), window.begin());
   DecodeMovieHead(window, header);
   return SwfHeaderStatus::kOk;
 }
@@ -220,6 +132,23 @@ std::uint32_t ReadBits(std::span<const std::uint8_t> data, int bitPosition, int 
 SwfHeaderStatus ReadSwfHeaderFromBytes(std::span<const std::uint8_t> file, TSWFHeader& header) {
   MemorySource source(file);
   return ReadFromSource(source, file.size(), header);
+}
+
+SwfHeaderStatus ReadSwfHeaderFromMovie(const MovieFile& movie, TSWFHeader& header) {
+  if (movie.fileSize <= kMaxRefusedFileSize) return SwfHeaderStatus::kFileTooShort;
+  std::memcpy(header.Signature, movie.signature, 3);
+  header.Version = movie.version;
+  header.FileLength = movie.fileLength;
+  const SwfHeaderStatus refusal = RefusalOfHead(header);
+  if (refusal != SwfHeaderStatus::kOk) return refusal;
+  // The body was decompressed past the window: damage inside the window is
+  // what a reader of the window alone would have met.
+  if (movie.end.end == BodyEnd::kDamaged && movie.body.size() < kHeaderWindowSize)
+    throw SwfInflateError(movie.end.detail);
+  Window window{};
+  std::copy_n(movie.body.begin(), std::min(movie.body.size(), window.size()), window.begin());
+  DecodeMovieHead(window, header);
+  return SwfHeaderStatus::kOk;
 }
 
 SwfHeaderStatus ReadSwfHeaderStatus(const std::string& fileName, TSWFHeader& header) {
@@ -251,11 +180,16 @@ const char* DescribeStatus(SwfHeaderStatus status) {
   return "unknown failure";
 }
 
-TSWFHeader LoadSwfHeader(const std::string& fileName) {
+namespace {
+
+// Runs a header read and turns its refusals and errors into a
+// SwfHeaderError naming the file.
+template <typename Read>
+TSWFHeader HeaderOrError(const std::string& fileName, Read read) {
   TSWFHeader header;
   SwfHeaderStatus status;
   try {
-    status = ReadSwfHeaderStatus(fileName, header);
+    status = read(header);
   } catch (const SwfInflateError& error) {
     throw SwfHeaderError(fileName + ": damaged compressed body (" + error.what() + ": " + error.detail() + ")");
   } catch (const SwfFileError& error) {
@@ -263,6 +197,16 @@ TSWFHeader LoadSwfHeader(const std::string& fileName) {
   }
   if (status != SwfHeaderStatus::kOk) throw SwfHeaderError(fileName + ": " + DescribeStatus(status));
   return header;
+}
+
+}  // namespace
+
+TSWFHeader LoadSwfHeader(const std::string& fileName) {
+  return HeaderOrError(fileName, [&](TSWFHeader& header) { return ReadSwfHeaderStatus(fileName, header); });
+}
+
+TSWFHeader MovieHeader(const MovieFile& movie, const std::string& fileName) {
+  return HeaderOrError(fileName, [&](TSWFHeader& header) { return ReadSwfHeaderFromMovie(movie, header); });
 }
 
 }  // namespace swf

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "swf/movie_file.h"
+
 namespace swf {
 
 // A colour with a text; part of the header record but never filled.
@@ -93,6 +95,11 @@ SwfHeaderStatus ReadSwfHeaderStatus(const std::string& fileName, TSWFHeader& hea
 // open step). Throws SwfInflateError for a damaged compressed body.
 SwfHeaderStatus ReadSwfHeaderFromBytes(std::span<const std::uint8_t> file, TSWFHeader& header);
 
+// The same over a movie file read whole (LoadMovieFile): its head and the
+// start of its already decompressed body. Throws SwfInflateError when the
+// body is damaged within the bytes the head is decoded from.
+SwfHeaderStatus ReadSwfHeaderFromMovie(const MovieFile& movie, TSWFHeader& header);
+
 // A movie header, or a SwfHeaderError whose text names the file and says
 // what is wrong ("PATH: file not found", "PATH: not a SWF movie", ...).
 class SwfHeaderError : public std::runtime_error {
@@ -100,6 +107,8 @@ class SwfHeaderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 TSWFHeader LoadSwfHeader(const std::string& fileName);
+// The same for a movie file read whole; `fileName` names it in errors.
+TSWFHeader MovieHeader(const MovieFile& movie, const std::string& fileName);
 
 // A short English text for a refusal ("file not found", "not a SWF movie", ...).
 const char* DescribeStatus(SwfHeaderStatus status);

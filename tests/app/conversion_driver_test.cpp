@@ -1,4 +1,5 @@
 #include "app/conversion_driver.h"
+#include "app/conversion_options.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ struct MovieFile {
 // The calls before the frame loop for a player of w x h.
 Log Prologue(const MovieFile& movie, int w, int h, int frameCount) {
   return {"facade.create",
+          "facade.SetInfoEntry(Title,movie.swf)",
           "player.create",
           "player.Movie=" + movie.swf,
           "player.Width=" + std::to_string(w),
@@ -53,18 +55,24 @@ Log Prologue(const MovieFile& movie, int w, int h, int frameCount) {
           "facade.AddPages(" + std::to_string(frameCount - 1) + ")"};
 }
 
-// One whole pass of the frame loop for frame i.
-Log FramePass(int i, int w, int h) {
-  const std::string page = std::to_string(i + 1);
-  return {"player.SetControlProperty(107," + std::to_string(i) + ")",
+// One whole pass of the frame loop: frame `frame` onto page `page`, the
+// picture placed with `placement` ("left,top,width,height").
+Log FramePassTo(int frame, int page, const std::string& placement) {
+  const std::string pageText = std::to_string(page);
+  return {"player.SetControlProperty(107," + std::to_string(frame) + ")",
           "player.CaptureFrameJpeg",
           "picture.SaveToStream",
-          "facade.SetCurrentPage(" + page + ")",
-          "facade.ImportImage(JPEG of frame " + std::to_string(i) + ",0)",
-          "facade.SetCurrentImage(" + page + ")",
-          "facade.PlaceImage(0,0," + std::to_string(w) + "," + std::to_string(h) + ")",
+          "facade.SetCurrentPage(" + pageText + ")",
+          "facade.ImportImage(JPEG of frame " + std::to_string(frame) + ",0)",
+          "facade.SetCurrentImage(" + pageText + ")",
+          "facade.PlaceImage(" + placement + ")",
           "picture.release",
           "worker.start"};
+}
+
+// One whole pass of the frame loop for frame i, as the default options make it.
+Log FramePass(int i, int w, int h) {
+  return FramePassTo(i, i + 1, "0,0," + std::to_string(w) + "," + std::to_string(h));
 }
 
 Log Epilogue(const MovieFile& movie) {
@@ -129,6 +137,24 @@ TEST(ConversionDriver, PageAndPictureSizesComeFromThePlayersReportedSize) {
   EXPECT_EQ(Count(log, "player.Width=1100"), 1);
   EXPECT_EQ(Count(log, "facade.SetPageSize(1103,803)"), 1);
   EXPECT_EQ(Count(log, "facade.PlaceImage(0,0,1103,803)"), 1);
+}
+
+// What the player found damaged in the movie comes back with the result;
+// the PDF is still written from what could be read.
+TEST(ConversionDriver, ResultCarriesThePlayersMovieWarnings) {
+  for (const std::vector<std::string>& warnings :
+       {std::vector<std::string>{}, std::vector<std::string>{"tag 20 at byte 34: bitmap data cannot be decoded",
+                                                             "the movie data ends after 90 of the 120 bytes"}}) {
+    MovieFile movie(2);
+    Log log;
+    FakeSettings settings;
+    settings.movieWarnings = warnings;
+    const app::ConversionResult result =
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    EXPECT_EQ(result.warnings, warnings);
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), 1);
+  }
 }
 
 TEST(ConversionDriver, CompressedMoviesConvertLikePlainOnes) {
@@ -263,7 +289,8 @@ TEST(ConversionDriver, PlayerCreationErrorReleasesTheFacade) {
   settings.playerCreationThrows = true;
   Log log;
   EXPECT_EQ(ExpectFailure(movie, settings, log), "the player cannot be created");
-  EXPECT_EQ(log, (Log{"facade.create", "player.create failed", "facade.release"}));
+  EXPECT_EQ(log, (Log{"facade.create", "facade.SetInfoEntry(Title,movie.swf)", "player.create failed",
+                      "facade.release"}));
 }
 
 TEST(ConversionDriver, UnreadableHeaderStopsBeforeAnythingIsCreated) {
@@ -369,6 +396,136 @@ TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
     }
     Append(expected, {"observer.CancelRequested", "player.release", "facade.release"});
     EXPECT_EQ(log, expected);
+  }
+}
+
+// --- options -------------------------------------------------------------
+
+std::string Numbers(std::initializer_list<double> values) {
+  std::string text;
+  for (double value : values) {
+    if (!text.empty()) text += ',';
+    text += apptest::Number(value);
+  }
+  return text;
+}
+
+TEST(ConversionDriverOptions, PageSizesSizeThePagesAndPlaceTheFrame) {
+  struct Case {
+    const char* name;
+    app::PageSize size;
+    testsupport::Rect stage;
+    std::string pageSize;   // SetPageSize's arguments
+    std::string placement;  // PlaceImage's arguments
+  };
+  const Case cases[] = {
+      {"double", app::PageSize::kDouble, {0, 11000, 0, 8000}, "1100,800", "0,0,1100,800"},
+      {"stage", app::PageSize::kStage, {0, 11000, 0, 8000}, "550,400", "0,0,550,400"},
+      {"stage of an odd player width", app::PageSize::kStage, {0, 10990, 0, 8000}, Numbers({549.5, 400}),
+       Numbers({0, 0, 549.5, 400})},
+      // 1100 x 800 on landscape A4 (842 x 595): the height limits, 0.74375.
+      {"A4 landscape", app::PageSize::kA4, {0, 11000, 0, 8000}, "842,595",
+       Numbers({11.9375, 0, 818.125, 595})},
+      // 400 x 1000 on portrait letter (612 x 792): 0.792, centred across.
+      {"letter portrait", app::PageSize::kLetter, {0, 4000, 0, 10000}, "612,792",
+       Numbers({147.6, 0, 316.8, 792})},
+      // A square frame keeps the paper upright and fills its width.
+      {"A4 square", app::PageSize::kA4, {0, 2000, 0, 2000}, "595,842", Numbers({0, 123.5, 595, 595})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieFile movie(2, c.stage);
+    Log log;
+    FakeSettings settings;
+    app::ConversionOptions options;
+    options.pageSize = c.size;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(Count(log, "facade.SetPageSize(" + c.pageSize + ")"), 1);
+    EXPECT_EQ(Count(log, "facade.PlaceImage(" + c.placement + ")"), 2);
+    EXPECT_EQ(Count(log, "facade.AddPages(1)"), 1);
+  }
+}
+
+TEST(ConversionDriverOptions, FrameSelectionPutsTheChosenFramesOnConsecutivePages) {
+  struct Case {
+    const char* list;
+    std::vector<int> frames;  // from 0, in page order
+  };
+  const Case cases[] = {
+      {"2-3", {1, 2}},
+      {"5,1", {0, 4}},                // pages follow the movie's order
+      {"3-,2", {1, 2, 3, 4, 5}},      // open range to the last frame
+      {"4-9", {3, 4, 5}},             // clipped at the movie's end
+      {"1,1-2,2", {0, 1}},            // each frame once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    MovieFile movie(6);
+    Log log;
+    FakeSettings settings;
+    app::ConversionOptions options;
+    options.frames = app::ParseFrameList(c.list);
+    RecordingObserver observer(log, -1);
+    const app::ConversionResult result =
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer, options);
+    const int pages = static_cast<int>(c.frames.size());
+    EXPECT_EQ(result.pages, pages);
+    Log expected = Prologue(movie, 1100, 800, pages);
+    for (int page = 1; page <= pages; ++page) {
+      expected.push_back("observer.CancelRequested");
+      Append(expected, FramePassTo(c.frames[page - 1], page, "0,0,1100,800"));
+      expected.push_back("observer.FrameDone(" + std::to_string(page) + "," + std::to_string(pages) + ")");
+    }
+    Append(expected, Epilogue(movie));
+    EXPECT_EQ(log, expected);
+  }
+}
+
+TEST(ConversionDriverOptions, QualityAndDocumentInfoReachTheCollaborators) {
+  MovieFile movie(1);
+  Log log;
+  FakeSettings settings;
+  app::ConversionOptions options;
+  options.jpegQuality = 55;
+  options.info = {"Annual report", "R\xc3\xa9gine", "", "flash, archive"};
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+  ASSERT_GE(log.size(), 9u);
+  EXPECT_EQ(Log(log.begin(), log.begin() + 9),
+            (Log{"facade.create", "facade.SetInfoEntry(Title,Annual report)",
+                 "facade.SetInfoEntry(Author,R\xc3\xa9gine)", "facade.SetInfoEntry(Keywords,flash, archive)",
+                 "player.create", "player.Movie=" + movie.swf, "player.Width=1100", "player.Height=800",
+                 "player.SetControlProperty(120,1)"}));
+  EXPECT_EQ(log[9], "player.JpegQuality=55");
+  EXPECT_EQ(Count(log, "player.JpegQuality=55"), 1);
+}
+
+TEST(ConversionDriverOptions, UnusableOptionsStopBeforeAnythingIsCreated) {
+  struct Case {
+    const char* name;
+    app::ConversionOptions options;
+    std::string message;  // after the movie's name
+  };
+  MovieFile movie(3);
+  app::ConversionOptions quality0, quality101, beyond;
+  quality0.jpegQuality = 0;
+  quality101.jpegQuality = 101;
+  beyond.frames = app::ParseFrameList("4-");
+  const Case cases[] = {
+      {"quality 0", quality0, "JPEG quality 0 is outside 1..100"},
+      {"quality 101", quality101, "JPEG quality 101 is outside 1..100"},
+      {"frames beyond the movie", beyond, movie.swf + ": frames 4- select no frame of a movie of 3 frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    FakeSettings settings;
+    try {
+      app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, c.options);
+      ADD_FAILURE() << "no error raised";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_TRUE(log.empty());
   }
 }
 

@@ -115,6 +115,23 @@ TEST(ConvertMovieToPdf, OnePagePerFrameShowingThatFrame) {
   }
 }
 
+// The player's engine reports what it found damaged; the conversion hands
+// it on with its result, and a whole movie has nothing to report.
+TEST(ConvertMovieToPdf, ResultListsWhatThePlayerFoundDamaged) {
+  testsupport::TempDir dir;
+  const testsupport::Bytes whole = ThreeFrameMovie();
+  const std::string good = dir.File("whole.swf");
+  testsupport::WriteFile(good, whole);
+  EXPECT_TRUE(app::ConvertMovieToPdf(good, dir.File("whole.pdf")).warnings.empty());
+
+  const std::string cut = dir.File("cut.swf");
+  testsupport::WriteFile(cut, testsupport::Bytes(whole.begin(), whole.end() - 12));
+  const app::ConversionResult result = app::ConvertMovieToPdf(cut, dir.File("cut.pdf"));
+  ASSERT_FALSE(result.warnings.empty());
+  EXPECT_NE(result.warnings.back().find("bytes its header declares"), std::string::npos) << result.warnings.back();
+  EXPECT_EQ(result.pages, 3);
+}
+
 TEST(ConvertMovieToPdf, MovieOfNoFramesGivesOneBlankPageOfThePlayersSize) {
   if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
   testsupport::TempDir dir;

@@ -31,10 +31,20 @@ class KeepingFacade : public app::PdfFacade {
   std::int32_t SetCurrentImage(std::int32_t) override { return 1; }
   std::int32_t PlaceImage(double, double, double, double) override { return 1; }
   std::int32_t WriteToFile(const std::u16string&) override { return 1; }
+  void SetInfoEntry(const std::string&, const std::u16string&) override {}
 
  private:
   std::vector<std::string>& pictures_;
 };
+
+// The real player with a facade that keeps what it is given.
+app::ConversionCollaborators KeepingCollaborators(std::vector<std::string>& pictures, int& workers) {
+  app::ConversionCollaborators collaborators;
+  collaborators.createFacade = [&pictures] { return std::make_unique<KeepingFacade>(pictures); };
+  collaborators.createPlayer = app::CreateFlashPlayer;
+  collaborators.startClearMemory = [&workers] { ++workers; };
+  return collaborators;
+}
 
 bool Near(const std::uint8_t* pixel, int r, int g, int b) {
   const int tolerance = 24;  // JPEG at quality 90 on flat colour
@@ -52,11 +62,7 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
 
   std::vector<std::string> pictures;
   int workers = 0;
-  app::ConversionCollaborators collaborators;
-  collaborators.createFacade = [&pictures] { return std::make_unique<KeepingFacade>(pictures); };
-  collaborators.createPlayer = app::CreateFlashPlayer;
-  collaborators.startClearMemory = [&workers] { ++workers; };
-  app::RunConversion(swf, dir.File("Two Halves.pdf"), collaborators);
+  app::RunConversion(swf, dir.File("Two Halves.pdf"), KeepingCollaborators(pictures, workers));
 
   ASSERT_EQ(pictures.size(), 3u);
   EXPECT_EQ(workers, 4);
@@ -70,6 +76,33 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
     const bool redLeft = frame == 1;
     EXPECT_TRUE(redLeft ? Near(jpeg.At(50, 50), 255, 0, 0) : Near(jpeg.At(50, 50), 0, 0, 255));
     EXPECT_TRUE(Near(jpeg.At(150, 50), 0, 0, 255));
+  }
+}
+
+// The quality the driver sets reaches the encoder: the quantisation
+// tables of the captured JPEG are those of that quality.
+TEST(FlashPlayerAdapter, CapturesAtTheQualitySet) {
+#ifndef SWF2PDF_FLASH_HAVE_ENGINE_PLAYER
+  GTEST_SKIP() << "the Flash control is built without the movie engine";
+#endif
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, apptest::ThreeFrameMovie());
+  // The first entry of the luminance table (16 in the standard table)
+  // scaled by each quality: 90 gives 3, 50 keeps 16, 25 doubles it.
+  for (const auto& [quality, firstEntry] : {std::pair{90, 3}, std::pair{50, 16}, std::pair{25, 32}}) {
+    SCOPED_TRACE(quality);
+    std::vector<std::string> pictures;
+    int workers = 0;
+    app::ConversionOptions options;
+    options.jpegQuality = quality;
+    options.frames = {{2, 2}};
+    app::RunConversion(swf, dir.File("movie.pdf"), KeepingCollaborators(pictures, workers), nullptr, options);
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string& jpeg = pictures[0];
+    const std::size_t table = jpeg.find("\xff\xdb");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(jpeg[table + 5]), firstEntry);
   }
 }
 

@@ -35,6 +35,7 @@ struct FakeSettings {
   bool playerCreationThrows = false;
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
+  std::vector<std::string> movieWarnings;  // what the player found damaged
 };
 
 class FakePicture : public app::FramePicture {
@@ -76,6 +77,7 @@ class FakePlayer : public app::MoviePlayer {
     if (dispId == app::kDispIdFrameNum) frame_ = value;
     log_.push_back("player.SetControlProperty(" + std::to_string(dispId) + "," + std::to_string(value) + ")");
   }
+  void SetJpegQuality(int quality) override { log_.push_back("player.JpegQuality=" + std::to_string(quality)); }
   std::unique_ptr<app::FramePicture> CaptureFrameJpeg() override {
     log_.push_back("player.CaptureFrameJpeg");
     if (settings_.captureThrowsOnFrame == frame_) {
@@ -84,6 +86,7 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
   }
+  std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
  private:
   Log& log_;
@@ -136,6 +139,9 @@ class FakeFacade : public app::PdfFacade {
       return 0;
     }
     return 1;
+  }
+  void SetInfoEntry(const std::string& key, const std::u16string& value) override {
+    log_.push_back("facade.SetInfoEntry(" + key + "," + platform::Utf16ToUtf8(value) + ")");
   }
 
  private:

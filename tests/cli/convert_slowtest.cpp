@@ -228,14 +228,19 @@ TEST(ConvertCommand, RefusesToReplaceTheMovieWithItsPdf) {
   }
 }
 
-TEST(ConvertCommand, TwoMoviesWithTheSamePdfNameDoNotOverwriteEachOther) {
+// Two movies whose PDFs would be one file: an error naming both before
+// anything is written, so neither PDF replaces the other.
+TEST(ConvertCommand, TwoMoviesWithTheSamePdfNameAreRefusedBeforeAnythingIsWritten) {
   TempDir dir;
   testsupport::WriteFile(dir.File("clip.swf"), demo::DemoMovie(2));
   testsupport::WriteFile(dir.File("clip.spl"), EmptyMovie());
   const auto run = RunProcess(SWF2PDF_CLI_PATH, {dir.File("clip.swf"), dir.File("clip.spl")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(dir.File("clip.spl")), std::string::npos) << run.err;
-  ExpectSoundPdf(dir.File("clip.pdf"), 2);
+  EXPECT_NE(run.err.find(dir.File("clip.swf") + " and " + dir.File("clip.spl") + " would both be written to " +
+                         dir.File("clip.pdf")),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(dir.File("clip.pdf")));
 }
 
 // Ctrl-C during a long conversion: "cancelled", exit 130, no PDF.
@@ -250,7 +255,8 @@ TEST(ConvertCommand, InterruptCancelsWithoutWritingThePdf) {
   EXPECT_FALSE(Exists(dir.File("long.pdf")));
 }
 
-// On a terminal the progress line counts the frames, rewritten in place.
+// On a terminal the progress line counts the frames with a rate and the
+// time left, rewritten in place, and a summary closes the run.
 TEST(ConvertCommand, ProgressLineOnlyOnATerminal) {
   if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
   TempDir dir;
@@ -258,9 +264,11 @@ TEST(ConvertCommand, ProgressLineOnlyOnATerminal) {
   const auto run = RunProcess("script", {"-qec", std::string("'" SWF2PDF_CLI_PATH "' '") + dir.File("three.swf") + "'",
                                          "/dev/null"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  for (const char* step : {"three.swf: frame 1 of 3", "three.swf: frame 3 of 3"}) {
-    EXPECT_NE(run.out.find(std::string("\r") + dir.File(step)), std::string::npos) << step << "\n" << run.out;
+  for (const char* step : {"three.swf: 1/3 frames  33%", "three.swf: 3/3 frames 100%"}) {
+    EXPECT_NE(run.out.find(dir.File(step)), std::string::npos) << step << "\n" << run.out;
   }
+  EXPECT_NE(run.out.find(" fps  ETA 0:0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("swf2pdf: 1 converted, 0 failed, 0 skipped; 3 pages in "), std::string::npos) << run.out;
   ExpectSoundPdf(dir.File("three.pdf"), 3);
 }
 

@@ -72,22 +72,46 @@ TEST(JpegPictureTest, EncodesBaselineRgbWithExactColourOrderTopRowFirst) {
   }
 }
 
-TEST(JpegPictureTest, UsesQualityNinetyTables) {
-  JpegPicture picture;
-  picture.Assign(TwoColourPicture(16, 16));
-  const std::vector<std::uint8_t> bytes = Save(picture);
-  // The first quantisation table is the standard luminance table scaled to
-  // quality 90: its first entries 16, 11, 10 become 3, 2, 2.
+// The first three entries (zigzag order) of the first quantisation table.
+std::vector<int> FirstLuminanceEntries(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t i = 0; i + 7 < bytes.size(); ++i) {
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB) {
       EXPECT_EQ(bytes[i + 4], 0) << "8-bit table 0";
-      EXPECT_EQ(bytes[i + 5], 3);
-      EXPECT_EQ(bytes[i + 6], 2);  // zigzag order: (0,1) = 11
-      EXPECT_EQ(bytes[i + 7], 2);  // (1,0) = 12 -> 2.4
-      return;
+      return {bytes[i + 5], bytes[i + 6], bytes[i + 7]};
     }
   }
-  FAIL() << "no quantisation table";
+  ADD_FAILURE() << "no quantisation table";
+  return {};
+}
+
+// The standard luminance table starts 16, 11, 12 (zigzag order) and is
+// scaled by the quality: 90 gives 3, 2, 2 (the default), 50 keeps it, 100
+// makes every entry 1, 10 multiplies by five; baseline tables stop at 255.
+TEST(JpegPictureTest, QuantisationTablesFollowTheQuality) {
+  struct Case {
+    int quality;  // 0: never set
+    std::vector<int> entries;
+  };
+  const Case cases[] = {{0, {3, 2, 2}},     {90, {3, 2, 2}},     {50, {16, 11, 12}}, {100, {1, 1, 1}},
+                        {10, {80, 55, 60}}, {1, {255, 255, 255}}, {-5, {255, 255, 255}}, {400, {1, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    JpegPicture picture;
+    if (c.quality != 0) picture.SetQuality(c.quality);
+    picture.Assign(TwoColourPicture(16, 16));
+    EXPECT_EQ(FirstLuminanceEntries(Save(picture)), c.entries);
+  }
+}
+
+TEST(JpegPictureTest, ChangingTheQualityEncodesAgain) {
+  JpegPicture picture;
+  picture.Assign(TwoColourPicture(16, 16));
+  const std::vector<std::uint8_t> atNinety = picture.JpegData();
+  picture.SetQuality(20);
+  EXPECT_EQ(picture.Quality(), 20);
+  EXPECT_EQ(FirstLuminanceEntries(picture.JpegData()), (std::vector<int>{40, 28, 30}));
+  picture.SetQuality(90);
+  EXPECT_EQ(picture.JpegData(), atNinety);
 }
 
 TEST(JpegPictureTest, EncodesOnceAndKeepsTheBytes) {

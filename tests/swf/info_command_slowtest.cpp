@@ -92,8 +92,8 @@ TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
   const Case cases[] = {
       {{"info", dir.File("absent.swf")}, 1, "swf2pdf: " + dir.File("absent.swf") + ": file not found\n"},
       {{"info", dir.File("text.swf")}, 1, "swf2pdf: " + dir.File("text.swf") + ": not a SWF movie\n"},
-      {{"info"}, 2, "swf2pdf: info takes exactly one movie\n"},
-      {{"info", "a.swf", "b.swf"}, 2, "swf2pdf: info takes exactly one movie\n"},
+      {{"info"}, 2, "swf2pdf: MOVIE is required\nusage: swf2pdf info"},
+      {{"info", "a.swf", "b.swf"}, 2, "swf2pdf: The following argument was not expected: b.swf\nusage: swf2pdf info"},
   };
   for (const auto& c : cases) {
     const auto result = RunProcess(SWF2PDF_CLI_PATH, c.args);

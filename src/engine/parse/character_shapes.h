@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 
 namespace engine {
 

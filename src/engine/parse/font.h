@@ -52,8 +52,6 @@ struct AlignZone {
   bool maskX = false, maskY = false;  // which of the two zones apply
 };
 
-class DeviceFontSet;  // engine/raster/device_font.h
-
 struct Font {
   int tagCode = 10;             // the defining tag (10, 48 or 75)
   double emSquare = kFontEmSquare;
@@ -81,11 +79,10 @@ struct Font {
   std::vector<AlignZone> alignZones;
 
   // DefineFont4: the font file as stored in the tag (CFF-flavoured
-  // OpenType in practice; any format FreeType reads is accepted), and the
-  // face made from it, null when the tag carries no data or FreeType
-  // refuses it (text then falls back to a device font of the same name).
+  // OpenType in practice), null when the tag carries none. The drawing
+  // side opens it; text falls back to a device font of the same name when
+  // it cannot.
   std::shared_ptr<const std::vector<std::uint8_t>> fontData;
-  std::shared_ptr<const DeviceFontSet> fontDataFace;
 
   std::size_t GlyphCount() const { return glyphs.size(); }
   const Shape* Glyph(std::size_t index) const { return index < glyphs.size() ? glyphs[index].get() : nullptr; }
@@ -134,8 +131,7 @@ void ApplyDefineFontAlignZones(BitReader& in, Font& font);
 float HalfToFloat(std::uint16_t bits);
 
 // DefineFont4 (91), from just after the font id: name, style and the font
-// file (fontData). The face is made by the caller (it belongs to the
-// drawing side).
+// file (fontData).
 Font ParseDefineFont4(BitReader& in);
 
 }  // namespace engine

@@ -1,19 +1,15 @@
 #include "engine/parse/movie_parser.h"
 
-#include <lzma.h>
-
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "engine/parse/bitmap_decode.h"
+#include "engine/decode/bitmap_decode.h"
 #include "engine/parse/character_shapes.h"
 #include "engine/parse/edit_text.h"
 #include "engine/parse/filter_list.h"
 #include "engine/parse/font.h"
+#include "engine/parse/movie_error.h"
 #include "engine/parse/text.h"
-#include "engine/player.h"
-#include "engine/raster/device_font.h"
 
 namespace engine {
 
@@ -77,62 +73,10 @@ bool IsOtherDefinition(int code) {
   }
 }
 
-std::vector<std::uint8_t> InflateMovie(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> out;
-  if (!InflateBounded(data, size, kMaxMovieBytes, out)) {
-    if (out.size() >= kMaxMovieBytes)
-      throw MovieError("the compressed movie expands beyond " + std::to_string(kMaxMovieBytes >> 20) + " MiB");
-    throw MovieError("the movie's zlib-compressed body is damaged");
-  }
-  return out;
-}
-
-// "ZWS": u32 compressed length, 5 bytes of LZMA properties, then the raw
-// LZMA stream without an end marker.
-std::vector<std::uint8_t> UnpackLzmaMovie(const std::vector<std::uint8_t>& bytes, std::uint32_t fileLength) {
-  if (bytes.size() < 17) throw MovieError("the LZMA-compressed movie is too short for its header");
-  const std::uint64_t expected = fileLength > 8 ? fileLength - 8u : 0u;
-  if (expected > kMaxMovieBytes)
-    throw MovieError("the movie declares " + std::to_string(fileLength) + " bytes, more than the " +
-                     std::to_string(kMaxMovieBytes >> 20) + " MiB limit");
-  // The .lzma ("alone") layout: properties, 64-bit size, stream.
-  std::vector<std::uint8_t> alone(bytes.begin() + 12, bytes.begin() + 17);
-  // A dictionary larger than the whole movie is never used; capping it
-  // keeps a hostile header from making the decoder reserve gigabytes.
-  std::uint32_t dictionary = static_cast<std::uint32_t>(alone[1]) | (static_cast<std::uint32_t>(alone[2]) << 8) |
-                             (static_cast<std::uint32_t>(alone[3]) << 16) | (static_cast<std::uint32_t>(alone[4]) << 24);
-  dictionary = std::min<std::uint32_t>(dictionary, std::max<std::uint32_t>(static_cast<std::uint32_t>(expected), 4096));
-  for (int i = 0; i < 4; ++i) alone[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
-  for (int i = 0; i < 8; ++i) alone.push_back(static_cast<std::uint8_t>(expected >> (8 * i)));
-  alone.insert(alone.end(), bytes.begin() + 17, bytes.end());
-
-  lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&stream, kMaxMovieBytes + (64u << 20)) != LZMA_OK)
-    throw MovieError("cannot start the LZMA decoder");
-  // The output grows with what the stream really holds, not with what the
-  // header claims.
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> chunk(256 * 1024);
-  stream.next_in = alone.data();
-  stream.avail_in = alone.size();
-  lzma_ret result = LZMA_OK;
-  while (result == LZMA_OK && out.size() < expected) {
-    stream.next_out = chunk.data();
-    stream.avail_out = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(expected) - out.size());
-    const std::size_t room = stream.avail_out;
-    result = lzma_code(&stream, LZMA_FINISH);
-    const std::size_t produced = room - stream.avail_out;
-    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
-    if (produced == 0 && stream.avail_in == 0) break;
-  }
-  lzma_end(&stream);
-  if (out.empty() && expected > 0) throw MovieError("the movie's LZMA-compressed body is damaged");
-  return out;  // a stream cut short keeps what it held
-}
-
 class MovieParser {
  public:
-  explicit MovieParser(MovieData& data) : data_(data) {}
+  MovieParser(MovieData& data, const std::uint8_t* body, const ParseOptions& options)
+      : base_(body), options_(options), data_(data) {}
 
   void ParseTags(BitReader& in, Timeline& timeline, bool inSprite) {
     Frame current;
@@ -166,7 +110,7 @@ class MovieParser {
           continue;
         }
         if (inSprite && code == kDefineSprite) continue;  // sprites cannot nest definitions
-        HandleDefinition(code, tag, body, length);
+        HandleDefinition(code, tag, Span{body, length, static_cast<std::size_t>(body - base_)});
       } catch (const ParseError& e) {
         Warn(code, tagStart, e.what());
       }
@@ -194,8 +138,9 @@ class MovieParser {
   // Counts a definition's shape records against the movie's budget; false
   // (with a warning) when they do not fit, and the definition is dropped.
   bool TakeShapeRecords(std::size_t records, int code, std::size_t at) {
-    if (records > shapeRecordBudget_ - std::min(shapeRecords_, shapeRecordBudget_)) {
-      Warn(code, at, "the movie's shapes exceed its limit of " + std::to_string(shapeRecordBudget_) + " shape records");
+    const std::size_t budget = options_.shapeRecordBudget;
+    if (records > budget - std::min(shapeRecords_, budget)) {
+      Warn(code, at, "the movie's shapes exceed its limit of " + std::to_string(budget) + " shape records");
       return false;
     }
     shapeRecords_ += records;
@@ -235,7 +180,7 @@ class MovieParser {
         if (frame.labels.size() < 16) frame.labels.push_back(tag.String());
         return true;
       case kDoAction: {
-        std::vector<ClipAction> actions = ReadClipActions(tag.Current(), tag.Remaining());
+        std::vector<ClipAction> actions = ReadClipActions(tag);
         if (frame.actions.size() + actions.size() > kMaxClipActionsPerScript * 4) return true;
         frame.actions.insert(frame.actions.end(), actions.begin(), actions.end());
         return true;
@@ -268,202 +213,53 @@ class MovieParser {
     Define(id, std::move(c));
   }
 
-  void HandleDefinition(int code, BitReader& tag, const std::uint8_t* body, std::size_t length) {
-    const std::size_t at = static_cast<std::size_t>(body - base_);
+  // A definition tag's body and where it starts in the movie body.
+  struct Span {
+    const std::uint8_t* data;
+    std::size_t length;
+    std::size_t at;
+  };
+
+  // Definition tags, by family; anything else is read past.
+  void HandleDefinition(int code, BitReader& tag, const Span& body) {
     switch (code) {
       case kSetBackgroundColor:
         if (!data_.background) data_.background = ReadRgb(tag);
-        return;
-      case kJpegTables:
-        jpegTables_.assign(body, body + length);
         return;
       case kDefineShape:
       case kDefineShape2:
       case kDefineShape3:
       case kDefineShape4:
       case kDefineMorphShape:
-      case kDefineMorphShape2: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.tagCode = code;
-        ReadShapeCharacter(code, body, length, c);
-        if (!TakeShapeRecords(c.shape ? RecordCount(*c.shape) : RecordCount(*c.morph), code, at)) return;
-        Define(id, std::move(c));
-        return;
-      }
-      case kDefineBits: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        const std::uint8_t* jpeg = tag.Take(tag.Remaining());
-        AddBitmap(id, code,
-                  DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, length - 2), at);
-        return;
-      }
-      case kDefineBitsJpeg2: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        AddBitmap(id, code, DecodeImageData(tag.Current(), tag.Remaining()), at);
-        return;
-      }
+      case kDefineMorphShape2:
+        return HandleShape(code, tag, body);
+      case kJpegTables:
+      case kDefineBits:
+      case kDefineBitsJpeg2:
       case kDefineBitsJpeg3:
-      case kDefineBitsJpeg4: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        const std::uint32_t imageSize = tag.U32();
-        if (code == kDefineBitsJpeg4) tag.U16();  // deblocking strength: accepted, not applied
-        const std::uint8_t* image = tag.Take(imageSize);
-        auto bitmap = DecodeImageData(image, imageSize);
-        // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
-        if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
-            DetectImageFormat(image, imageSize) != ImageFormat::kGif)
-          ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
-        AddBitmap(id, code, std::move(bitmap), at);
-        return;
-      }
+      case kDefineBitsJpeg4:
       case kDefineBitsLossless:
-      case kDefineBitsLossless2: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        const int format = tag.U8();
-        const int width = tag.U16();
-        const int height = tag.U16();
-        const int tableSize = format == 3 ? tag.U8() + 1 : 0;
-        AddBitmap(id, code,
-                  DecodeLossless(format, width, height, tableSize, code == kDefineBitsLossless2, tag.Current(),
-                                 tag.Remaining()),
-                  at);
-        return;
-      }
+      case kDefineBitsLossless2:
+        return HandleBitmap(code, tag, body);
       case kDefineButton:
-      case kDefineButton2: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.kind = Character::Kind::kSprite;
-        c.tagCode = code;
-        c.sprite = ReadButtonUpState(code, tag);
-        Define(id, std::move(c));
-        return;
-      }
-      case kDefineButtonCxform: {
-        // A colour transform for every state of a DefineButton (the later
-        // button tag carries its own per record).
-        const std::uint16_t id = tag.U16();
-        const ColorTransform cx = ReadColorTransform(tag);
-        auto it = data_.dictionary.find(id);
-        if (it == data_.dictionary.end() || it->second.tagCode != kDefineButton || !it->second.sprite) return;
-        auto tinted = std::make_shared<Timeline>(*it->second.sprite);
-        for (Frame& frame : tinted->frames)
-          for (PlaceCommand& command : frame.commands) command.colorTransform = cx;
-        it->second.sprite = std::move(tinted);
-        return;
-      }
-      case kDefineScalingGrid: {
-        const std::uint16_t id = tag.U16();
-        const RectTwips grid = ReadRect(tag);
-        auto it = data_.dictionary.find(id);
-        if (it != data_.dictionary.end() && it->second.kind == Character::Kind::kSprite && grid.xmin < grid.xmax &&
-            grid.ymin < grid.ymax)
-          it->second.scalingGrid = grid;
-        return;
-      }
-      case kDefineSprite: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        auto sprite = std::make_shared<Timeline>();
-        sprite->declaredFrameCount = tag.U16();
-        BitReader inner(tag.Current(), tag.Remaining());
-        ParseTags(inner, *sprite, true);
-        Character c;
-        c.kind = Character::Kind::kSprite;
-        c.tagCode = code;
-        c.sprite = std::move(sprite);
-        Define(id, std::move(c));
-        return;
-      }
+      case kDefineButton2:
+      case kDefineButtonCxform:
+      case kDefineScalingGrid:
+      case kDefineSprite:
+        return HandleClip(code, tag);
       case kDefineFont:
       case kDefineFont2:
-      case kDefineFont3: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.kind = Character::Kind::kFont;
-        c.tagCode = code;
-        c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
-        std::size_t records = 0;
-        for (const auto& glyph : c.font->glyphs) records += RecordCount(*glyph);
-        if (!TakeShapeRecords(records, code, at)) return;
-        Define(id, std::move(c));
-        fontIds_.push_back(id);
-        return;
-      }
-      case kDefineFont4: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.kind = Character::Kind::kFont;
-        c.tagCode = code;
-        c.font = std::make_shared<Font>(ParseDefineFont4(tag));
-        // Each opened face holds a FreeType library and face of its own: a
-        // movie gets a bounded number of them.
-        if (c.font->fontData && fontDataFaces_ >= kMaxFontDataFaces) {
-          Warn(code, at, "more embedded font files than the limit; text uses a device font");
-        } else if (c.font->fontData) {
-          c.font->fontDataFace = DeviceFontSet::FromFontData(c.font->fontData);
-          if (c.font->fontDataFace) ++fontDataFaces_;
-          else Warn(code, at, "FreeType cannot read the font data; text uses a device font");
-        }
-        Define(id, std::move(c));
-        fontIds_.push_back(id);
-        return;
-      }
+      case kDefineFont3:
+      case kDefineFont4:
       case kDefineFontInfo:
       case kDefineFontInfo2:
       case kDefineFontName:
-      case kDefineFontAlignZones: {
-        const std::uint16_t id = tag.U16();
-        auto it = data_.dictionary.find(id);
-        if (it == data_.dictionary.end() || !it->second.font) return;
-        Font& font = *it->second.font;
-        if (code == kDefineFontName) ApplyDefineFontName(tag, font);
-        else if (code == kDefineFontAlignZones) ApplyDefineFontAlignZones(tag, font);
-        else ApplyDefineFontInfo(code, tag, font);
-        return;
-      }
+      case kDefineFontAlignZones:
+        return HandleFont(code, tag, body.at);
       case kDefineText:
-      case kDefineText2: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.kind = Character::Kind::kText;
-        c.tagCode = code;
-        auto text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
-        std::size_t glyphs = 0;
-        for (const TextRecord& record : text->records) glyphs += record.glyphs.size();
-        if (textGlyphs_ + glyphs > kMaxTextGlyphsPerMovie) {
-          Warn(code, at, "static texts exceed the movie's glyph limit");
-          return;
-        }
-        textGlyphs_ += glyphs;
-        c.text = std::move(text);
-        Define(id, std::move(c));
-        return;
-      }
-      case kDefineEditText: {
-        const std::uint16_t id = tag.U16();
-        if (data_.Find(id)) return;
-        Character c;
-        c.kind = Character::Kind::kEditText;
-        c.tagCode = code;
-        EditText field = ParseDefineEditText(tag, data_.version);
-        if (!fontsSnapshot_ || fontsSnapshot_->size() != fontIds_.size())
-          fontsSnapshot_ = std::make_shared<const std::vector<std::uint16_t>>(fontIds_);
-        field.embeddedFonts = fontsSnapshot_;
-        c.editText = std::make_shared<const EditText>(std::move(field));
-        Define(id, std::move(c));
-        return;
-      }
+      case kDefineText2:
+      case kDefineEditText:
+        return HandleText(code, tag, body.at);
       default:
         if (IsOtherDefinition(code)) {
           const std::uint16_t id = tag.U16();
@@ -475,16 +271,176 @@ class MovieParser {
     }
   }
 
- public:
-  const std::uint8_t* base_ = nullptr;
-  std::size_t shapeRecordBudget_ = kMaxShapeRecordsPerMovie;
+  void HandleShape(int code, BitReader& tag, const Span& body) {
+    const std::uint16_t id = tag.U16();
+    if (data_.Find(id)) return;
+    Character c;
+    c.tagCode = code;
+    ReadShapeCharacter(code, body.data, body.length, c);
+    if (!TakeShapeRecords(c.shape ? RecordCount(*c.shape) : RecordCount(*c.morph), code, body.at)) return;
+    Define(id, std::move(c));
+  }
 
- private:
+  void HandleBitmap(int code, BitReader& tag, const Span& body) {
+    if (code == kJpegTables) {
+      jpegTables_.assign(body.data, body.data + body.length);
+      return;
+    }
+    const std::uint16_t id = tag.U16();
+    if (data_.Find(id)) return;
+    switch (code) {
+      case kDefineBits: {
+        const std::uint8_t* jpeg = tag.Take(tag.Remaining());
+        AddBitmap(id, code, DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, body.length - 2), body.at);
+        return;
+      }
+      case kDefineBitsJpeg2:
+        AddBitmap(id, code, DecodeImageData(tag.Current(), tag.Remaining()), body.at);
+        return;
+      case kDefineBitsJpeg3:
+      case kDefineBitsJpeg4: {
+        const std::uint32_t imageSize = tag.U32();
+        if (code == kDefineBitsJpeg4) tag.U16();  // deblocking strength: accepted, not applied
+        const std::uint8_t* image = tag.Take(imageSize);
+        auto bitmap = DecodeImageData(image, imageSize);
+        // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
+        if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
+            DetectImageFormat(image, imageSize) != ImageFormat::kGif)
+          ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
+        AddBitmap(id, code, std::move(bitmap), body.at);
+        return;
+      }
+      default: {  // DefineBitsLossless and DefineBitsLossless2
+        const int format = tag.U8();
+        const int width = tag.U16();
+        const int height = tag.U16();
+        const int tableSize = format == 3 ? tag.U8() + 1 : 0;
+        AddBitmap(id, code,
+                  DecodeLossless(format, width, height, tableSize, code == kDefineBitsLossless2, tag.Current(),
+                                 tag.Remaining()),
+                  body.at);
+        return;
+      }
+    }
+  }
+
+  // Sprites, buttons (their up state as a one-frame sprite) and what
+  // completes them.
+  void HandleClip(int code, BitReader& tag) {
+    const std::uint16_t id = tag.U16();
+    if (code == kDefineButtonCxform) {
+      // A colour transform for every state of a DefineButton (the later
+      // button tag carries its own per record).
+      const ColorTransform cx = ReadColorTransform(tag);
+      auto it = data_.dictionary.find(id);
+      if (it == data_.dictionary.end() || it->second.tagCode != kDefineButton || !it->second.sprite) return;
+      auto tinted = std::make_shared<Timeline>(*it->second.sprite);
+      for (Frame& frame : tinted->frames)
+        for (PlaceCommand& command : frame.commands) command.colorTransform = cx;
+      it->second.sprite = std::move(tinted);
+      return;
+    }
+    if (code == kDefineScalingGrid) {
+      const RectTwips grid = ReadRect(tag);
+      auto it = data_.dictionary.find(id);
+      if (it != data_.dictionary.end() && it->second.kind == Character::Kind::kSprite && grid.xmin < grid.xmax &&
+          grid.ymin < grid.ymax)
+        it->second.scalingGrid = grid;
+      return;
+    }
+    if (data_.Find(id)) return;
+    Character c;
+    c.kind = Character::Kind::kSprite;
+    c.tagCode = code;
+    if (code == kDefineSprite) {
+      auto sprite = std::make_shared<Timeline>();
+      sprite->declaredFrameCount = tag.U16();
+      BitReader inner(tag.Current(), tag.Remaining());
+      ParseTags(inner, *sprite, true);
+      c.sprite = std::move(sprite);
+    } else {
+      c.sprite = ReadButtonUpState(code, tag);
+    }
+    Define(id, std::move(c));
+  }
+
+  void HandleFont(int code, BitReader& tag, std::size_t at) {
+    const std::uint16_t id = tag.U16();
+    if (code == kDefineFontInfo || code == kDefineFontInfo2 || code == kDefineFontName ||
+        code == kDefineFontAlignZones) {
+      auto it = data_.dictionary.find(id);
+      if (it == data_.dictionary.end() || !it->second.font) return;
+      Font& font = *it->second.font;
+      if (code == kDefineFontName) ApplyDefineFontName(tag, font);
+      else if (code == kDefineFontAlignZones) ApplyDefineFontAlignZones(tag, font);
+      else ApplyDefineFontInfo(code, tag, font);
+      return;
+    }
+    if (data_.Find(id)) return;
+    Character c;
+    c.kind = Character::Kind::kFont;
+    c.tagCode = code;
+    if (code == kDefineFont4) {
+      c.font = std::make_shared<Font>(ParseDefineFont4(tag));
+      OpenFontData(id, *c.font, at);
+    } else {
+      c.font = std::make_shared<Font>(code == kDefineFont ? ParseDefineFont(tag) : ParseDefineFont2(code, tag));
+      std::size_t records = 0;
+      for (const auto& glyph : c.font->glyphs) records += RecordCount(*glyph);
+      if (!TakeShapeRecords(records, code, at)) return;
+    }
+    Define(id, std::move(c));
+    fontIds_.push_back(id);
+  }
+
+  // Hands a DefineFont4 font file to the drawing side, a bounded number of
+  // times per movie (each opened file holds a font library of its own).
+  void OpenFontData(std::uint16_t id, const Font& font, std::size_t at) {
+    if (!font.fontData || !options_.openFontData) return;
+    if (fontFilesOpened_ >= kMaxFontDataFaces) {
+      Warn(kDefineFont4, at, "more embedded font files than the limit; text uses a device font");
+    } else if (options_.openFontData(id, font)) {
+      ++fontFilesOpened_;
+    } else {
+      Warn(kDefineFont4, at, "FreeType cannot read the font data; text uses a device font");
+    }
+  }
+
+  void HandleText(int code, BitReader& tag, std::size_t at) {
+    const std::uint16_t id = tag.U16();
+    if (data_.Find(id)) return;
+    Character c;
+    c.tagCode = code;
+    if (code == kDefineEditText) {
+      c.kind = Character::Kind::kEditText;
+      EditText field = ParseDefineEditText(tag, data_.version);
+      if (!fontsSnapshot_ || fontsSnapshot_->size() != fontIds_.size())
+        fontsSnapshot_ = std::make_shared<const std::vector<std::uint16_t>>(fontIds_);
+      field.embeddedFonts = fontsSnapshot_;
+      c.editText = std::make_shared<const EditText>(std::move(field));
+      Define(id, std::move(c));
+      return;
+    }
+    c.kind = Character::Kind::kText;
+    auto text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
+    std::size_t glyphs = 0;
+    for (const TextRecord& record : text->records) glyphs += record.glyphs.size();
+    if (textGlyphs_ + glyphs > kMaxTextGlyphsPerMovie) {
+      Warn(code, at, "static texts exceed the movie's glyph limit");
+      return;
+    }
+    textGlyphs_ += glyphs;
+    c.text = std::move(text);
+    Define(id, std::move(c));
+  }
+
+  const std::uint8_t* base_;
+  const ParseOptions& options_;
   MovieData& data_;
   std::vector<std::uint8_t> jpegTables_;
   std::size_t commands_ = 0;
   std::size_t bitmapBytes_ = 0;
-  std::size_t fontDataFaces_ = 0;
+  std::size_t fontFilesOpened_ = 0;
   std::size_t textGlyphs_ = 0;
   std::size_t shapeRecords_ = 0;
   // Fonts defined so far, for text fields that name them.
@@ -552,33 +508,15 @@ std::shared_ptr<Timeline> ReadButtonUpState(int code, BitReader& in) {
   return timeline;
 }
 
-namespace {
-
-// The file length of the 8-byte file header (little-endian, bytes 4..7).
-std::uint32_t DeclaredFileLength(const std::vector<std::uint8_t>& bytes) {
-  return static_cast<std::uint32_t>(bytes[4]) | (static_cast<std::uint32_t>(bytes[5]) << 8) |
-         (static_cast<std::uint32_t>(bytes[6]) << 16) | (static_cast<std::uint32_t>(bytes[7]) << 24);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < 8) throw MovieError("the file is too short to be a SWF movie (" + std::to_string(bytes.size()) + " bytes)");
-  const std::uint32_t fileLength = DeclaredFileLength(bytes);
-  const std::string signature(bytes.begin(), bytes.begin() + 3);
-  if (signature == "FWS") {
-    if (bytes.size() - 8 > kMaxMovieBytes) throw MovieError("the movie is larger than the size limit");
-    return std::vector<std::uint8_t>(bytes.begin() + 8, bytes.end());
+std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOptions& options) {
+  try {
+    swf::RequirePlayable(file);
+  } catch (const swf::MovieFileError& e) {
+    throw MovieError(e.what());
   }
-  if (signature == "CWS") return InflateMovie(bytes.data() + 8, bytes.size() - 8);
-  if (signature == "ZWS") return UnpackLzmaMovie(bytes, fileLength);
-  throw MovieError("not a SWF movie: the file does not begin with \"FWS\", \"CWS\" or \"ZWS\"");
-}
-
-std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, std::size_t shapeRecordBudget) {
-  const std::vector<std::uint8_t> body = DecompressMovieBody(bytes);
+  const std::vector<std::uint8_t>& body = file.body;
   auto data = std::make_unique<MovieData>();
-  data->version = bytes[3];
+  data->version = file.version;
   BitReader in(body.data(), body.size());
   try {
     data->stage = ReadRect(in);
@@ -588,12 +526,14 @@ std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, st
     throw MovieError(std::string("the movie header is damaged: ") + e.what());
   }
   data->root.declaredFrameCount = data->frameCount;
-  MovieParser parser(*data);
-  parser.base_ = body.data();
-  parser.shapeRecordBudget_ = shapeRecordBudget;
+  MovieParser parser(*data, body.data(), options);
   parser.ParseTags(in, data->root, false);
-  parser.WarnAboutTruncation(body.size(), DeclaredFileLength(bytes));
+  parser.WarnAboutTruncation(body.size(), file.fileLength);
   return data;
+}
+
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, const ParseOptions& options) {
+  return ParseMovie(swf::OpenMovieFile(bytes), options);
 }
 
 }  // namespace engine

@@ -1,25 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/parse/bit_reader.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/font.h"
+#include "engine/parse/movie_data.h"
+#include "swf/movie_file.h"
 
 namespace engine {
 
-// Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and
-// timelines. Throws MovieError (engine/player.h) when the file cannot be a
-// movie; damaged tags are skipped and listed in MovieData::warnings. A
-// shape, morph shape or font whose records would take the movie's shape
-// records past `shapeRecordBudget` is left out with a warning.
-std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes,
-                                      std::size_t shapeRecordBudget = kMaxShapeRecordsPerMovie);
+// What the reader of a movie is given besides the file.
+struct ParseOptions {
+  // A shape, morph shape or font whose records would take the movie's
+  // shape records past this is left out with a warning.
+  std::size_t shapeRecordBudget = kMaxShapeRecordsPerMovie;
+  // Opens a DefineFont4 font file for drawing: false when it cannot be
+  // read (the movie then warns, and its text uses a device font). Called
+  // in the movie's order for fonts that carry data, until
+  // kMaxFontDataFaces of them opened. Without it the data is kept unopened.
+  std::function<bool(std::uint16_t fontId, const Font& font)> openFontData;
+};
 
-// The uncompressed bytes after the 8-byte file header, at most
-// kMaxMovieBytes. Throws MovieError.
-std::vector<std::uint8_t> DecompressMovieBody(const std::vector<std::uint8_t>& bytes);
+// Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and
+// timelines. Throws MovieError (movie_error.h) when the file cannot be a
+// movie; damaged tags are skipped and listed in MovieData::warnings.
+std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOptions& options = {});
+std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, const ParseOptions& options = {});
 
 // Reads one PlaceObject (code 4), PlaceObject2 (26) or PlaceObject3 (70)
 // body. Throws ParseError.

@@ -133,27 +133,6 @@ struct StyleGroup {
   ShapeRecords records;
 };
 
-namespace detail {
-struct ShapeCache;  // prepared paths, built on first draw (raster/)
-// A lazily built cache that copies as empty, so a copied (and possibly
-// edited) shape never replays another shape's paths.
-class LazyShapeCache {
- public:
-  LazyShapeCache() = default;
-  LazyShapeCache(const LazyShapeCache&) {}
-  LazyShapeCache& operator=(const LazyShapeCache&) {
-    cache_.reset();
-    return *this;
-  }
-  LazyShapeCache(LazyShapeCache&&) = default;
-  LazyShapeCache& operator=(LazyShapeCache&&) = default;
-  std::shared_ptr<ShapeCache>& Get() const { return cache_; }
-
- private:
-  mutable std::shared_ptr<ShapeCache> cache_;
-};
-}  // namespace detail
-
 struct Shape {
   int version = 1;  // 1..4 for DefineShape..DefineShape4
   RectTwips bounds;
@@ -165,8 +144,6 @@ struct Shape {
 
   const RectTwips& Bounds() const { return bounds; }
   const RectTwips& EdgeBounds() const { return edgeBounds; }
-
-  detail::LazyShapeCache cache;  // drawing's prepared paths; not part of the data
 };
 
 struct MorphFillStyle {
@@ -191,8 +168,6 @@ struct MorphShape {
 
   // Bounds at `ratio` (0 = start, 1 = end).
   RectTwips BoundsAt(double ratio) const;
-
-  detail::LazyShapeCache cache;
 };
 
 // Reads DefineShape (2), DefineShape2 (22), DefineShape3 (32) or

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/raster/embedded_font.h"
+#include "platform/utf16.h"
 
 namespace engine {
 
@@ -24,24 +25,6 @@ constexpr std::size_t kMaxCachedSets = 256;
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // Unhinted outlines and metrics: the layout is in twips and must not
@@ -182,7 +165,7 @@ std::vector<ShapedRun> DeviceFontSet::Shape(const std::u32string& text, double s
         continue;
       }
       if (f != face) break;
-      AppendUtf8(text[i], utf8);
+      platform::AppendUtf8(utf8, text[i]);
       ++i;
     }
     ShapedRun run;

@@ -114,19 +114,19 @@ cairo_matrix_t ToCairo(const Matrix& m) {
 }
 
 // A bitmap copy with the colour transform applied to every pixel.
-cairo_surface_t* TransformedBitmap(const Bitmap& bitmap, const ColorTransform& cx) {
-  cairo_surface_t* source = bitmap.surface.get();
+cairo_surface_t* TransformedBitmap(cairo_surface_t* source, const ColorTransform& cx) {
+  const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
   cairo_surface_flush(source);
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) return copy;
   const int inStride = cairo_image_surface_get_stride(source);
   const int outStride = cairo_image_surface_get_stride(copy);
   const unsigned char* in = cairo_image_surface_get_data(source);
   unsigned char* out = cairo_image_surface_get_data(copy);
-  for (int y = 0; y < bitmap.height; ++y) {
+  for (int y = 0; y < height; ++y) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(in + static_cast<std::size_t>(y) * inStride);
     auto* dst = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y) * outStride);
-    for (int x = 0; x < bitmap.width; ++x) {
+    for (int x = 0; x < width; ++x) {
       const std::uint32_t p = src[x];
       const int a = static_cast<int>(p >> 24);
       Rgba c{0, 0, 0, static_cast<std::uint8_t>(a)};
@@ -146,8 +146,8 @@ cairo_surface_t* TransformedBitmap(const Bitmap& bitmap, const ColorTransform& c
 
 // A bitmap placed as a character of its own shows its pixels unsmoothed,
 // as Flash's bitmap objects do by default.
-void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, const Matrix& toDevice,
-                         const ColorTransform& cx, Pass pass) {
+void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, cairo_surface_t* surface,
+                         const Matrix& toDevice, const ColorTransform& cx, Pass pass) {
   cairo_t* cr = target.cr;
   cairo_save(cr);
   const Matrix pixels = toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0};
@@ -156,12 +156,14 @@ void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, const
   cairo_rectangle(cr, 0, 0, bitmap.width, bitmap.height);
   if (pass == Pass::kCoverage) {
     cairo_fill(cr);
+  } else if (!surface) {
+    cairo_new_path(cr);  // no surface was given for it: nothing is painted
   } else if (cx.IsIdentity()) {
-    cairo_set_source_surface(cr, bitmap.surface.get(), 0, 0);
+    cairo_set_source_surface(cr, surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_fill(cr);
   } else {
-    cairo_surface_t* copy = TransformedBitmap(bitmap, cx);
+    cairo_surface_t* copy = TransformedBitmap(surface, cx);
     cairo_set_source_surface(cr, copy, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_fill(cr);
@@ -319,36 +321,38 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
     case Character::Kind::kShape:
       if (!c.shape) return;
       if (pass == Pass::kCoverage)
-        DrawShapeCoverage(cr, *c.shape, m);
+        DrawShapeCoverage(cr, *c.shape, m, target.paths);
       else
-        DrawShape(cr, *c.shape, m, cx, target.bitmaps);
+        DrawShape(cr, *c.shape, m, cx, target.bitmaps, target.paths);
       return;
     case Character::Kind::kMorphShape: {
       if (!c.morph) return;
       const double ratio = object.ratio / 65535.0;
       if (pass == Pass::kCoverage)
-        DrawMorphShapeCoverage(cr, *c.morph, ratio, m);
+        DrawMorphShapeCoverage(cr, *c.morph, ratio, m, target.paths);
       else
-        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps);
+        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps, target.paths);
       return;
     }
     case Character::Kind::kBitmap:
-      if (c.bitmap) DrawBitmapCharacter(target, *c.bitmap, m, cx, pass);
+      if (c.bitmap)
+        DrawBitmapCharacter(target, *c.bitmap, target.bitmaps ? target.bitmaps(object.characterId) : nullptr, m, cx,
+                            pass);
       return;
     case Character::Kind::kText:
       if (!c.text) return;
       if (pass == Pass::kCoverage)
-        DrawStaticTextCoverage(cr, *c.text, m, target.fonts);
+        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
       else
-        DrawStaticText(cr, *c.text, m, cx, target.fonts);
+        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
       return;
     case Character::Kind::kEditText: {
       if (!c.editText) return;
       const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(c.editText, target.fonts);
       if (pass == Pass::kCoverage)
-        DrawEditTextCoverage(cr, *c.editText, *layout, m);
+        DrawEditTextCoverage(cr, *c.editText, *layout, m, target.paths);
       else
-        DrawEditText(cr, *c.editText, *layout, m, cx);
+        DrawEditText(cr, *c.editText, *layout, m, cx, target.paths);
       return;
     }
     case Character::Kind::kSprite:

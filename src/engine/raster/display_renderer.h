@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/parse/records.h"
-#include "engine/raster/bitmap.h"
+#include "engine/raster/bitmap_surface.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
@@ -19,6 +19,9 @@ struct RenderTarget {
   cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
   BitmapLookup bitmaps;
   FontLookup fonts;
+  // Where shapes and glyphs keep their prepared paths; null: prepared per
+  // draw.
+  ShapePathCache* paths = nullptr;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
   // Mask groups open at once over the whole draw (each holds an offscreen

@@ -8,10 +8,10 @@ namespace {
 
 // The fonts the field's layout reads: its own font (its face name and
 // style), and with outlines every font its HTML may name.
-std::vector<const Font*> FontsOf(const EditText& field, const FontLookup& fonts) {
-  std::vector<const Font*> used;
+std::vector<DrawableFont> FontsOf(const EditText& field, const FontLookup& fonts) {
+  std::vector<DrawableFont> used;
   if (!fonts) return used;
-  used.push_back(field.fontId ? fonts(*field.fontId) : nullptr);
+  used.push_back(field.fontId ? fonts(*field.fontId) : DrawableFont());
   if (field.useOutlines && field.embeddedFonts)
     for (std::uint16_t id : *field.embeddedFonts) used.push_back(fonts(id));
   return used;
@@ -39,7 +39,7 @@ EditTextLayoutCache& EditTextLayoutCache::Shared() {
 std::shared_ptr<const FieldLayout> EditTextLayoutCache::Get(const std::shared_ptr<const EditText>& field,
                                                             const FontLookup& fonts) {
   if (!field) return nullptr;
-  std::vector<const Font*> used = FontsOf(*field, fonts);
+  std::vector<DrawableFont> used = FontsOf(*field, fonts);
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(Key(field));

@@ -46,7 +46,7 @@ class EditTextLayoutCache {
 
  private:
   struct Entry {
-    std::vector<const Font*> fonts;
+    std::vector<DrawableFont> fonts;
     std::shared_ptr<const FieldLayout> layout;
     std::size_t glyphs = 0;
     std::uint64_t lastUse = 0;

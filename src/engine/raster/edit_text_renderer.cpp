@@ -41,33 +41,33 @@ class Shaper {
     if (field.fontId) fieldFont_ = Usable(fonts(*field.fontId));
     if (field.embeddedFonts)
       for (std::uint16_t id : *field.embeddedFonts)
-        if (const Font* f = Usable(fonts(id))) embedded_.push_back(f);
+        if (const DrawableFont f = Usable(fonts(id)); f.font) embedded_.push_back(f);
   }
 
   // With outlines on, the embedded font of the format's name and style
   // (the movie embeds bold and italic as fonts of their own), else the
-  // field's font when the format names it or nothing; null means a device
-  // font.
-  const Font* OutlineFontFor(const CharFormat& f) const {
-    if (!field_.useOutlines) return nullptr;
-    const std::string face = f.face.empty() && fieldFont_ ? Trimmed(fieldFont_->name) : f.face;
-    for (const Font* font : embedded_)
-      if (Trimmed(font->name) == face && font->bold == f.bold && font->italic == f.italic) return font;
-    if (fieldFont_ && Trimmed(fieldFont_->name) == face) return fieldFont_;
-    for (const Font* font : embedded_)
-      if (Trimmed(font->name) == face) return font;
-    return nullptr;
+  // field's font when the format names it or nothing; no font means a
+  // device font.
+  DrawableFont OutlineFontFor(const CharFormat& f) const {
+    if (!field_.useOutlines) return {};
+    const std::string face = f.face.empty() && fieldFont_.font ? Trimmed(fieldFont_.font->name) : f.face;
+    for (const DrawableFont& font : embedded_)
+      if (Trimmed(font.font->name) == face && font.font->bold == f.bold && font.font->italic == f.italic) return font;
+    if (fieldFont_.font && Trimmed(fieldFont_.font->name) == face) return fieldFont_;
+    for (const DrawableFont& font : embedded_)
+      if (Trimmed(font.font->name) == face) return font;
+    return {};
   }
 
   LineMetrics Metrics(const CharFormat& f) const {
-    const Font* font = OutlineFontFor(f);
-    if (font && !font->fontDataFace) {
+    const DrawableFont drawable = OutlineFontFor(f);
+    const Font* font = drawable.font;
+    if (font && !drawable.face) {
       if (font->hasLayout && font->ascent + font->descent > 0)
         return {font->ascent * f.size / font->emSquare, font->descent * f.size / font->emSquare};
       return {f.size * 0.9, f.size * 0.22};
     }
-    auto set = font ? font->fontDataFace : DeviceFontSet::Get(f.face, f.bold, f.italic);
-    const DeviceMetrics m = set->Metrics(f.size);
+    const DeviceMetrics m = FaceFor(drawable, f).Metrics(f.size);
     if (m.ascent + m.descent <= 0) return {f.size * 0.9, f.size * 0.22};
     return {m.ascent, m.descent};
   }
@@ -75,8 +75,9 @@ class Shaper {
   PlacedText Shape(const std::u32string& text, const CharFormat& f) const {
     PlacedText piece;
     piece.format = &f;
-    const Font* font = OutlineFontFor(f);
-    if (font && !font->fontDataFace) {
+    const DrawableFont drawable = OutlineFontFor(f);
+    const Font* font = drawable.font;
+    if (font && !drawable.face) {
       piece.font = font;
       piece.scale = f.size / font->emSquare;
       double x = 0;
@@ -95,7 +96,7 @@ class Shaper {
       piece.width = x;
       return piece;
     }
-    piece.runs = (font ? font->fontDataFace : DeviceFontSet::Get(f.face, f.bold, f.italic))->Shape(text, f.size);
+    piece.runs = FaceFor(drawable, f).Shape(text, f.size);
     double x = 0;
     for (ShapedRun& run : piece.runs) {
       for (cairo_glyph_t& g : run.glyphs) g.x += x;
@@ -106,6 +107,13 @@ class Shaper {
   }
 
  private:
+  // The faces text in a device font, or in a DefineFont4 font's own face,
+  // is shaped with.
+  static const DeviceFontSet& FaceFor(const DrawableFont& font, const CharFormat& f) {
+    if (font.face) return *font.face;
+    return *DeviceFontSet::Get(f.face, f.bold, f.italic);
+  }
+
   // The font's adjustment for the pair, in EM units.
   static double Kerning(const Font& font, char32_t left, char32_t right) {
     if (left > 0xFFFF || right > 0xFFFF) return 0;
@@ -123,11 +131,13 @@ class Shaper {
   }
 
   // Fonts with outlines, or with font data FreeType could open.
-  static const Font* Usable(const Font* f) { return f && (f->GlyphCount() > 0 || f->fontDataFace) ? f : nullptr; }
+  static DrawableFont Usable(const DrawableFont& f) {
+    return f.font && (f.font->GlyphCount() > 0 || f.face) ? f : DrawableFont();
+  }
 
   const EditText& field_;
-  const Font* fieldFont_ = nullptr;
-  std::vector<const Font*> embedded_;
+  DrawableFont fieldFont_;
+  std::vector<DrawableFont> embedded_;
 };
 
 // A breakable unit: a word with the spaces after it, possibly in several
@@ -288,7 +298,7 @@ CharFormat BaseFormat(const EditText& field, const FontLookup& fonts) {
   CharFormat f;
   f.size = field.fontHeight;
   f.color = field.color;
-  const Font* font = field.fontId && fonts ? fonts(*field.fontId) : nullptr;
+  const Font* font = field.fontId && fonts ? fonts(*field.fontId).font : nullptr;
   if (font) {
     f.face = Trimmed(font->name);
     // HTML sets the style itself: outside <b> and <i> the text is plain
@@ -323,7 +333,8 @@ void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
 
 // Paints every glyph and underline of the layout with cr's source, or with
 // each format's colour after `cx` when `cx` is given.
-void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx) {
+void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx,
+                 ShapePathCache* paths) {
   const bool degenerate = std::abs(m.a * m.d - m.b * m.c) < 1e-12;
   if (degenerate) return;
   for (const PlacedText& piece : layout.pieces) {
@@ -335,7 +346,7 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
     if (piece.font) {
       for (const auto& [glyph, x] : piece.outlines)
         if (glyph)
-          DrawShapeCoverage(cr, *glyph, m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + x, piece.baseline});
+          DrawShapeCoverage(cr, *glyph, m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + x, piece.baseline}, paths);
     }
     if (!piece.runs.empty()) {
       cairo_save(cr);
@@ -453,23 +464,23 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 }
 
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx) {
+                  const ColorTransform& cx, ShapePathCache* paths) {
   cairo_save(cr);
   if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
   ClipToText(cr, layout.bounds, characterToDevice);
-  PaintLayout(cr, layout, characterToDevice, &cx);
+  PaintLayout(cr, layout, characterToDevice, &cx, paths);
   cairo_restore(cr);
 }
 
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice) {
+                          const Matrix& characterToDevice, ShapePathCache* paths) {
   cairo_save(cr);
   if (field.border) {
     BoxPath(cr, layout.bounds, characterToDevice, false);
     cairo_fill(cr);
   } else {
     ClipToText(cr, layout.bounds, characterToDevice);
-    PaintLayout(cr, layout, characterToDevice, nullptr);
+    PaintLayout(cr, layout, characterToDevice, nullptr, paths);
   }
   cairo_restore(cr);
 }

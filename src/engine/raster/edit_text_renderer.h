@@ -11,7 +11,7 @@
 // The display list lays a field out once (EditTextLayoutCache, in
 // edit_text_layout_cache.h) and draws it, placed with matrix M (character
 // twips to device pixels) and colour transform cx, by
-//   DrawEditText(cr, field, layout, M, cx)
+//   DrawEditText(cr, field, layout, M, cx, paths)
 // and adds it to a mask by DrawEditTextCoverage.
 
 #include <cairo.h>
@@ -62,12 +62,12 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 // Draws a field laid out by LayOutEditText: box, then the text clipped to
 // the box less its gutter.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx);
+                  const ColorTransform& cx, ShapePathCache* paths = nullptr);
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice);
+                          const Matrix& characterToDevice, ShapePathCache* paths = nullptr);
 
 // The same, laying the field out first.
 void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,

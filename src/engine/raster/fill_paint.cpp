@@ -62,10 +62,10 @@ bool OnlyScalesAlpha(const ColorTransform& cx) {
 
 bool SetBitmapSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
                      const BitmapLookup& bitmaps, double* paintAlpha) {
-  const Bitmap* bitmap = bitmaps ? bitmaps(fill.bitmapId) : nullptr;
-  if (bitmap == nullptr || !bitmap->surface || bitmap->width <= 0 || bitmap->height <= 0) return false;
+  cairo_surface_t* surface = bitmaps ? bitmaps(fill.bitmapId) : nullptr;
+  if (surface == nullptr || cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0)
+    return false;
   std::shared_ptr<cairo_surface_t> transformed;
-  cairo_surface_t* surface = bitmap->surface.get();
   if (paintAlpha != nullptr && OnlyScalesAlpha(cx)) {
     *paintAlpha = cx.aMult / 256.0;
   } else if (!cx.IsIdentity()) {

@@ -8,7 +8,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
-#include "engine/raster/bitmap.h"
+#include "engine/raster/bitmap_surface.h"
 
 namespace engine {
 

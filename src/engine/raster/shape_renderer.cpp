@@ -1,37 +1,21 @@
 #include "engine/raster/shape_renderer.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "engine/raster/fill_paint.h"
+#include "engine/raster/shape_path_cache.h"
 #include "engine/raster/shape_paths.h"
 #include "engine/raster/stroke_style.h"
 
 namespace engine {
 
-namespace detail {
-struct ShapeCache {
-  PreparedShape prepared;
-};
-}  // namespace detail
-
 namespace {
 
-std::mutex& CacheMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-template <typename AnyShape, typename Prepare>
-std::shared_ptr<detail::ShapeCache> CachedPaths(const AnyShape& shape, Prepare prepare) {
-  std::lock_guard<std::mutex> lock(CacheMutex());
-  std::shared_ptr<detail::ShapeCache>& cache = shape.cache.Get();
-  if (!cache) {
-    auto built = std::make_shared<detail::ShapeCache>();
-    built->prepared = prepare(shape);
-    cache = std::move(built);
-  }
-  return cache;
+// The record's paths from the cache, or prepared for this one draw.
+template <typename Record, typename Prepare>
+std::shared_ptr<const PreparedShape> PathsOf(const Record& record, ShapePathCache* cache, Prepare prepare) {
+  if (cache) return cache->For(record);
+  return std::make_shared<const PreparedShape>(prepare(record));
 }
 
 // Draws the prepared paths of one shape with the styles of each group.
@@ -178,42 +162,43 @@ double ClampRatio(double ratio) { return std::isfinite(ratio) ? std::clamp(ratio
 }  // namespace
 
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
-               const BitmapLookup& bitmaps) {
-  const auto cache = CachedPaths(shape, PrepareShape);
+               const BitmapLookup& bitmaps, ShapePathCache* paths) {
+  const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, cache->prepared, 0, shapeToDevice);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice);
   painter.SetPaint(cx, &bitmaps);
-  PaintShape(cr, shape, painter, cache->prepared);
+  PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
 }
 
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                    const ColorTransform& cx, const BitmapLookup& bitmaps) {
-  const auto cache = CachedPaths(morph, PrepareMorphShape);
+                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths) {
+  const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, cache->prepared, ratio, shapeToDevice);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice);
   painter.SetPaint(cx, &bitmaps);
-  PaintMorph(cr, morph, ratio, painter, cache->prepared);
+  PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);
 }
 
-void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice) {
-  const auto cache = CachedPaths(shape, PrepareShape);
+void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths) {
+  const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, cache->prepared, 0, shapeToDevice);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice);
   painter.SetCoverageOnly();
-  PaintShape(cr, shape, painter, cache->prepared);
+  PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
 }
 
-void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice) {
-  const auto cache = CachedPaths(morph, PrepareMorphShape);
+void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
+                            ShapePathCache* paths) {
+  const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, cache->prepared, ratio, shapeToDevice);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice);
   painter.SetCoverageOnly();
-  PaintMorph(cr, morph, ratio, painter, cache->prepared);
+  PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);
 }
 

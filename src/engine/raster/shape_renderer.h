@@ -7,32 +7,38 @@
 // 1/20 twip scale. Paths are built in that space, so line widths, the
 // one-pixel hairline minimum and antialiasing are measured in pixels.
 // Every function leaves cr's graphics state (source, operator, clip, line
-// settings) as it found it and clears its current path. Paths are prepared (edges chained into contours) once per
-// shape and replayed on later draws.
+// settings) as it found it and clears its current path. Paths (edges
+// chained into contours) come from `paths`, which prepares them once per
+// shape and replays them on later draws; without a cache they are prepared
+// for the one draw.
 
 #include <cairo.h>
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
-#include "engine/raster/bitmap.h"
+#include "engine/raster/bitmap_surface.h"
 
 namespace engine {
+
+class ShapePathCache;  // shape_path_cache.h
 
 // Fills then lines of each style group, groups in order. Colours, gradient
 // stops and bitmap pixels pass through `cx`. A bitmap fill whose bitmap the
 // lookup does not find draws nothing.
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
-               const BitmapLookup& bitmaps);
+               const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr);
 
 // The morph shape at `ratio` (0 = start shape, 1 = end shape).
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                    const ColorTransform& cx, const BitmapLookup& bitmaps);
+                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr);
 
 // Coverage for masks and glyphs: paints every fill area and every line
 // outline of the shape with cr's current source (OVER), ignoring the
 // styles' colours. To build a clip mask, push an alpha group, draw the
 // masks' coverage with an opaque source, pop it and cairo_mask() with it.
-void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice);
-void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice);
+void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice,
+                       ShapePathCache* paths = nullptr);
+void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
+                            ShapePathCache* paths = nullptr);
 
 }  // namespace engine

@@ -11,7 +11,7 @@ void LayOutStaticText(const StaticText& text, const FontLookup& fonts, const Gly
   double x = 0, y = 0;
   for (const TextRecord& record : text.records) {
     if (record.fontId) {
-      font = fonts ? fonts(*record.fontId) : nullptr;
+      font = fonts ? fonts(*record.fontId).font : nullptr;
       height = record.height;
     }
     if (record.color) color = *record.color;
@@ -30,21 +30,21 @@ void LayOutStaticText(const StaticText& text, const FontLookup& fonts, const Gly
 }
 
 void DrawStaticText(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice, const ColorTransform& cx,
-                    const FontLookup& fonts) {
+                    const FontLookup& fonts, ShapePathCache* paths) {
   cairo_save(cr);
   LayOutStaticText(text, fonts, [&](const Shape& glyph, const Matrix& glyphToCharacter, Rgba color) {
     Rgba c = cx.Apply(color);
     if (c.a == 0) return;
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-    DrawShapeCoverage(cr, glyph, characterToDevice * glyphToCharacter);
+    DrawShapeCoverage(cr, glyph, characterToDevice * glyphToCharacter, paths);
   });
   cairo_restore(cr);
 }
 
 void DrawStaticTextCoverage(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice,
-                            const FontLookup& fonts) {
+                            const FontLookup& fonts, ShapePathCache* paths) {
   LayOutStaticText(text, fonts, [&](const Shape& glyph, const Matrix& glyphToCharacter, Rgba) {
-    DrawShapeCoverage(cr, glyph, characterToDevice * glyphToCharacter);
+    DrawShapeCoverage(cr, glyph, characterToDevice * glyphToCharacter, paths);
   });
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/parse/records.h"
-#include "engine/timeline/movie_data.h"
+#include "engine/parse/movie_data.h"
 
 namespace engine {
 

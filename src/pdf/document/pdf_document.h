@@ -156,7 +156,8 @@ class TPDFDocument {
   // Writes the whole file. The path's directory must exist. The file is
   // written beside the target under a temporary name and renamed over the
   // target once complete and flushed, so a failed save leaves an existing
-  // file untouched and no temporary file behind. False on any failure.
+  // file untouched and no temporary file behind; a symbolic link is written
+  // through (the file it points to is replaced). False on any failure.
   bool SaveToFile(const std::u16string& path);
   bool SaveToFile(const std::string& utf8Path);
   // Writes the whole file into a positioned stream; false on any failure

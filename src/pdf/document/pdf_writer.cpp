@@ -1,8 +1,6 @@
 // Writing a document as a classic PDF file: header, the indirect objects in
 // creation order, one cross-reference subsection, trailer, startxref.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "pdf/base/wide_file_stream.h"
 #include "pdf/document/pdf_document.h"
+#include "platform/sibling_temp_file.h"
 #include "platform/utf16.h"
 
 namespace pdf {
@@ -28,49 +27,6 @@ std::string LowDecimal(std::int64_t value) {
   const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
   return std::to_string(low < 0 ? 0 : low);
 }
-
-// The permissions a new file gets from open(2) with mode 0666, or those of
-// the file being replaced.
-mode_t FileModeFor(const std::string& target) {
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// A temporary file beside the target, removed when the save does not
-// complete.
-class TSiblingTempFile {
- public:
-  explicit TSiblingTempFile(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return;
-    ::fchmod(fd, FileModeFor(target));
-    ::close(fd);
-    FPath = std::move(pattern);
-  }
-  ~TSiblingTempFile() {
-    if (!FPath.empty()) ::unlink(FPath.c_str());
-  }
-  TSiblingTempFile(const TSiblingTempFile&) = delete;
-  TSiblingTempFile& operator=(const TSiblingTempFile&) = delete;
-
-  bool Created() const { return !FPath.empty(); }
-  const std::string& Path() const { return FPath; }
-  bool RenameTo(const std::string& target) {
-    if (::rename(FPath.c_str(), target.c_str()) != 0) return false;
-    FPath.clear();
-    return true;
-  }
-
- private:
-  std::string FPath;
-};
 
 // Collects the file's bytes and hands them to the stream in large writes,
 // so that saving costs about what copying the bytes to the file costs. The
@@ -106,14 +62,14 @@ bool TPDFDocument::SaveToFile(const std::u16string& path) { return SaveToFile(pl
 bool TPDFDocument::SaveToFile(const std::string& utf8Path) {
   try {
     if (utf8Path.empty()) return false;
-    TSiblingTempFile temp(utf8Path);
+    platform::SiblingTempFile temp(utf8Path);
     if (!temp.Created()) return false;
     bool written = false;
     {
       TVexloWideFileStream file(temp.Path(), TVexloWideFileStream::fmCreate);
       written = WriteToStream(file) && ::fsync(file.Handle()) == 0;
     }
-    return written && temp.RenameTo(utf8Path);
+    return written && temp.Commit();
   } catch (...) {
     return false;
   }

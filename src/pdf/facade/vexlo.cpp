@@ -164,8 +164,9 @@ std::int32_t TVexlo::SetCurrentPage(std::int32_t pageNumber) {
 }
 
 std::int32_t TVexlo::ImportImage(TStream& stream, std::int32_t options) {
-  TPDFImage* image =
-      AddImageFromStream(*FCurrentDocument, stream, options, FCurrentDocument->ImageImportMode());
+  FLastImportReport = {};
+  TPDFImage* image = AddImageFromStream(*FCurrentDocument, stream, options, FCurrentDocument->ImageImportMode(),
+                                        &FLastImportReport);
   if (image == nullptr) return 0;
   // Byte-wise comparison, a proper prefix counting as smaller.
   if (image->Has16BitSamples() && FCurrentDocument->PdfVersion() < std::string("1.5"))

@@ -77,6 +77,9 @@ class TVexlo {
   std::int32_t SetCurrentPage(std::int32_t pageNumber);
   // The new image's handle, or 0 when the picture cannot be imported.
   std::int32_t ImportImage(TStream& stream, std::int32_t options);
+  // What the last ImportImage said beyond its handle: why the picture was
+  // refused, or what an imported picture lacks.
+  const TImageImportReport& LastImportReport() const { return FLastImportReport; }
   std::int32_t SetCurrentImage(std::int32_t handle);
   std::int32_t PlaceImage(double left, double top, double width, double height);
   // 1 when the whole file was written. An existing file is replaced only
@@ -117,6 +120,7 @@ class TVexlo {
   std::unordered_map<const void*, std::int32_t> FHandleIndex;
   std::int32_t FParseMode = 2;
   bool FComInitialized = false;
+  TImageImportReport FLastImportReport;
 };
 
 // The classes the library's callers create; they add nothing.

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "pdf/base/filters.h"
-#include "pdf/images/bitmap_dib.h"
+#include "pdf/images/codecs/bitmap_dib.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_page.h"
+#include "pdf/images/codecs/tiff_page.h"
 #include "platform/picture.h"
 
 namespace pdf {

@@ -4,10 +4,12 @@
 // the platform's picture decoder, which our reader stands in for) forces
 // compression on, as the other drawn routes do.
 
+#include <cstdlib>
 #include <exception>
+#include <string>
 
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/bmp_reader.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/codecs/bmp_reader.h"
 #include "pdf/images/pdf_image.h"
 
 namespace pdf {
@@ -18,7 +20,13 @@ bool TPDFImage::LoadBmp(TStream& stream, std::int32_t option) {
   TBmpInfoHeader header;
   if (!ReadBmpInfoHeader(file, header)) return false;
   TDIBitmap bitmap;
-  if (!ReadBmp(file, bitmap)) return false;
+  TBmpProblem problem = TBmpProblem::None;
+  if (!DecodedSizeWithinLimits(header.Width, std::abs(std::int64_t{header.Height}))) return false;
+  if (!ReadBmp(file, bitmap, &problem)) {
+    if (problem == TBmpProblem::RowsMissing) return Refuse("the BMP data ends before the picture's last row");
+    return false;
+  }
+  if (problem == TBmpProblem::RunsEndEarly) WarnIncomplete("the BMP's run-length data ends before the last row");
   // The JPEG encoder may throw; the import then fails like any unreadable
   // picture.
   const std::int32_t saved = FCompressSamples;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "pdf/base/unique_tag.h"
-#include "pdf/images/bitmap_dib.h"
-#include "pdf/images/metafile_cairo.h"
-#include "pdf/images/metafile_model.h"
-#include "pdf/images/metafile_pdf.h"
-#include "pdf/images/metafile_reader.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/metafile/cairo_route.h"
+#include "pdf/images/metafile/model.h"
+#include "pdf/images/metafile/form_writer.h"
+#include "pdf/images/metafile/reader.h"
 #include "pdf/images/pdf_image.h"
 
 namespace pdf {
@@ -40,12 +40,23 @@ bool TPDFImage::LoadMetafile(TStream& stream, std::int32_t option) {
     stream.SetPosition(0);
     const std::string file = stream.ReadToEnd();
     TMetafilePicture picture;
-    if (!ReadMetafile(file, picture)) return false;
-    if (option != kDrawIntoBitmap) return AddMetafileForm(picture, option, FJpegRecompress);
+    if (!ReadMetafile(file, picture)) {
+      // A picture over one of the reader's limits is not damaged: say which.
+      if (!picture.LimitPassed.empty()) return Refuse("the metafile holds " + picture.LimitPassed);
+      return false;
+    }
+    if (option != kDrawIntoBitmap) {
+      if (!SizeWithinLimits(Scaled(picture.FrameWidthHmm, kPointsPerInch), Scaled(picture.FrameHeightHmm, kPointsPerInch),
+                            "points")) {
+        return false;
+      }
+      return AddMetafileForm(picture, option, FJpegRecompress);
+    }
 
     TDIBitmap bitmap;
     const std::int32_t width = std::max(Scaled(picture.FrameWidthHmm, kBitmapPixelsPerInch), 1);
     const std::int32_t height = std::max(Scaled(picture.FrameHeightHmm, kBitmapPixelsPerInch), 1);
+    if (!DecodedSizeWithinLimits(width, height)) return false;
     if (!DrawMetafile(picture, width, height, bitmap)) return false;
     const std::int32_t saved = FCompressSamples;
     FCompressSamples = 1;

@@ -1,11 +1,13 @@
 #include "pdf/images/pdf_image.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "pdf/images/image_format.h"
-#include "pdf/images/jpeg_header.h"
+#include "pdf/images/codecs/bitmap_dib.h"
+#include "pdf/images/codecs/image_format.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/base/unique_tag.h"
 
 namespace pdf {
@@ -32,6 +34,16 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
       TJpegHeaderInfo info;
       ScanJpegHeader(stream, info);
       if (info.Width == 0 || info.Height == 0) return false;
+      if (!SizeWithinLimits(info.Width, info.Height)) return false;
+      // The frame header was found; the scan data follows it and ends with
+      // the end-of-image marker (FF D9), which no scan data holds. A file
+      // cut before it is embedded as it is, as far as it goes.
+      std::string holder;
+      const std::string_view bytes = WholeStream(stream, holder);
+      const std::size_t frame = static_cast<std::size_t>(std::max<std::int64_t>(stream.Position(), 0));
+      if (frame >= bytes.size() || bytes.find("\xFF\xD9", frame) == std::string_view::npos) {
+        WarnIncomplete("the JPEG data ends before its end-of-image marker");
+      }
       AddJpegXObject(stream);
       return true;
     }
@@ -85,6 +97,31 @@ void TPDFImage::AddJpegXObject(TStream& stream) {
   Publish(*xobject);
 }
 
+bool TPDFImage::Refuse(std::string reason) {
+  FReport.Refusal = std::move(reason);
+  return false;
+}
+
+bool TPDFImage::SizeWithinLimits(std::int64_t width, std::int64_t height, const char* unit) {
+  return WithinSize(width, height, kMaxImageSide, kMaxImagePixels, "the import limit", unit);
+}
+
+bool TPDFImage::DecodedSizeWithinLimits(std::int64_t width, std::int64_t height) {
+  return WithinSize(width, height, kMaxBitmapSide, kMaxBitmapPixels, "the limit of decoded pictures", "pixels");
+}
+
+bool TPDFImage::WithinSize(std::int64_t width, std::int64_t height, std::int64_t maxSide, std::int64_t maxPixels,
+                           const char* limit, const char* unit) {
+  if (width <= maxSide && height <= maxSide && width * height <= maxPixels) return true;
+  return Refuse("the picture claims " + std::to_string(width) + " x " + std::to_string(height) + " " + unit +
+                ", beyond " + limit + " of " + std::to_string(maxSide) + " " + unit + " a side and " +
+                std::to_string(maxPixels) + " in all");
+}
+
+void TPDFImage::WarnIncomplete(const std::string& what) {
+  FReport.Warnings.push_back(what + "; the picture is kept as far as the data goes");
+}
+
 void TPDFImage::Publish(TPDFStream& xobject) {
   FXObjectDict = xobject.Dictionary();
   const TPDFIndirectNumber number = FFactory->OnMakeIndirect(xobject);
@@ -92,12 +129,14 @@ void TPDFImage::Publish(TPDFStream& xobject) {
 }
 
 TPDFImage* AddImageFromStream(TPDFDocument& document, TStream& stream, std::int32_t option,
-                              std::int32_t importMode) {
+                              std::int32_t importMode, TImageImportReport* report) {
   auto image = std::make_unique<TPDFImage>(document.Structure(), std::string(kImageResourcePrefix) + MakeUniqueTag(),
                                            &document.WorkingFonts());
   image->FCompressSamples = importMode;
   if (option == 2) image->FJpegRecompress = true;
-  if (!image->LoadImage(stream, option)) return nullptr;
+  const bool loaded = image->LoadImage(stream, option);
+  if (report != nullptr) *report = image->FReport;
+  if (!loaded) return nullptr;
   auto* added = static_cast<TPDFImage*>(document.AppendImage(std::move(image)));
 
   // Fonts a metafile conversion left in the working list join the

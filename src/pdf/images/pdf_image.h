@@ -17,11 +17,34 @@ namespace pdf {
 // Resource names of images: this prefix and an eight-digit unique tag.
 inline constexpr std::string_view kImageResourcePrefix = "VexloIm";
 
+// The largest size an imported picture may claim, on every route: a side of
+// this many pixels (points for a metafile form), and this many pixels in
+// all. Beyond them a picture fails its import: no reader draws it, and a
+// header that claims it over a few bytes of data is a trap for viewers.
+inline constexpr std::int64_t kMaxImageSide = 65535;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
+
+// What an import tells its caller beyond success or failure, in words the
+// caller can show next to the picture's name.
+struct TImageImportReport {
+  // Why the picture was refused, in one line; empty when the route gave no
+  // reason beyond the picture being unreadable.
+  std::string Refusal;
+  // What an imported picture lacks, one line each: data that ends before
+  // the picture does, kept as far as it goes.
+  std::vector<std::string> Warnings;
+};
+
 class TPNGReader;
 class TDIBitmap;
 class TPDFTIFF;
 struct TTIFFPage;
 struct TMetafilePicture;
+
+// How the TIFF route embeds a page's strips or tiles: as they are, PackBits
+// data wrapped once more in Flate, or converted to plain colour rows first
+// (samples PDF cannot hold as they stand).
+enum class TTiffPieceRoute { PassThrough, PackBits, Converted };
 
 class TPDFImage : public TPDFImageBase {
  public:
@@ -58,11 +81,11 @@ class TPDFImage : public TPDFImageBase {
   bool LoadGifPicture(TStream& stream);
   // The TIFF route (tiff_import.cpp): `option` picks the page (0 and 1 the
   // first; below 0 the page drawn into a bitmap). AddTiffXObject routes one
-  // read page; AddTiffPieces embeds its strips or tiles as they are
-  // (PackBits ones wrapped in Flate), as one image or a form drawing them.
+  // read page; AddTiffPieces embeds its strips or tiles by `route`, as one
+  // image or a form drawing them.
   bool LoadTiff(TStream& stream, std::int32_t option);
   bool AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex);
-  bool AddTiffPieces(const TTIFFPage& page, bool packBits);
+  bool AddTiffPieces(const TTIFFPage& page, TTiffPieceRoute route);
   bool AddTiffJpeg(const TPDFTIFF& tiff, const TTIFFPage& page);
   // The metafile routes (metafile_import.cpp): option -1 draws the picture
   // into a bitmap at 96 pixels per inch; any other option makes a form
@@ -77,8 +100,22 @@ class TPDFImage : public TPDFImageBase {
   bool FJpegRecompress = false;
   // The document's working fonts (not owned).
   std::vector<TPDFFont*>* FFormFonts;
+  // Filled by the routes while the picture loads.
+  TImageImportReport FReport;
 
  private:
+  // Records why the picture is refused; false, for the route to return.
+  bool Refuse(std::string reason);
+  // False (with the refusal) when `width` × `height` passes the import
+  // limits; `unit` names what the numbers count ("pixels", "points").
+  bool SizeWithinLimits(std::int64_t width, std::int64_t height, const char* unit = "pixels");
+  // The same for the limits of pictures a route decodes into a bitmap.
+  bool DecodedSizeWithinLimits(std::int64_t width, std::int64_t height);
+  // The check of both: `limit` names the limit in the refusal.
+  bool WithinSize(std::int64_t width, std::int64_t height, std::int64_t maxSide, std::int64_t maxPixels,
+                  const char* limit, const char* unit);
+  // Records that the picture's data ends before the picture does.
+  void WarnIncomplete(const std::string& what);
   // Makes the stream an indirect object through the factory's callback and
   // keeps its dictionary and reference.
   void Publish(TPDFStream& xobject);
@@ -90,7 +127,8 @@ class TPDFImage : public TPDFImageBase {
 // import mode (0 or 1) becomes the image's FCompressSamples; option 2
 // allows JPEG re-encoding by the bitmap encoder. Nullptr when the picture
 // cannot be imported; the document's objects and images are unchanged then.
+// `report`, when given, receives what the import says beyond that.
 TPDFImage* AddImageFromStream(TPDFDocument& document, TStream& stream, std::int32_t option,
-                              std::int32_t importMode);
+                              std::int32_t importMode, TImageImportReport* report = nullptr);
 
 }  // namespace pdf

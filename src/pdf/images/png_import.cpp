@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/png_reader.h"
+#include "pdf/images/codecs/png_reader.h"
 
 namespace pdf {
 namespace {
@@ -54,8 +54,13 @@ bool TPDFImage::LoadPng(TStream& stream, std::int32_t option) {
   reader.ReduceAlphaTo8 = mode == 2 || mode == 4 || mode == 5;
   stream.SetPosition(0);
   reader.ReadPng(stream);
+  if (!SizeWithinLimits(reader.PngWidth, reader.PngHeight)) return false;
+  if (!WithinSize(reader.PngWidth, reader.PngHeight, kMaxPngDimension, kMaxImagePixels, "the PNG limit", "pixels")) {
+    return false;
+  }
   if (reader.PngWidth == 0 || reader.PngHeight == 0 || reader.ColourSamples.empty()) return false;
-  if (AlphaIsTheImage(mode) && reader.AlphaSamples.empty()) return false;
+  if (AlphaIsTheImage(mode) && reader.AlphaSamples.empty()) return Refuse("the picture has no alpha for this mode");
+  if (!reader.EndChunkSeen) WarnIncomplete("the PNG data ends before its end chunk (IEND)");
   AddPngXObject(reader, mode);
   return true;
 }

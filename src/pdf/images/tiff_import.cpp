@@ -13,10 +13,10 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/base/unique_tag.h"
-#include "pdf/images/jpeg_header.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_draw.h"
-#include "pdf/images/tiff_reader.h"
+#include "pdf/images/codecs/tiff_draw.h"
+#include "pdf/images/codecs/tiff_reader.h"
 #include "pdf/objects/pdf_text.h"
 
 namespace pdf {
@@ -64,7 +64,8 @@ bool PassThroughColours(const TTIFFPage& page, bool abbreviated, std::string& sp
 void PackBitsColours(const TTIFFPage& page, bool abbreviated, std::string& space, std::string& decode) {
   decode = page.Photometric == 0 ? "[ 1 0 ]" : "";
   if (page.Photometric == 2) space = abbreviated ? "/RGB" : "/DeviceRGB";
-  else if (page.Photometric == 3) space = IndexedSpace(page, "/RGB");
+  else if (page.Photometric == 5) space = abbreviated ? "/CMYK" : "/DeviceCMYK";
+  else if (page.Photometric == 3) space = IndexedSpace(page, abbreviated ? "/RGB" : "/DeviceRGB");
   else space = abbreviated ? "/G" : "/DeviceGray";
 }
 
@@ -204,6 +205,8 @@ bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
     tiff.LoadTiff(stream, -1);
     const std::size_t index = static_cast<std::size_t>(-static_cast<std::int64_t>(option)) - 1;
     if (!tiff.Valid() || index >= tiff.PageCount()) return false;
+    const TTIFFPage& drawn = tiff.GetPage(index);
+    if (!DecodedSizeWithinLimits(drawn.ImageWidth, drawn.ImageLength)) return false;
     stream.SetPosition(0);
     TDIBitmap bitmap;
     if (!DrawTiffPage(stream.ReadToEnd(), index, bitmap)) return false;
@@ -225,6 +228,7 @@ bool TPDFImage::LoadTiff(TStream& stream, std::int32_t option) {
   if (index >= tiff.PageCount()) index = 0;
   const TTIFFPage& page = tiff.GetPage(index);
   if (page.PlanarSeparate && page.SamplesPerPixel != 1) return false;
+  if (!SizeWithinLimits(page.ImageWidth, page.ImageLength)) return false;
   try {
     return AddTiffXObject(tiff, index);
   } catch (const std::exception&) {
@@ -236,24 +240,37 @@ bool TPDFImage::AddTiffXObject(TPDFTIFF& tiff, std::size_t pageIndex) {
   const TTIFFPage& page = tiff.GetPage(pageIndex);
   if (page.ImageWidth == 0 || page.ImageLength == 0 || page.StripData.empty()) return false;
   const std::int32_t kind = page.CompressionKind;
-  const bool passThrough = IsCcitt(kind) || kind == kTiffDeflate ||
-                           (kind == kTiffUncompressed && page.SamplesPerPixel <= 4) ||
-                           (kind == kTiffLzw && page.ExtraSamples == 0);
-  if (passThrough) return AddTiffPieces(page, false);
-  if (kind == kTiffPackBits) return AddTiffPieces(page, true);
-  bool drawn = false;
-  if (kind == kTiffUncompressed) drawn = tiff.DecodeUncompressedPage(pageIndex);
-  if (kind == kTiffLzw) drawn = tiff.DecodeLzwPage(pageIndex);
   if (kind == kTiffJpeg) return AddTiffJpeg(tiff, page);
+  // Samples PDF cannot hold as they stand (16-bit ones low byte first or
+  // behind a predictor, extra samples between the colours) are converted
+  // to plain rows on the way wherever the data would otherwise go in as it
+  // is.
+  const bool convert = TiffSamplesNeedConversion(page);
+  const bool decodeToBitmap =
+      (kind == kTiffUncompressed && page.SamplesPerPixel > 4) || (kind == kTiffLzw && page.ExtraSamples != 0);
+  if (decodeToBitmap) {
+    const bool drawn = kind == kTiffLzw ? tiff.DecodeLzwPage(pageIndex) : tiff.DecodeUncompressedPage(pageIndex);
+    if (drawn) {
+      return AddBitmapXObject(tiff.Bitmap(), &page, page.SamplesPerPixel == 1 && page.BitsPerSample == 8, false);
+    }
+  }
+  const bool plain = kind == kTiffUncompressed || kind == kTiffLzw || kind == kTiffDeflate || kind == kTiffPackBits;
+  if (convert && plain) return AddTiffPieces(page, TTiffPieceRoute::Converted);
+  if (decodeToBitmap) return false;
+  if (IsCcitt(kind) || kind == kTiffDeflate || kind == kTiffUncompressed || kind == kTiffLzw) {
+    return AddTiffPieces(page, TTiffPieceRoute::PassThrough);
+  }
+  if (kind == kTiffPackBits) return AddTiffPieces(page, TTiffPieceRoute::PackBits);
   // Unsupported compressions have no route.
-  if (!drawn) return false;
-  return AddBitmapXObject(tiff.Bitmap(), &page, page.SamplesPerPixel == 1 && page.BitsPerSample == 8, false);
+  return false;
 }
 
-bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
+bool TPDFImage::AddTiffPieces(const TTIFFPage& page, TTiffPieceRoute route) {
+  const bool packBits = route == TTiffPieceRoute::PackBits;
+  const bool converted = route == TTiffPieceRoute::Converted;
   std::string space, decode, inlineSpace, inlineDecode;
   if (packBits) {
-    // Run-length pages are grey unless they are RGB or palette pages.
+    // Run-length pages are grey unless they are RGB, CMYK or palette pages.
     PackBitsColours(page, false, space, decode);
     PackBitsColours(page, true, inlineSpace, inlineDecode);
   } else {
@@ -263,8 +280,12 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
   const std::vector<TPiece> pieces = Pieces(page);
   if (pieces.empty()) return false;
   const std::int32_t kind = page.CompressionKind;
+  // Converted rows are stored as they are when the page was, Flate
+  // compressed otherwise.
+  const bool convertedFlate = converted && kind != kTiffUncompressed;
 
-  auto filterName = [kind, packBits](bool abbreviated) -> std::string {
+  auto filterName = [kind, packBits, converted, convertedFlate](bool abbreviated) -> std::string {
+    if (converted) return convertedFlate ? (abbreviated ? "/Fl" : "/FlateDecode") : "";
     if (packBits) return abbreviated ? "[ /Fl /RL ]" : "[ /FlateDecode /RunLengthDecode ]";
     if (kind == kTiffLzw) return abbreviated ? "/LZW" : "/LZWDecode";
     if (kind == kTiffDeflate) return abbreviated ? "/Fl" : "/FlateDecode";
@@ -273,8 +294,8 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
   };
   // Columns are the piece's: a tile is narrower than its page, and its
   // predictor and fax rows run across the tile only.
-  auto parameters = [&page, kind, packBits](std::uint32_t columns, std::uint32_t rows) -> std::string {
-    if (packBits) return {};
+  auto parameters = [&page, kind, route](std::uint32_t columns, std::uint32_t rows) -> std::string {
+    if (route != TTiffPieceRoute::PassThrough) return {};
     if ((kind == kTiffLzw || kind == kTiffDeflate) && page.Predictor > 1) {
       return "<< /Predictor " + std::to_string(page.Predictor) + " /Colors " + std::to_string(page.SamplesPerPixel) +
              " /Columns " + std::to_string(columns) + " >>";
@@ -288,7 +309,27 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
     }
     return {};
   };
-  auto pieceData = [&page, packBits](std::size_t i) {
+  // Uncompressed pieces must hold their rows: a file cut short fails.
+  if (kind == kTiffUncompressed && route == TTiffPieceRoute::PassThrough) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const std::uint64_t needed =
+          std::uint64_t{TDIBitmap::RowBytesFor(pieces[i].Width, page.BitsPerSample * page.SamplesPerPixel)} *
+          pieces[i].Height;
+      if (page.StripData[i].size() < needed) return Refuse("the TIFF data ends before the page's last row");
+    }
+  }
+  // Converted pieces are decoded once, up front: a piece that does not
+  // decode fails the page before any object is made.
+  std::vector<std::string> convertedData;
+  if (converted) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      std::string rows = TiffPieceColourRows(page, page.StripData[i], pieces[i].Width, pieces[i].Height);
+      if (rows.empty()) return Refuse("the TIFF data ends before the page's last row, or cannot be decoded");
+      convertedData.push_back(convertedFlate ? FlateEncode(rows) : std::move(rows));
+    }
+  }
+  auto pieceData = [&page, packBits, converted, &convertedData](std::size_t i) {
+    if (converted) return convertedData[i];
     std::string data = page.FillOrder == 2 ? ReverseBits(page.StripData[i]) : page.StripData[i];
     return packBits ? FlateEncode(data) : data;
   };
@@ -314,6 +355,7 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
   FKind = ikTIFF;
   FPixelWidth = static_cast<std::int32_t>(page.ImageWidth);
   FPixelHeight = static_cast<std::int32_t>(page.ImageLength);
+  FHas16BitSamples = page.BitsPerSample == 16;
   if (pieces.size() == 1) {
     Publish(*makeImage(0, pieces[0]));
     return true;
@@ -332,17 +374,21 @@ bool TPDFImage::AddTiffPieces(const TTIFFPage& page, bool packBits) {
       std::string data = pieceData(i);
       std::string filter = filterName(true);
       std::string parms = parameters(pieces[i].Width, pieces[i].Height);
-      // Inline LZW data goes inside stored Flate blocks: the LZW code may
-      // hold the bytes "EI" that would end the image early.
-      if (kind == kTiffLzw) {
+      // Inline LZW and Group 3 fax data go inside stored Flate blocks: the
+      // LZW code may hold the bytes "EI" that would end the image early,
+      // and a fax decoder looking for one more end-of-line code reads on
+      // past the data into the next image.
+      const bool wrap = route == TTiffPieceRoute::PassThrough &&
+                        (kind == kTiffLzw || kind == kTiffCcittG3 || kind == kTiffCcittG3TwoD);
+      if (wrap) {
         data = FlateStore(data);
-        filter = "[ /Fl /LZW ]";
+        filter = "[ /Fl " + filter + " ]";
         if (!parms.empty()) parms = "[ null " + parms + " ]";
       }
       content += "BI /W " + std::to_string(pieces[i].Width) + " /H " + std::to_string(pieces[i].Height) + " /CS " +
                  inlineSpace + " /BPC " + std::to_string(page.BitsPerSample);
       if (!inlineDecode.empty()) content += " /D " + inlineDecode;
-      content += " /F " + filter;
+      if (!filter.empty()) content += " /F " + filter;
       if (!parms.empty()) content += " /DP " + parms;
       content += " ID " + data + " EI Q\n";
     } else {

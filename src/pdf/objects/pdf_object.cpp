@@ -33,6 +33,7 @@ void TPDFObject::MarkIndirect(std::int32_t number, std::int32_t generation) {
 // ---- scalars
 
 void TPDFName::SetText(std::string_view text) {
+  if (!FNameText.empty() && FNameText != text) ++OwnerStructure().FNameRenames;
   FNameText.assign(text);
   SetChanged(true);
   OwnerStructure().FInternCache.clear();
@@ -176,11 +177,26 @@ bool TPDFArray::HoldsDirectly(const TPDFObject* object) const {
 // ---- TPDFDictionary
 
 std::int32_t TPDFDictionary::IndexOfKey(std::string_view key) const {
-  for (std::size_t i = 0; i < FPairs.size(); ++i) {
-    const TPDFName* k = FPairs[i].first;
-    if (k != nullptr && k->Text() == key) return static_cast<std::int32_t>(i);
+  if (FPairs.size() < kIndexedPairs) {
+    for (std::size_t i = 0; i < FPairs.size(); ++i) {
+      const TPDFName* k = FPairs[i].first;
+      if (k != nullptr && k->Text() == key) return static_cast<std::int32_t>(i);
+    }
+    return -1;
   }
-  return -1;
+  const std::uint64_t renames = OwnerStructure().FNameRenames;
+  if (!FKeyIndexValid || FKeyIndexRenames != renames) {
+    FKeyIndexRenames = renames;
+    FKeyIndex.clear();
+    FKeyIndex.reserve(FPairs.size());
+    // The first pair of a key text wins, as in the walk above.
+    for (std::size_t i = 0; i < FPairs.size(); ++i) {
+      if (FPairs[i].first != nullptr) FKeyIndex.emplace(FPairs[i].first->Text(), static_cast<std::int32_t>(i));
+    }
+    FKeyIndexValid = true;
+  }
+  const auto found = FKeyIndex.find(key);
+  return found == FKeyIndex.end() ? -1 : found->second;
 }
 
 TPDFObject* TPDFDictionary::GetValue(std::string_view key, bool resolve) const {
@@ -210,6 +226,7 @@ void TPDFDictionary::PutPair(TPDFName* keyName, TPDFObject* value) {
     pair = {keyName, value};
   } else {
     FPairs.emplace_back(keyName, value);
+    if (FKeyIndexValid) FKeyIndex.emplace(keyName->Text(), static_cast<std::int32_t>(FPairs.size() - 1));
   }
   SetChanged(true);
 }
@@ -220,6 +237,7 @@ void TPDFDictionary::RemoveKey(std::string_view key) {
   Unhold(FPairs[static_cast<std::size_t>(i)].first);
   Unhold(FPairs[static_cast<std::size_t>(i)].second);
   FPairs.erase(FPairs.begin() + i);
+  FKeyIndexValid = false;
   SetChanged(true);
 }
 
@@ -258,6 +276,7 @@ void TPDFDictionary::ReplacePairs(const std::vector<std::pair<TPDFName*, TPDFObj
   }
   DropHolds();
   FPairs = pairs;
+  FKeyIndexValid = false;
 }
 
 void TPDFDictionary::DropHolds() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -274,7 +275,10 @@ class TPDFArray final : public TPDFObject {
 };
 
 // A dictionary: pairs of a name key and a value (nil allowed), in insertion
-// order, at most one pair per key text (compared byte for byte).
+// order, at most one pair per key text (compared byte for byte). A large
+// dictionary (a form's resources over thousands of strips) keeps an index
+// of its keys, so that finding or adding a key costs no walk over the
+// pairs.
 class TPDFDictionary final : public TPDFObject {
  public:
   static constexpr TPDFObjectKind kKind = TPDFObjectKind::Dictionary;
@@ -320,7 +324,19 @@ class TPDFDictionary final : public TPDFObject {
  private:
   void ReplacePairs(const std::vector<std::pair<TPDFName*, TPDFObject*>>& pairs);
 
+  // Dictionaries of at least this many pairs look keys up through FKeyIndex.
+  static constexpr std::size_t kIndexedPairs = 32;
+  struct TKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   std::vector<std::pair<TPDFName*, TPDFObject*>> FPairs;
+  // Key text to pair position; built on the first lookup that needs it and
+  // dropped when pairs are removed or replaced, or a name is renamed.
+  mutable std::unordered_map<std::string, std::int32_t, TKeyHash, std::equal_to<>> FKeyIndex;
+  mutable bool FKeyIndexValid = false;
+  mutable std::uint64_t FKeyIndexRenames = 0;
 };
 
 // Resolver handed to GetDecodedData: the referenced object, or nullptr.

@@ -113,6 +113,13 @@ std::optional<T> ReadInteger(std::string_view token) {
   return value;
 }
 
+// A generation read with a decimal point: truncated towards zero, 0 when
+// that is not a 32-bit integer (as for one read without a point).
+long double GenerationFromDecimal(long double value) {
+  const long double whole = std::trunc(value);
+  return whole >= 0 && whole <= std::numeric_limits<std::int32_t>::max() ? whole : 0;
+}
+
 // A reference's number: the value truncated towards zero, taken as the low
 // 32 bits of its 64-bit form (saturated when even that does not fit).
 std::int32_t TruncateToInt32(long double value) {
@@ -332,8 +339,11 @@ class TObjectParser {
           ++i;
         }
         const std::string second = Normalise(FText.substr(P - 1, i - P));
+        // A generation that is no 32-bit integer reads as 0, written or
+        // not with a point: wrapped into 32 bits it could turn negative,
+        // and "n -g R" would not read back as a reference.
         const long double generation =
-            sawPoint ? ReadDecimal(second)
+            sawPoint ? GenerationFromDecimal(ReadDecimal(second))
                      : static_cast<long double>(ReadInteger<std::int32_t>(second).value_or(0));
         P = i;
         SkipWhiteSpaceAndComments();

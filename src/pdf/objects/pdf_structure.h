@@ -134,8 +134,12 @@ class TPDFStructure {
   std::unordered_map<std::string, TPDFName*> FInternCache;
   // The registered objects, for constant-time membership tests.
   std::unordered_set<const TPDFObject*> FLive;
+  // Counts renamings of names that had a text: the key indexes of large
+  // dictionaries are rebuilt when it moves.
+  std::uint64_t FNameRenames = 0;
 
   friend class TPDFName;
+  friend class TPDFDictionary;
 };
 
 }  // namespace pdf

@@ -3,15 +3,12 @@
 #include <string>
 
 #include "pdf/base/filters.h"
+#include "tests/support/byte_string.h"
 
 namespace pdf {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
+using testsupport::ByteString;
 
 struct Case {
   const char* name;
@@ -22,14 +19,14 @@ struct Case {
 TEST(RunLengthDecodeData, Cases) {
   const Case cases[] = {
       {"empty", "", ""},
-      {"literal run of L + 1 bytes", Bytes({2, 'a', 'b', 'c'}), "abc"},
-      {"repeat 257 - L times", Bytes({254, 'x'}), "xxx"},
-      {"longest repeat", Bytes({129, 'y'}), std::string(128, 'y')},
-      {"longest literal", Bytes({127}) + std::string(128, 'q'), std::string(128, 'q')},
-      {"128 ends the data", Bytes({0, 'a', 128, 0, 'b'}), "a"},
-      {"literal cut short copies what is there", Bytes({5, 'a', 'b'}), "ab"},
-      {"repeat without its byte gives nothing more", Bytes({0, 'a', 200}), "a"},
-      {"runs in sequence", Bytes({1, 'a', 'b', 253, 'c', 0, 'd'}), "abccccd"},
+      {"literal run of L + 1 bytes", ByteString({2, 'a', 'b', 'c'}), "abc"},
+      {"repeat 257 - L times", ByteString({254, 'x'}), "xxx"},
+      {"longest repeat", ByteString({129, 'y'}), std::string(128, 'y')},
+      {"longest literal", ByteString({127}) + std::string(128, 'q'), std::string(128, 'q')},
+      {"128 ends the data", ByteString({0, 'a', 128, 0, 'b'}), "a"},
+      {"literal cut short copies what is there", ByteString({5, 'a', 'b'}), "ab"},
+      {"repeat without its byte gives nothing more", ByteString({0, 'a', 200}), "a"},
+      {"runs in sequence", ByteString({1, 'a', 'b', 253, 'c', 0, 'd'}), "abccccd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -38,7 +35,7 @@ TEST(RunLengthDecodeData, Cases) {
 }
 
 TEST(RunLengthDecodeData, OutputLimit) {
-  const std::string runs = Bytes({129, 'y', 129, 'y'});
+  const std::string runs = ByteString({129, 'y', 129, 'y'});
   EXPECT_EQ(std::string(256, 'y'), RunLengthDecodeData(runs, 256));
   EXPECT_EQ("", RunLengthDecodeData(runs, 255));
 }
@@ -49,12 +46,12 @@ TEST(ASCII85DecodeData, Cases) {
       {"one full group", "9jqo^~>", "Man "},
       {"partial group of k characters gives k - 1 bytes", "9jqo~>", "Man"},
       {"several groups", "87cURD_*#TDfTZ)+T~>", "Hello, world!"},
-      {"z is four zero bytes", "z~>", Bytes({0, 0, 0, 0})},
-      {"z between groups", "9jqo^z9jqo^~>", "Man " + Bytes({0, 0, 0, 0}) + "Man "},
-      {"largest group", "s8W-!~>", Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-      {"low bytes", "!!*-'\"9eu~>", Bytes({0, 1, 2, 3, 4, 5, 6})},
+      {"z is four zero bytes", "z~>", ByteString({0, 0, 0, 0})},
+      {"z between groups", "9jqo^z9jqo^~>", "Man " + ByteString({0, 0, 0, 0}) + "Man "},
+      {"largest group", "s8W-!~>", ByteString({0xFF, 0xFF, 0xFF, 0xFF})},
+      {"low bytes", "!!*-'\"9eu~>", ByteString({0, 1, 2, 3, 4, 5, 6})},
       {"white space and other characters are dropped", "9j qo\n^\t\r~>", "Man "},
-      {"a group above 2^32 - 1 gives zeros", "uuuuu~>", Bytes({0, 0, 0, 0})},
+      {"a group above 2^32 - 1 gives zeros", "uuuuu~>", ByteString({0, 0, 0, 0})},
       {"a single trailing character gives nothing", "9jqo^9~>", "Man "},
       {"just the end marker", "~>", ""},
       {"no end marker", "9jqo^", ""},
@@ -81,7 +78,7 @@ TEST(ASCIIHexDecodeData, Cases) {
       {"an odd count gets a final 0", "487>", "Hp"},
       {"no end marker", "4865", "He"},
       {"the end marker ends the data", "41>42", "A"},
-      {"a pair that is not hexadecimal gives 0", "41GZ42>", Bytes({0x41, 0x00, 0x42})},
+      {"a pair that is not hexadecimal gives 0", "41GZ42>", ByteString({0x41, 0x00, 0x42})},
       {"punctuation is dropped", "4-1.4;2", "AB"},
       {"empty", "", ""},
       {"only the end marker", ">", ""},

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "pdf/base/filters.h"
+#include "tests/support/byte_string.h"
 
 namespace pdf {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
+using testsupport::ByteString;
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -55,7 +52,7 @@ std::string ZlibCompress(const std::string& data, int level = Z_DEFAULT_COMPRESS
 TEST(FlateEncode, AbcHasTheDefaultLevelHeaderAndInflates) {
   const std::string encoded = FlateEncode("abc");
   ASSERT_GE(encoded.size(), 2u);
-  EXPECT_EQ(Bytes({0x78, 0x9C}), encoded.substr(0, 2));
+  EXPECT_EQ(ByteString({0x78, 0x9C}), encoded.substr(0, 2));
   EXPECT_EQ("abc", ZlibUncompress(encoded, 3));
 }
 
@@ -96,7 +93,7 @@ TEST(FlateEncode, MatchesZlibDefaultCompressionAndRoundTrips) {
 }
 
 TEST(FlateStore, ThreeBytesGiveTheExactStoredBlock) {
-  EXPECT_EQ(Bytes({0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 0x02, 0x4D, 0x01, 0x27}),
+  EXPECT_EQ(ByteString({0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 0x02, 0x4D, 0x01, 0x27}),
             FlateStore("abc"));
 }
 
@@ -106,7 +103,7 @@ TEST(FlateStore, SizesAroundTheOneBlockBoundaryInflate) {
     SCOPED_TRACE(size);
     const std::string data = RandomBytes(size, static_cast<unsigned>(size));
     const std::string stored = FlateStore(data);
-    EXPECT_EQ(Bytes({0x78, 0x01}), stored.substr(0, 2));
+    EXPECT_EQ(ByteString({0x78, 0x01}), stored.substr(0, 2));
     // Stored blocks cost 5 bytes per 64 KiB block plus 6 of framing.
     EXPECT_LE(stored.size(), size + 6 + 5 * (size / 65535 + 1));
     EXPECT_GE(stored.size(), size + 11);
@@ -118,7 +115,7 @@ TEST(FlateStore, OneBlockLayoutAtTheLargestSingleBlock) {
   const std::string data(65535, 'q');
   const std::string stored = FlateStore(data);
   ASSERT_EQ(65535u + 11, stored.size());
-  EXPECT_EQ(Bytes({0x78, 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00}), stored.substr(0, 7));
+  EXPECT_EQ(ByteString({0x78, 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00}), stored.substr(0, 7));
 }
 
 TEST(FlateDecodeData, EdgeInputs) {

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "pdf/base/filters.h"
+#include "tests/support/byte_string.h"
 
 namespace pdf {
 namespace {
+
+using testsupport::ByteString;
 
 // A plain TIFF-style LZW encoder, written from the format's description
 // independently of the decoder: codes of 9..12 bits, most significant bit
@@ -85,15 +88,9 @@ class TestLzwEncoder {
   std::string out_;
 };
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
-
 TEST(LZWDecodeData, KnownEncodingFromTheFilterDefinition) {
   // "-----A---B": codes 256 45 258 258 65 259 66 257 in 9 bits.
-  EXPECT_EQ("-----A---B", LZWDecodeData(Bytes({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}), 1));
+  EXPECT_EQ("-----A---B", LZWDecodeData(ByteString({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}), 1));
 }
 
 struct RoundTrip {
@@ -150,13 +147,13 @@ TEST(LZWDecodeData, DamagedAndEdgeInputs) {
   };
   const Case cases[] = {
       {"empty", "", ""},
-      {"only clear and end", Bytes({0x80, 0x40, 0x40}), ""},  // 256, 257
+      {"only clear and end", ByteString({0x80, 0x40, 0x40}), ""},  // 256, 257
       // 65 then 300, a code the table does not have yet.
-      {"code beyond the table", Bytes({0x20, 0xCB, 0x00}), ""},
+      {"code beyond the table", ByteString({0x20, 0xCB, 0x00}), ""},
       // 258 as the very first code: nothing to define it from.
-      {"table code before any string", Bytes({0x81, 0x00}), ""},
+      {"table code before any string", ByteString({0x81, 0x00}), ""},
       // 65 66 without an end code: the data simply stops.
-      {"missing end code", Bytes({0x20, 0x90, 0x80}), "AB"},
+      {"missing end code", ByteString({0x20, 0x90, 0x80}), "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

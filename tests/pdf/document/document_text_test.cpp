@@ -8,16 +8,13 @@
 
 #include "pdf/base/byte_stream.h"
 #include "pdf/document/pdf_document.h"
+#include "tests/support/byte_string.h"
 
 namespace {
 
-using pdf::TPDFDocument;
+using testsupport::ByteString;
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
+using pdf::TPDFDocument;
 
 TEST(EncodeTextString, PdfDocEncodingWhereEveryCharacterFits) {
   struct Case {
@@ -27,13 +24,13 @@ TEST(EncodeTextString, PdfDocEncodingWhereEveryCharacterFits) {
   const Case cases[] = {
       {u"", ""},
       {u"Hello", "Hello"},
-      {u"\u00C4rger", Bytes({0xC4, 'r', 'g', 'e', 'r'})},
-      {u"\u2022\u2020\u017E", Bytes({0x80, 0x81, 0x9E})},
-      {u"\u20AC", Bytes({0xA0})},
-      {u"\u02D8\u02DC", Bytes({0x18, 0x1F})},
-      {u"\u0017", Bytes({0x17})},  // its own code, not 0x16
-      {u"\u00FF\u00A1", Bytes({0xFF, 0xA1})},
-      {u"\u0009\u000A", Bytes({0x09, 0x0A})},
+      {u"\u00C4rger", ByteString({0xC4, 'r', 'g', 'e', 'r'})},
+      {u"\u2022\u2020\u017E", ByteString({0x80, 0x81, 0x9E})},
+      {u"\u20AC", ByteString({0xA0})},
+      {u"\u02D8\u02DC", ByteString({0x18, 0x1F})},
+      {u"\u0017", ByteString({0x17})},  // its own code, not 0x16
+      {u"\u00FF\u00A1", ByteString({0xFF, 0xA1})},
+      {u"\u0009\u000A", ByteString({0x09, 0x0A})},
   };
   for (const Case& c : cases) EXPECT_EQ(TPDFDocument::EncodeTextString(c.text), c.bytes);
 }
@@ -44,19 +41,19 @@ TEST(EncodeTextString, Utf16BeWhenAnyCharacterDoesNotFit) {
     std::string bytes;
   };
   const Case cases[] = {
-      {u"\u5F20", Bytes({0xFE, 0xFF, 0x5F, 0x20})},
-      {u"A\u5F20", Bytes({0xFE, 0xFF, 0x00, 'A', 0x5F, 0x20})},
+      {u"\u5F20", ByteString({0xFE, 0xFF, 0x5F, 0x20})},
+      {u"A\u5F20", ByteString({0xFE, 0xFF, 0x00, 'A', 0x5F, 0x20})},
       // Undefined codes: 0x7F, 0x9F, 0xAD and U+0016 have no byte.
-      {u"\u007F", Bytes({0xFE, 0xFF, 0x00, 0x7F})},
-      {u"\u00AD", Bytes({0xFE, 0xFF, 0x00, 0xAD})},
-      {u"\u0016", Bytes({0xFE, 0xFF, 0x00, 0x16})},
-      {u"\u0080", Bytes({0xFE, 0xFF, 0x00, 0x80})},
+      {u"\u007F", ByteString({0xFE, 0xFF, 0x00, 0x7F})},
+      {u"\u00AD", ByteString({0xFE, 0xFF, 0x00, 0xAD})},
+      {u"\u0016", ByteString({0xFE, 0xFF, 0x00, 0x16})},
+      {u"\u0080", ByteString({0xFE, 0xFF, 0x00, 0x80})},
       // A pair stays; lone, reversed halves and noncharacters become U+FFFD.
-      {u"\U0001F600", Bytes({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00})},
-      {std::u16string(1, char16_t(0xD800)) + u"x", Bytes({0xFE, 0xFF, 0xFF, 0xFD, 0x00, 'x'})},
-      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, Bytes({0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFD})},
-      {u"\uFDD0\uFFFE", Bytes({0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFD})},
-      {u"\U0001FFFF", Bytes({0xFE, 0xFF, 0xFF, 0xFD})},
+      {u"\U0001F600", ByteString({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00})},
+      {std::u16string(1, char16_t(0xD800)) + u"x", ByteString({0xFE, 0xFF, 0xFF, 0xFD, 0x00, 'x'})},
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, ByteString({0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFD})},
+      {u"\uFDD0\uFFFE", ByteString({0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFD})},
+      {u"\U0001FFFF", ByteString({0xFE, 0xFF, 0xFF, 0xFD})},
   };
   for (const Case& c : cases) EXPECT_EQ(TPDFDocument::EncodeTextString(c.text), c.bytes);
 }

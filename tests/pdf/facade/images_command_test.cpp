@@ -74,10 +74,11 @@ TEST(ImagesCommand, RefusalsNameTheCauseAndLeaveTheTargetAlone) {
       {{"images", noFrame, "-o", out}, 1, noFrame + ": a JPEG without a usable frame header"},
       {{"images", cutWmf, "-o", out}, 1, cutWmf + ": a damaged placeable WMF metafile"},
       {{"images", dir.File("missing.jpg"), "-o", out}, 1, dir.File("missing.jpg") + ": cannot open"},
-      {{"images", good, "-o", dir.File("no/such/dir.pdf")}, 1, dir.File("no/such/dir.pdf") + ": cannot write"},
-      {{"images", good}, 2, "-o OUT.pdf"},
-      {{"images", "-o", out}, 2, "at least one picture"},
-      {{"images", good, "-o", out, "--mode", "2"}, 2, "--mode must be 0 or 1"},
+      {{"images", good, "-o", dir.File("no/such/dir.pdf")}, 1,
+       "cannot write " + dir.File("no/such/dir.pdf") + ": No such file or directory"},
+      {{"images", good}, 2, "--output is required"},
+      {{"images", "-o", out}, 2, "PICTURE is required"},
+      {{"images", good, "-o", out, "--mode", "2"}, 2, "--mode: 2 not in {0,1}"},
       {{"images", good, "-o", out, "--option", "x"}, 2, "--option"},
   };
   for (const auto& c : cases) {

@@ -245,6 +245,23 @@ TEST_F(FacadeTest, JpegImportKeepsVersionOnePointFour) {
   EXPECT_EQ(pdf.CurrentDocument()->PdfVersion(), "1.4");
 }
 
+// The facade keeps what its last import said: a warning for a picture cut
+// short, a reason for a refused one, nothing for a whole one.
+TEST_F(FacadeTest, LastImportReportBelongsToTheLastImport) {
+  const std::string jpeg = Fixture("rgb_64x48.jpg");
+  ASSERT_NE(Import(jpeg.substr(0, jpeg.size() - 2)), 0);
+  ASSERT_EQ(pdf.LastImportReport().Warnings.size(), 1u);
+  EXPECT_EQ(pdf.LastImportReport().Refusal, "");
+  std::string huge = jpeg;
+  const std::size_t sof = huge.find("\xFF\xC0");
+  huge.replace(sof + 5, 4, "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(Import(huge), 0);
+  EXPECT_NE(pdf.LastImportReport().Refusal.find("65535 x 65535"), std::string::npos);
+  ASSERT_NE(Import(jpeg), 0);
+  EXPECT_EQ(pdf.LastImportReport().Refusal, "");
+  EXPECT_TRUE(pdf.LastImportReport().Warnings.empty());
+}
+
 TEST_F(FacadeTest, SelectedFontFollowsPageChanges) {
   ASSERT_EQ(pdf.AddPages(2), 3);
   EXPECT_EQ(pdf.CurrentFontHandle(), 0);

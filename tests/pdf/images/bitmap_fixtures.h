@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pdf/images/bitmap_dib.h"
+#include "pdf/images/codecs/bitmap_dib.h"
 #include "tests/support/pdf_inspect.h"
 
 namespace rastertests {

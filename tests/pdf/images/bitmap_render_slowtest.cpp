@@ -5,15 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "pdf/images/pdf_image.h"
-#include "pdf/objects/pdf_structure.h"
 #include "tests/pdf/images/bitmap_fixtures.h"
-#include "tests/pdf/images/single_page_pdf.h"
+#include "tests/pdf/images/page_render.h"
 #include "tests/support/process.h"
 
 namespace pdf {
@@ -22,40 +18,9 @@ namespace {
 using rastertests::LargestChannelDifference;
 using rastertests::RasterFixture;
 
-// A one-page PDF showing the image across the page, one point per pixel.
-std::string PageWithImage(const std::string& picture, std::int32_t option, std::int32_t mode, bool& imported) {
-  TPDFStructure factory;
-  imagetests::SinglePagePdf page(factory);
-  TPDFImage image(factory, "VexloIm0000f00d", nullptr);
-  image.FCompressSamples = mode;
-  TMemoryStream stream(picture);
-  imported = image.LoadImage(stream, option);
-  if (!imported) return {};
-  const std::string w = std::to_string(image.PixelWidth()), h = std::to_string(image.PixelHeight());
-  return page.File(w, h, w + " 0 0 " + h + " 0 0");
-}
-
 // Pages render at this many device pixels per image pixel; the centre of
 // each block carries the pixel's own colour.
 constexpr std::uint32_t kZoom = 10;
-
-std::string BlockCentres(const std::string& ppm) {
-  std::istringstream in(ppm);
-  std::string magic;
-  unsigned maxval = 0, width = 0, height = 0;
-  in >> magic >> width >> height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255) return {};
-  std::string device(std::size_t{width} * height * 3, '\0');
-  in.read(device.data(), static_cast<std::streamsize>(device.size()));
-  std::string pixels;
-  for (unsigned y = 0; y < height / kZoom; ++y) {
-    for (unsigned x = 0; x < width / kZoom; ++x) {
-      pixels.append(device, ((std::size_t{y} * kZoom + kZoom / 2) * width + x * kZoom + kZoom / 2) * 3, 3);
-    }
-  }
-  return pixels;
-}
 
 TEST(BitmapRendering, PagesShowThePictures) {
   for (const char* tool : {"qpdf", "pdftoppm", "mutool"}) {
@@ -97,27 +62,18 @@ TEST(BitmapRendering, PagesShowThePictures) {
     const std::string folder = std::string(c.fixture).substr(0, 4);
     const std::string extension = folder == "bmp/" ? ".bmp" : folder == "gif/" ? ".gif" : ".tif";
     bool imported = false;
-    const std::string pdf = PageWithImage(RasterFixture(c.fixture + extension), c.option, c.mode, imported);
+    const std::string pdf =
+        imagetests::PageWithPicture(RasterFixture(c.fixture + extension), c.option, c.mode, imported);
     ASSERT_TRUE(imported);
     const std::string path = dir.File("page.pdf");
-    {
-      std::FILE* out = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(out, nullptr);
-      std::fwrite(pdf.data(), 1, pdf.size(), out);
-      std::fclose(out);
-    }
+    ASSERT_TRUE(imagetests::WriteFile(path, pdf));
     const auto check = testsupport::RunProcess("qpdf", {"--check", path});
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     const std::string expected = RasterFixture(std::string(c.fixture) + ".rgb");
-    const std::string dpi = std::to_string(72 * kZoom);
-    const auto poppler = testsupport::RunProcess("pdftoppm", {"-r", dpi, "-aa", "no", "-aaVector", "no", path});
-    ASSERT_EQ(poppler.exitCode, 0);
-    EXPECT_LE(LargestChannelDifference(BlockCentres(poppler.out), expected), c.tolerance) << "poppler";
-    const std::string ppm = dir.File("page.ppm");
-    const auto mupdf = testsupport::RunProcess("mutool", {"draw", "-q", "-r", dpi, "-o", ppm, path, "1"});
-    ASSERT_EQ(mupdf.exitCode, 0);
-    EXPECT_LE(LargestChannelDifference(BlockCentres(testsupport::ReadFileBytes(ppm)), expected), c.tolerance)
-        << "mupdf";
+    for (imagetests::Renderer renderer : {imagetests::Renderer::Poppler, imagetests::Renderer::Mupdf}) {
+      const imagetests::RenderedPage page = imagetests::RenderPage(renderer, path, dir, kZoom);
+      EXPECT_LE(LargestChannelDifference(page.pixels, expected), c.tolerance) << imagetests::RendererName(renderer);
+    }
   }
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pdf/base/filters.h"
-#include "pdf/images/bitmap_dib.h"
+#include "pdf/images/codecs/bitmap_dib.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_page.h"
+#include "pdf/images/codecs/tiff_page.h"
 #include "pdf/objects/pdf_structure.h"
 #include "tests/pdf/images/bitmap_fixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/png_reader.h"
+#include "pdf/images/codecs/png_reader.h"
 #include "pdf/objects/pdf_structure.h"
 #include "tests/pdf/images/png_fixtures.h"
 

@@ -19,7 +19,7 @@
 #include "pdf/objects/pdf_structure.h"
 #include "platform/utf16.h"
 #include "tests/pdf/images/png_fixtures.h"
-#include "tests/pdf/images/single_page_pdf.h"
+#include "tests/pdf/images/page_render.h"
 #include "tests/support/process.h"
 
 namespace pdf {
@@ -97,17 +97,6 @@ std::vector<unsigned char> ExpectedRgb(const Rgba& picture, Show show) {
 
 // A one-page PDF showing the image across the whole page, one point per
 // pixel. The image's objects are numbered from 5.
-std::string PageWithImage(const std::string& png, std::int32_t mode, bool& imported) {
-  TPDFStructure factory;
-  imagetests::SinglePagePdf page(factory);
-  TPDFImage image(factory, "VexloIm0000beef", nullptr);
-  TMemoryStream stream(png);
-  imported = image.LoadImage(stream, mode);
-  if (!imported) return {};
-  const std::string w = std::to_string(image.PixelWidth()), h = std::to_string(image.PixelHeight());
-  return page.File(w, h, w + " 0 0 " + h + " 0 0", image.Has16BitSamples() ? "%PDF-1.5" : "%PDF-1.4");
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -225,7 +214,7 @@ TEST_F(PngRendering, PagesShowThePictures) {
       for (std::int32_t mode : *modes) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(mode));
         bool imported = false;
-        const std::string pdf = PageWithImage(png, mode, imported);
+        const std::string pdf = imagetests::PageWithPicture(png, mode, 0, imported);
         ASSERT_TRUE(imported);
         const std::string path = dir.File("page.pdf");
         std::ofstream(path, std::ios::binary) << pdf;

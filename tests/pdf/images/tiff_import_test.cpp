@@ -1,6 +1,6 @@
-// The TIFF reader's page records and the TIFF routes of image import: the
-// entries of passed-through strips, forms over several strips or tiles,
-// PackBits, decoded pages, page selection and the refusals.
+// The TIFF routes of image import: the entries of passed-through strips,
+// forms over several strips or tiles, PackBits, converted samples, decoded
+// pages, page selection and the refusals.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "pdf/base/filters.h"
 #include "pdf/images/pdf_image.h"
-#include "pdf/images/tiff_reader.h"
+#include "pdf/images/codecs/tiff_reader.h"
 #include "pdf/objects/pdf_structure.h"
 #include "tests/pdf/images/bitmap_fixtures.h"
 
@@ -49,51 +49,6 @@ class TiffImport : public testing::Test {
   std::vector<TPDFObject*> published;
   std::unique_ptr<TPDFImage> image;
 };
-
-TEST(TiffReader, PageRecords) {
-  struct Case {
-    const char* name;
-    std::int32_t compression;
-    std::int32_t photometric;
-    std::uint32_t bits, samples, rowsPerStrip, strips, predictor, fillOrder;
-    bool tiled, fillBits;
-  };
-  const Case cases[] = {
-      {"g4", kTiffCcittG4, 0, 1, 1, 30, 1, 1, 1, false, false},
-      {"g4_lsb", kTiffCcittG4, 0, 1, 1, 30, 1, 1, 2, false, false},
-      {"g3", kTiffCcittG3, 0, 1, 1, 30, 1, 1, 1, false, false},
-      {"g3_2d", kTiffCcittG3TwoD, 0, 1, 1, 30, 1, 1, 1, false, false},
-      {"g3_fill", kTiffCcittG3, 0, 1, 1, 30, 1, 1, 1, false, true},
-      {"lzw_predictor", kTiffLzw, 2, 8, 3, 30, 1, 2, 1, false, false},
-      {"lzw_strips", kTiffLzw, 2, 8, 3, 4, 8, 2, 1, false, false},
-      {"deflate_tiles", kTiffDeflate, 2, 8, 3, 30, 6, 2, 1, true, false},
-      {"packbits_strips", kTiffPackBits, 2, 8, 3, 5, 6, 1, 1, false, false},
-      {"cmyk", kTiffUncompressed, 5, 8, 4, 30, 1, 1, 1, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TMemoryStream stream(Tiff(c.name));
-    TPDFTIFF tiff;
-    tiff.LoadTiff(stream, -1);
-    ASSERT_TRUE(tiff.Valid());
-    ASSERT_EQ(tiff.PageCount(), 1u);
-    const TTIFFPage& page = tiff.GetPage(0);
-    EXPECT_EQ(page.ImageWidth, 40u);
-    EXPECT_EQ(page.ImageLength, 30u);
-    EXPECT_EQ(page.CompressionKind, c.compression);
-    EXPECT_EQ(page.Photometric, c.photometric);
-    EXPECT_EQ(page.BitsPerSample, c.bits);
-    EXPECT_EQ(page.SamplesPerPixel, c.samples);
-    if (!c.tiled) {
-      EXPECT_EQ(page.RowsPerStrip, c.rowsPerStrip);
-    }
-    EXPECT_EQ(page.StripData.size(), c.strips);
-    EXPECT_EQ(page.Predictor, c.predictor);
-    EXPECT_EQ(page.FillOrder, c.fillOrder);
-    EXPECT_EQ(page.Tiled, c.tiled);
-    EXPECT_EQ(page.FillBits, c.fillBits);
-  }
-}
 
 TEST_F(TiffImport, GroupFourStripPassesThrough) {
   ASSERT_TRUE(Import(Tiff("g4"), 0));

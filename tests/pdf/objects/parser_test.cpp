@@ -6,15 +6,12 @@
 #include <string>
 
 #include "pdf/objects/pdf_structure.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace pdf {
 namespace {
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 struct ParseCase {
   std::string input;
@@ -34,7 +31,7 @@ TEST_P(ParseObjectTest, YieldsKindValueAndCursor) {
   TPDFObject* object = s.ParseObjectAt(c.input, 0, consumed);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->Kind(), c.kind);
-  EXPECT_EQ(Text(object), c.written);
+  EXPECT_EQ(PdfText(object), c.written);
   EXPECT_EQ(consumed, c.consumed);
   EXPECT_FALSE(object->IsChanged());
 }
@@ -170,6 +167,35 @@ TEST(ParseObject, ReferenceNumbersAreTruncatedTo32Bits) {
   r = PdfAs<TPDFIndRef>(s.ParseObject("1 99999999999 R"));  // generation that is not a 32-bit integer
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->RefGeneration(), 0);
+  // The same with a decimal point: 0, never a wrapped negative number.
+  r = PdfAs<TPDFIndRef>(s.ParseObject("2 89999999990.R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->RefNumber(), 2);
+  EXPECT_EQ(r->RefGeneration(), 0);
+  r = PdfAs<TPDFIndRef>(s.ParseObject("2 7.9 R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->RefGeneration(), 7);
+}
+
+// Texts the fuzz target found whose objects did not read back from what
+// the writer made of them: each parses, writes, parses and writes again to
+// the same text.
+TEST(ParseObject, FoundTextsRoundTrip) {
+  const char* const texts[] = {
+      "2 89999999990.R",
+      "[2 89999999990.R]",
+      "<</A 1 4294967295.9 R>>",
+      "2147483648 0 R",
+      "99999999999 2147483647.5 R",
+  };
+  for (const char* text : texts) {
+    TPDFStructure s;
+    std::string first, second;
+    s.ParseObject(text)->ToPdfText(first);
+    TPDFStructure again;
+    again.ParseObject(first)->ToPdfText(second);
+    EXPECT_EQ(second, first) << text;
+  }
 }
 
 TEST(ParseObject, ReferenceArraysAreSizedOnceFromTheRBytes) {
@@ -209,7 +235,7 @@ TEST(ParseObject, StartsAtTheGivenOffset) {
   const std::string text = "1 0 obj\n<< /A 1 >>\nendobj\n";
   std::size_t consumed = 0;
   TPDFObject* object = s.ParseObjectAt(text, 7, consumed);
-  EXPECT_EQ(Text(object), "<<\n/A 1\n>>\n");
+  EXPECT_EQ(PdfText(object), "<<\n/A 1\n>>\n");
   EXPECT_EQ(consumed, 11u);  // the line feed before the dictionary counts
   object = s.ParseObjectAt(text, text.size(), consumed);
   EXPECT_EQ(object->Kind(), TPDFObjectKind::Null);

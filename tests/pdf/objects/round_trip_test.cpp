@@ -7,15 +7,12 @@
 #include <string>
 
 #include "pdf/objects/pdf_structure.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace pdf {
 namespace {
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 std::string AllBytes() {
   std::string bytes;
@@ -83,11 +80,11 @@ class TreeBuilder {
 };
 
 void ExpectRoundTrip(const TPDFObject* tree) {
-  const std::string first = Text(tree);
+  const std::string first = PdfText(tree);
   TPDFStructure reader;
   std::size_t consumed = 0;
   const TPDFObject* parsed = reader.ParseObjectAt(first, 0, consumed);
-  EXPECT_EQ(Text(parsed), first);
+  EXPECT_EQ(PdfText(parsed), first);
   // Dictionaries end with a line feed that is not part of the object.
   const std::size_t trailing = (!first.empty() && first.back() == '\n') ? 1 : 0;
   EXPECT_EQ(consumed, first.size() - trailing);

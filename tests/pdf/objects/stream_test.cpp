@@ -7,15 +7,12 @@
 #include <string>
 
 #include "pdf/objects/pdf_structure.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace pdf {
 namespace {
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 // zlib's own one-shot decompression, as an outside check of what we store.
 std::string Inflate(const std::string& data, std::size_t expectedSize) {
@@ -58,7 +55,7 @@ TEST(StreamData, CompressedDataIsZlibAndFilterIsTheLastEntry) {
   EXPECT_EQ(Inflate(stored, content.size()), content);
   TPDFDictionary* d = stream->Dictionary();
   EXPECT_EQ(d->GetInteger("Length", -1), static_cast<int>(stored.size()));
-  EXPECT_EQ(Text(d), "<<\n/Length " + std::to_string(stored.size()) + "\n/Filter /FlateDecode\n>>\n");
+  EXPECT_EQ(PdfText(d), "<<\n/Length " + std::to_string(stored.size()) + "\n/Filter /FlateDecode\n>>\n");
   EXPECT_EQ(stream->GetDecodedData(), content);
 }
 
@@ -67,7 +64,7 @@ TEST(StreamData, SwitchingCompressionOffRemovesTheFilter) {
   TPDFStream* stream = s.MakeStream("abcabcabc", true);
   stream->Dictionary()->SetValue("LC", s.MakeName("Harn"));
   stream->SetData("plain", false);
-  EXPECT_EQ(Text(stream), "<<\n/Length 5\n/LC /Harn\n>>\nstream\nplain\nendstream");
+  EXPECT_EQ(PdfText(stream), "<<\n/Length 5\n/LC /Harn\n>>\nstream\nplain\nendstream");
   // Compressing again puts /Filter back at the end.
   stream->SetData("abc", true);
   EXPECT_EQ(stream->Dictionary()->PairAt(2).first->Text(), "Filter");
@@ -78,7 +75,7 @@ TEST(StreamData, EmptyDataStaysEmptyEvenCompressed) {
   TPDFStructure s;
   TPDFStream* stream = s.MakeStream("", true);
   EXPECT_EQ(stream->GetRawData(), "");
-  EXPECT_EQ(Text(stream), "<<\n/Length 0\n/Filter /FlateDecode\n>>\nstream\n\nendstream");
+  EXPECT_EQ(PdfText(stream), "<<\n/Length 0\n/Filter /FlateDecode\n>>\nstream\n\nendstream");
 }
 
 TEST(StreamData, LengthKeepsItsNumberObjectAndPlace) {
@@ -88,11 +85,11 @@ TEST(StreamData, LengthKeepsItsNumberObjectAndPlace) {
   stream->Dictionary()->SetValue("Type", s.MakeName("XObject"));
   stream->SetRawData("12345");
   EXPECT_EQ(stream->Dictionary()->GetValue("Length"), length);
-  EXPECT_EQ(Text(stream->Dictionary()), "<<\n/Length 5\n/Type /XObject\n>>\n");
+  EXPECT_EQ(PdfText(stream->Dictionary()), "<<\n/Length 5\n/Type /XObject\n>>\n");
   // A /Length that is not a number is replaced in place.
   stream->Dictionary()->SetValue("Length", s.MakeReference(9, 0));
   stream->SetRawData("123");
-  EXPECT_EQ(Text(stream->Dictionary()), "<<\n/Length 3\n/Type /XObject\n>>\n");
+  EXPECT_EQ(PdfText(stream->Dictionary()), "<<\n/Length 3\n/Type /XObject\n>>\n");
   stream->SetChanged(false);
   stream->SetRawData("1");
   EXPECT_TRUE(stream->IsChanged());

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "pdf/objects/pdf_structure.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace pdf {
 namespace {
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 TEST(Registry, GrowsInChunksWhenFewerThanTheLowWaterMarkRemain) {
   TPDFStructure s;
@@ -147,7 +144,7 @@ TEST(Release, FreesOnlyUnheldObjects) {
 
   s.ReleaseObject(held);
   EXPECT_EQ(s.UsedSlots(), before);
-  EXPECT_EQ(Text(array), "[ 1 ]");
+  EXPECT_EQ(PdfText(array), "[ 1 ]");
 
   s.ReleaseObject(loose);
   EXPECT_EQ(s.UsedSlots(), before - 1);
@@ -212,7 +209,7 @@ TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
   d->SetValue("A", s.MakeNumber(1));
   d->SetValue("B", s.MakeNumber(2));
   d->SetValue("A", s.MakeNumber(3));
-  EXPECT_EQ(Text(d), "<<\n/A 3\n/B 2\n>>\n");
+  EXPECT_EQ(PdfText(d), "<<\n/A 3\n/B 2\n>>\n");
   EXPECT_EQ(d->PairCount(), 2);
   auto [key, value] = d->PairAt(1);
   EXPECT_EQ(key->Text(), "B");
@@ -259,7 +256,7 @@ TEST(Dictionary, RemoveKeyKeepsOrderOfTheRest) {
   for (const char* k : {"A", "B", "C"}) d->SetValue(k, s.MakeBoolean(true));
   d->RemoveKey("B");
   d->RemoveKey("Missing");
-  EXPECT_EQ(Text(d), "<<\n/A true\n/C true\n>>\n");
+  EXPECT_EQ(PdfText(d), "<<\n/A true\n/C true\n>>\n");
 }
 
 TEST(Dictionary, LookupsResolveOnlyWhenAsked) {
@@ -325,11 +322,46 @@ TEST(Dictionary, CopyEntriesAcrossStructuresGoesThroughText) {
   from->SetValue("Ref", a.MakeReference(12, 0));
   TPDFDictionary* to = b.MakeDictionary();
   to->CopyEntriesFrom(from);
-  EXPECT_EQ(Text(to), Text(from));
+  EXPECT_EQ(PdfText(to), PdfText(from));
   for (int i = 0; i < to->PairCount(); ++i) {
     EXPECT_EQ(&to->PairAt(i).first->OwnerStructure(), &b);
     EXPECT_EQ(&to->PairAt(i).second->OwnerStructure(), &b);
   }
+}
+
+// Large dictionaries find their keys through an index: the same answers as
+// small ones through adds, replacements, removals and renamed key names.
+TEST(Dictionary, LargeDictionariesKeepTheRulesOfSmallOnes) {
+  TPDFStructure s;
+  TPDFDictionary* d = s.MakeDictionary();
+  // Appended rather than concatenated: GCC 12 warns falsely about
+  // "K" + std::to_string.
+  auto key = [](int i) {
+    std::string text = "K";
+    text += std::to_string(i);
+    return text;
+  };
+  const int count = 1000;
+  for (int i = 0; i < count; ++i) d->SetValue(key(i), s.MakeNumber(i));
+  ASSERT_EQ(d->PairCount(), count);
+  for (int i = 0; i < count; i += 97) EXPECT_EQ(d->IndexOfKey(key(i)), i);
+  EXPECT_EQ(d->IndexOfKey("K1000"), -1);
+
+  d->SetValue("K500", s.MakeNumber(-1));  // replaced in place
+  EXPECT_EQ(d->PairCount(), count);
+  EXPECT_EQ(d->IndexOfKey("K500"), 500);
+  EXPECT_EQ(d->GetInteger("K500", 0), -1);
+
+  d->RemoveKey("K10");  // the pairs after it move up
+  EXPECT_EQ(d->IndexOfKey("K10"), -1);
+  EXPECT_EQ(d->IndexOfKey("K11"), 10);
+  d->SetValue("K10", s.MakeNumber(10));  // added again at the end
+  EXPECT_EQ(d->IndexOfKey("K10"), count - 1);
+
+  d->PairAt(0).first->SetText("Renamed");
+  EXPECT_EQ(d->IndexOfKey("K0"), -1);
+  EXPECT_EQ(d->IndexOfKey("Renamed"), 0);
+  EXPECT_EQ(d->GetInteger("K999", 0), 999);
 }
 
 TEST(Array, MakeArrayOfTakesEveryListedObject) {
@@ -340,9 +372,9 @@ TEST(Array, MakeArrayOfTakesEveryListedObject) {
   EXPECT_EQ(s.MakeArrayOf(std::span<TPDFObject* const>(five.data(), 1))->Count(), 1);
   EXPECT_EQ(s.MakeArrayOf(std::span<TPDFObject* const>())->Count(), 0);
   TPDFString* id = s.MakeString("x", kHexString);
-  EXPECT_EQ(Text(s.MakeArrayOf({id, id})), "[ <78> <78> ]");
-  EXPECT_EQ(Text(s.MakeIntegerArray({0, 0, 612, 792})), "[ 0 0 612 792 ]");
-  EXPECT_EQ(Text(s.MakeRealArray({0.5, -1.25})), "[ 0.5 -1.25 ]");
+  EXPECT_EQ(PdfText(s.MakeArrayOf({id, id})), "[ <78> <78> ]");
+  EXPECT_EQ(PdfText(s.MakeIntegerArray({0, 0, 612, 792})), "[ 0 0 612 792 ]");
+  EXPECT_EQ(PdfText(s.MakeRealArray({0.5, -1.25})), "[ 0.5 -1.25 ]");
 }
 
 TEST(Array, IndexRules) {
@@ -356,14 +388,14 @@ TEST(Array, IndexRules) {
   a->InsertAt(0, x);
   a->InsertAt(a->Count(), z);  // appends
   a->InsertAt(1, y);
-  EXPECT_EQ(Text(a), "[ 1 2 3 ]");
+  EXPECT_EQ(PdfText(a), "[ 1 2 3 ]");
   EXPECT_EQ(a->ItemAt(a->Count()), nullptr);
   EXPECT_EQ(a->ItemAt(-1), nullptr);
   EXPECT_EQ(a->ItemAt(2), z);
   a->ReplaceAt(3, x);  // out of range: nothing
   a->ReplaceAt(-1, x);
   a->ReplaceAt(0, s.MakeName("N"));
-  EXPECT_EQ(Text(a), "[ /N 2 3 ]");
+  EXPECT_EQ(PdfText(a), "[ /N 2 3 ]");
 }
 
 TEST(Array, ReservedSlotsAreUsedBeforeGrowing) {
@@ -378,11 +410,11 @@ TEST(Array, ReservedSlotsAreUsedBeforeGrowing) {
   a->InsertAt(0, s.MakeNumber(0));
   a->Add(s.MakeNumber(2));
   EXPECT_EQ(a->SpareSlots(), 1);
-  EXPECT_EQ(Text(a), "[ 0 1 2 ]");
+  EXPECT_EQ(PdfText(a), "[ 0 1 2 ]");
   a->Add(s.MakeNumber(3));
   a->Add(s.MakeNumber(4));
   EXPECT_EQ(a->SpareSlots(), 0);
-  EXPECT_EQ(Text(a), "[ 0 1 2 3 4 ]");
+  EXPECT_EQ(PdfText(a), "[ 0 1 2 3 4 ]");
 }
 
 TEST(Array, AllNumeric) {
@@ -442,12 +474,12 @@ TEST(Changes, CyclesDoNotHang) {
   a->ShiftReferences(1);
   a->ReleaseTree();
   // Writing a cycle: the pair that closes it becomes a comment line.
-  EXPECT_EQ(Text(d), "<<\n% bug \n>>\n");
-  EXPECT_EQ(Text(a), "[ <<\n% bug \n>>\n]");
+  EXPECT_EQ(PdfText(d), "<<\n% bug \n>>\n");
+  EXPECT_EQ(PdfText(a), "[ <<\n% bug \n>>\n]");
   // Without a dictionary to absorb it, the error reaches the caller.
   TPDFArray* self = s.MakeArray();
   self->Add(self);
-  EXPECT_THROW(Text(self), std::runtime_error);
+  EXPECT_THROW(PdfText(self), std::runtime_error);
 }
 
 TEST(References, ShiftReachesEveryReferenceButNotKeys) {
@@ -459,7 +491,7 @@ TEST(References, ShiftReachesEveryReferenceButNotKeys) {
   stream->Dictionary()->SetValue("R", s.MakeReference(4, 0));
   d->SetValue("S", stream);
   d->ShiftReferences(10);
-  EXPECT_EQ(Text(d), "<<\n/Kids [ 11 0 R 12 0 R ]\n/Parent 13 1 R\n/S <<\n/Length 0\n/R 14 0 R\n>>\nstream\n\nendstream\n>>\n");
+  EXPECT_EQ(PdfText(d), "<<\n/Kids [ 11 0 R 12 0 R ]\n/Parent 13 1 R\n/S <<\n/Length 0\n/R 14 0 R\n>>\nstream\n\nendstream\n>>\n");
 }
 
 TEST(References, ShiftMarksContainersChangedButAnEmptyArrayStaysClean) {

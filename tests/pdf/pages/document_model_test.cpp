@@ -9,16 +9,13 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/objects/pdf_text.h"
 #include "pdf/pages/page_tree.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace {
 
 using namespace pdf;
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  if (object != nullptr) object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 TPDFDictionary* Payload(const TPDFDocument& doc, std::int32_t number) {
   const TPDFIndObj* entry = doc.FindIndirect(number);
@@ -37,7 +34,7 @@ TEST(NewDocument, HasFiveObjectsInTheFixedOrder) {
   auto* content = PdfAs<TPDFStream>(doc->FindIndirect(5)->Payload());
   ASSERT_NE(content, nullptr);
   EXPECT_TRUE(content->GetRawData().empty());
-  EXPECT_EQ(Text(content->Dictionary()->GetValue("LC")), "/Harn");
+  EXPECT_EQ(PdfText(content->Dictionary()->GetValue("LC")), "/Harn");
   EXPECT_EQ(doc->PdfVersion(), "1.4");
   EXPECT_EQ(doc->NextObjectNumber(), 6);
 }
@@ -49,14 +46,14 @@ TEST(NewDocument, TrailerHoldsSizeRootInfoAndOneIdStringTwice) {
   ASSERT_EQ(trailer->PairCount(), 4);
   const char* keys[] = {"Size", "Root", "Info", "ID"};
   for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(trailer->PairAt(i).first->Text(), keys[i]);
-  EXPECT_EQ(Text(trailer->GetValue("Size")), "6");
-  EXPECT_EQ(Text(trailer->GetValue("Root")), "3 0 R");
-  EXPECT_EQ(Text(trailer->GetValue("Info")), "4 0 R");
+  EXPECT_EQ(PdfText(trailer->GetValue("Size")), "6");
+  EXPECT_EQ(PdfText(trailer->GetValue("Root")), "3 0 R");
+  EXPECT_EQ(PdfText(trailer->GetValue("Info")), "4 0 R");
   auto* id = PdfAs<TPDFArray>(trailer->GetValue("ID"));
   ASSERT_NE(id, nullptr);
   ASSERT_EQ(id->Count(), 2);
   EXPECT_EQ(id->ItemAt(0), id->ItemAt(1));
-  EXPECT_TRUE(std::regex_match(Text(id->ItemAt(0)), std::regex("<[0-9A-Fa-f]{32}>")));
+  EXPECT_TRUE(std::regex_match(PdfText(id->ItemAt(0)), std::regex("<[0-9A-Fa-f]{32}>")));
 }
 
 TEST(NewDocument, PageParentAndCatalogPagesAreOneReference) {
@@ -64,11 +61,11 @@ TEST(NewDocument, PageParentAndCatalogPagesAreOneReference) {
   doc->NewDocument();
   TPDFObject* parent = Payload(*doc, 2)->GetValue("Parent");
   EXPECT_EQ(parent, Payload(*doc, 3)->GetValue("Pages"));
-  EXPECT_EQ(Text(parent), "1 0 R");
-  EXPECT_EQ(Text(Payload(*doc, 2)->GetValue("MediaBox")), "[ 0 0 612 792 ]");
-  EXPECT_EQ(Text(Payload(*doc, 2)->GetValue("Resources")),
+  EXPECT_EQ(PdfText(parent), "1 0 R");
+  EXPECT_EQ(PdfText(Payload(*doc, 2)->GetValue("MediaBox")), "[ 0 0 612 792 ]");
+  EXPECT_EQ(PdfText(Payload(*doc, 2)->GetValue("Resources")),
             "<<\n/ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ]\n>>\n");
-  EXPECT_EQ(Text(Payload(*doc, 2)->GetValue("Contents")), "[ 5 0 R ]");
+  EXPECT_EQ(PdfText(Payload(*doc, 2)->GetValue("Contents")), "[ 5 0 R ]");
 }
 
 TEST(NewDocument, WithoutPageTreeStopsAtFourObjects) {
@@ -85,7 +82,7 @@ TEST(NewDocument, AgainStartsOverWithTheSameNumbers) {
   doc->MakeIndirect(doc->Structure().MakeDictionary(), true);
   doc->NewDocument();
   EXPECT_EQ(doc->IndirectList().size(), 5u);
-  EXPECT_EQ(Text(doc->Trailer()->GetValue("Size")), "6");
+  EXPECT_EQ(PdfText(doc->Trailer()->GetValue("Size")), "6");
   EXPECT_EQ(PageTreeOf(*doc)->CurrentIndex(), 1);
 }
 
@@ -94,7 +91,7 @@ TEST(Numbering, NextObjectGetsSixAndSizeSeven) {
   doc->NewDocument();
   TPDFIndRef* ref = doc->MakeIndirectRef(doc->Structure().MakeDictionary());
   EXPECT_EQ(ref->RefNumber(), 6);
-  EXPECT_EQ(Text(doc->Trailer()->GetValue("Size")), "7");
+  EXPECT_EQ(PdfText(doc->Trailer()->GetValue("Size")), "7");
   EXPECT_EQ(doc->NextObjectNumber(), 7);
 }
 
@@ -129,7 +126,7 @@ TEST(Numbering, ManyObjectsStayContiguousAndFindable) {
     ASSERT_NE(doc->FindIndirect(number), nullptr) << number;
     EXPECT_EQ(doc->FindIndirect(number)->ObjectNumber(), number);
   }
-  EXPECT_EQ(Text(doc->Trailer()->GetValue("Size")), "3007");
+  EXPECT_EQ(PdfText(doc->Trailer()->GetValue("Size")), "3007");
 }
 
 TEST(Numbering, ReferencesResolveThroughTheDocument) {
@@ -150,8 +147,8 @@ TEST(Catalog, MissingRootAndInfoAreCreatedIndirect) {
   doc->Trailer()->SetValue("Info", doc->Structure().MakeNumber(3));
   TPDFDictionary* catalog = doc->GetCatalog();
   TPDFDictionary* info = doc->GetInfoDictionary();
-  EXPECT_EQ(Text(doc->Trailer()->GetValue("Root")), "6 0 R");
-  EXPECT_EQ(Text(doc->Trailer()->GetValue("Info")), "7 0 R");
+  EXPECT_EQ(PdfText(doc->Trailer()->GetValue("Root")), "6 0 R");
+  EXPECT_EQ(PdfText(doc->Trailer()->GetValue("Info")), "7 0 R");
   EXPECT_EQ(doc->GetCatalog(), catalog);
   EXPECT_EQ(doc->GetInfoDictionary(), info);
   EXPECT_EQ(doc->GetPagesRoot(), nullptr);
@@ -227,7 +224,7 @@ TEST(StandardFonts, DictionariesByNumber) {
     std::string expected = std::string("<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /") + c.baseFont + "\n";
     if (c.encoding) expected += "/Encoding /WinAnsiEncoding\n";
     expected += ">>\n";
-    EXPECT_EQ(Text(font->FontDict()), expected) << c.number;
+    EXPECT_EQ(PdfText(font->FontDict()), expected) << c.number;
     EXPECT_EQ(doc->FontList().size(), 1u);
   }
   auto doc = MakeDocument();

@@ -12,16 +12,13 @@
 #include "pdf/pages/page_tree.h"
 #include "tests/pdf/pages/test_image.h"
 #include "tests/support/process.h"
+#include "tests/support/pdf_object_text.h"
 
 namespace {
 
 using namespace pdf;
 
-std::string Text(const TPDFObject* object) {
-  std::string text;
-  if (object != nullptr) object->ToPdfText(text);
-  return text;
-}
+using testsupport::PdfText;
 
 class PageTreeTest : public ::testing::Test {
  protected:
@@ -52,17 +49,17 @@ TEST_F(PageTreeTest, NewDocumentHasPageOneSelectedWithAMarkedEmptyStream) {
 TEST_F(PageTreeTest, InsertPagesAppendsPagesEachWithItsStream) {
   pages_->InsertPages(3, 550, 400);
   EXPECT_EQ(pages_->PageCount(), 4);
-  EXPECT_EQ(Text(Obj(1)->GetValue("Count")), "4");
-  EXPECT_EQ(Text(Obj(1)->GetValue("Kids")), "[ 2 0 R 6 0 R 8 0 R 10 0 R ]");
+  EXPECT_EQ(PdfText(Obj(1)->GetValue("Count")), "4");
+  EXPECT_EQ(PdfText(Obj(1)->GetValue("Kids")), "[ 2 0 R 6 0 R 8 0 R 10 0 R ]");
   EXPECT_EQ(pages_->CurrentIndex(), 2);
   for (std::int32_t n : {6, 8, 10}) {
-    EXPECT_EQ(Text(Obj(n)),
+    EXPECT_EQ(PdfText(Obj(n)),
               "<<\n/Type /Page\n/Parent 1 0 R\n/MediaBox [ 0 0 550 400 ]\n/CropBox [ 0 0 550 400 ]\n/Rotate 0\n"
               "/Resources <<\n/ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ]\n>>\n/Contents [ " +
                   std::to_string(n + 1) + " 0 R ]\n>>\n");
-    EXPECT_EQ(Text(StreamObj(n + 1)), "<<\n/Length 0\n/LC /Harn\n>>\nstream\n\nendstream");
+    EXPECT_EQ(PdfText(StreamObj(n + 1)), "<<\n/Length 0\n/LC /Harn\n>>\nstream\n\nendstream");
   }
-  EXPECT_EQ(Text(doc_->Trailer()->GetValue("Size")), "12");
+  EXPECT_EQ(PdfText(doc_->Trailer()->GetValue("Size")), "12");
   // Appending goes to the end whichever page is selected.
   pages_->SelectPage(1);
   pages_->InsertPages(1, 10, 20);
@@ -102,14 +99,14 @@ TEST_F(PageTreeTest, APageWithoutMediaBoxGetsTheDefault) {
   Obj(2)->RemoveKey("MediaBox");
   pages_->SelectPage(1);
   EXPECT_EQ(pages_->PageWidth(), 612);
-  EXPECT_EQ(Text(Obj(2)->GetValue("MediaBox")), "[ 0 0 612 792 ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("MediaBox")), "[ 0 0 612 792 ]");
   // The root's own box is the default when there is one.
   Obj(2)->RemoveKey("MediaBox");
   Obj(1)->SetValue("MediaBox", S().ParseObject("[ 0 0 300 400 ]"));
   Obj(2)->RemoveKey("Parent");
   pages_->SelectPage(1);
   EXPECT_EQ(pages_->PageHeight(), 400);
-  EXPECT_EQ(Text(Obj(2)->GetValue("MediaBox")), "[ 0 0 300 400 ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("MediaBox")), "[ 0 0 300 400 ]");
 }
 
 TEST_F(PageTreeTest, InheritedMediaBoxAndSettingSizes) {
@@ -120,11 +117,11 @@ TEST_F(PageTreeTest, InheritedMediaBoxAndSettingSizes) {
   EXPECT_EQ(pages_->PageWidth(), 500);
   EXPECT_EQ(Obj(2)->IndexOfKey("MediaBox"), -1);
   pages_->SetPageWidth(123.5);
-  EXPECT_EQ(Text(Obj(2)->GetValue("MediaBox")), "[ 0 0 123.5 700 ]");
-  EXPECT_EQ(Text(Obj(2)->GetValue("CropBox")), "[ 0 0 123.5 700 ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("MediaBox")), "[ 0 0 123.5 700 ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("CropBox")), "[ 0 0 123.5 700 ]");
   EXPECT_NE(Obj(2)->GetValue("MediaBox"), Obj(2)->GetValue("CropBox"));
   pages_->SetPageHeight(-20);
-  EXPECT_EQ(Text(Obj(2)->GetValue("MediaBox")), "[ 0 0 123.5 -20 ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("MediaBox")), "[ 0 0 123.5 -20 ]");
   EXPECT_EQ(pages_->PageHeight(), -20);  // the cache holds the value set
   pages_->SelectPage(1);
   EXPECT_EQ(pages_->PageHeight(), 20);  // read back from the box
@@ -134,7 +131,7 @@ TEST_F(PageTreeTest, UnmarkedLastStreamGetsAMarkedOneAppended) {
   TPDFStream* foreign = S().MakeStream("0 0 m", false);
   Obj(2)->SetValue("Contents", doc_->MakeIndirectRef(foreign));  // a single stream
   pages_->SelectPage(1);
-  EXPECT_EQ(Text(Obj(2)->GetValue("Contents")), "[ 6 0 R 7 0 R ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("Contents")), "[ 6 0 R 7 0 R ]");
   ASSERT_EQ(pages_->ContentStreams().size(), 2u);
   pages_->Painter().WriteText("Q", '\n');
   pages_->Painter().Changed();
@@ -142,7 +139,7 @@ TEST_F(PageTreeTest, UnmarkedLastStreamGetsAMarkedOneAppended) {
   EXPECT_EQ(StreamObj(7)->GetRawData(), "Q\n");
   // Selecting again reuses the marked stream and continues after its text.
   pages_->SelectPage(1);
-  EXPECT_EQ(Text(Obj(2)->GetValue("Contents")), "[ 6 0 R 7 0 R ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("Contents")), "[ 6 0 R 7 0 R ]");
   pages_->Painter().WriteText("q", '\n');
   pages_->Painter().Changed();
   EXPECT_EQ(StreamObj(7)->GetRawData(), "Q\n q\n");
@@ -151,7 +148,7 @@ TEST_F(PageTreeTest, UnmarkedLastStreamGetsAMarkedOneAppended) {
 TEST_F(PageTreeTest, ContentsElementsThatAreNoStreamsAreReplaced) {
   Obj(2)->SetValue("Contents", S().ParseObject("[ 99 0 R 5 0 R ]"));
   pages_->SelectPage(1);
-  EXPECT_EQ(Text(Obj(2)->GetValue("Contents")), "[ 6 0 R 5 0 R ]");
+  EXPECT_EQ(PdfText(Obj(2)->GetValue("Contents")), "[ 6 0 R 5 0 R ]");
   EXPECT_EQ(StreamObj(6)->Dictionary()->IndexOfKey("LC"), -1);
   ASSERT_EQ(pages_->ContentStreams().size(), 2u);
 }
@@ -165,7 +162,7 @@ TEST_F(PageTreeTest, ReuseLimitOfTheMarkedStream) {
     SetUp();
     StreamObj(5)->SetData(std::string(c.bytes, ' '), false);
     pages_->SelectPage(1);
-    EXPECT_EQ(Text(Obj(2)->GetValue("Contents")), c.reused ? "[ 5 0 R ]" : "[ 5 0 R 6 0 R ]") << c.bytes;
+    EXPECT_EQ(PdfText(Obj(2)->GetValue("Contents")), c.reused ? "[ 5 0 R ]" : "[ 5 0 R 6 0 R ]") << c.bytes;
   }
 }
 
@@ -185,9 +182,9 @@ TEST_F(PageTreeTest, ResourcesListEachImageOnceAndReplaceStaleNames) {
   pages_->AddImageResource(a);
   TPDFDictionary* xobjects = PdfAs<TPDFDictionary>(pages_->PageResources()->GetValue("XObject"));
   ASSERT_NE(xobjects, nullptr);
-  EXPECT_EQ(Text(xobjects), "<<\n/VexloImaaaaaaaa 6 0 R\n>>\n");
+  EXPECT_EQ(PdfText(xobjects), "<<\n/VexloImaaaaaaaa 6 0 R\n>>\n");
   pages_->AddImageResource(b);  // same name, another object
-  EXPECT_EQ(Text(xobjects), "<<\n/VexloImaaaaaaaa 7 0 R\n>>\n");
+  EXPECT_EQ(PdfText(xobjects), "<<\n/VexloImaaaaaaaa 7 0 R\n>>\n");
 }
 
 TEST_F(PageTreeTest, ResourcesOfTheParentAreSharedAndBadOnesReplaced) {
@@ -206,7 +203,7 @@ TEST_F(PageTreeTest, ResourcesOfTheParentAreSharedAndBadOnesReplaced) {
   made->SetValue("XObject", S().MakeNumber(1));
   pagetest::TestImage& image = pagetest::AddJpegImage(*doc_, "\xFF\xD8", 1, 1, "VexloIm12345678");
   pages_->AddImageResource(image);
-  EXPECT_EQ(Text(made->GetValue("XObject")), "<<\n/VexloIm12345678 6 0 R\n>>\n");
+  EXPECT_EQ(PdfText(made->GetValue("XObject")), "<<\n/VexloIm12345678 6 0 R\n>>\n");
 }
 
 TEST_F(PageTreeTest, FontsAndOtherCategories) {
@@ -215,18 +212,18 @@ TEST_F(PageTreeTest, FontsAndOtherCategories) {
   pages_->AddExtGStateResource("GS1", S().MakeReference(6, 0), nullptr);
   pages_->AddPatternResource("P1_0", S().MakeReference(6, 0));
   TPDFDictionary* res = pages_->PageResources();
-  EXPECT_EQ(Text(res->GetValue("Font")), "<<\n/" + font->ResourceName() + " 6 0 R\n>>\n");
-  EXPECT_EQ(Text(res->GetValue("ExtGState")), "<<\n/GS1 6 0 R\n>>\n");
-  EXPECT_EQ(Text(res->GetValue("Pattern")), "<<\n/P1_0 6 0 R\n>>\n");
+  EXPECT_EQ(PdfText(res->GetValue("Font")), "<<\n/" + font->ResourceName() + " 6 0 R\n>>\n");
+  EXPECT_EQ(PdfText(res->GetValue("ExtGState")), "<<\n/GS1 6 0 R\n>>\n");
+  EXPECT_EQ(PdfText(res->GetValue("Pattern")), "<<\n/P1_0 6 0 R\n>>\n");
   TPDFDictionary* other = S().MakeDictionary();
   pages_->AddExtGStateResource("GS2", S().MakeReference(6, 0), other);
-  EXPECT_EQ(Text(other), "<<\n/ExtGState <<\n/GS2 6 0 R\n>>\n>>\n");
+  EXPECT_EQ(PdfText(other), "<<\n/ExtGState <<\n/GS2 6 0 R\n>>\n>>\n");
   // Fonts a metafile import produced are listed with every image.
   doc_->WorkingFonts().push_back(doc_->AddStandardFont(0));
   pagetest::TestImage& image = pagetest::AddJpegImage(*doc_, "\xFF\xD8", 1, 1, "VexloIm12345678");
   pages_->SelectPage(1);
   pages_->AddImageResource(image);
-  EXPECT_NE(Text(res->GetValue("Font")).find(doc_->WorkingFonts()[0]->ResourceName()), std::string::npos);
+  EXPECT_NE(PdfText(res->GetValue("Font")).find(doc_->WorkingFonts()[0]->ResourceName()), std::string::npos);
 }
 
 // A nested tree: root -> [ A (5 pages), B (3 pages) ].
@@ -289,8 +286,8 @@ TEST_F(NestedTreeTest, DanglingReferencesAreRepairedWithBlankPages) {
       PdfAs<TPDFIndRef>(PdfAs<TPDFArray>(nodes_[1]->GetValue("Kids"))->ItemAt(0))->Resolve());
   ASSERT_NE(repaired, nullptr);
   EXPECT_EQ(repaired->GetTypeName(), "Page");
-  EXPECT_EQ(Text(repaired->GetValue("MediaBox")), "[ 0 0 612 792 ]");
-  EXPECT_EQ(Text(repaired->GetValue("Parent")), std::to_string(nodes_[1]->ObjectNumber()) + " 0 R");
+  EXPECT_EQ(PdfText(repaired->GetValue("MediaBox")), "[ 0 0 612 792 ]");
+  EXPECT_EQ(PdfText(repaired->GetValue("Parent")), std::to_string(nodes_[1]->ObjectNumber()) + " 0 R");
 }
 
 TEST_F(NestedTreeTest, ACycleInTheTreeEndsTheSearch) {
@@ -362,10 +359,10 @@ TEST_F(PageTreeTest, AFormListsItsImagesStatesAndPatternsBeforeItself) {
 
   pages_->AddImageResource(*image);
   TPDFDictionary* res = pages_->PageResources();
-  EXPECT_EQ(Text(res->GetValue("XObject")),
+  EXPECT_EQ(PdfText(res->GetValue("XObject")),
             "<<\n/VexloIm33334444 8 0 R\n/VexloIm11112222 7 0 R\n/VexloImf0f0f0f0 6 0 R\n>>\n");
-  EXPECT_EQ(Text(res->GetValue("ExtGState")), "<<\n/GSa 30 0 R\n>>\n");
-  EXPECT_EQ(Text(res->GetValue("Pattern")), "<<\n/Pat_0 40 0 R\n/Pat_1 41 0 R\n>>\n");
+  EXPECT_EQ(PdfText(res->GetValue("ExtGState")), "<<\n/GSa 30 0 R\n>>\n");
+  EXPECT_EQ(PdfText(res->GetValue("Pattern")), "<<\n/Pat_0 40 0 R\n/Pat_1 41 0 R\n>>\n");
   EXPECT_EQ(patternRaw->built, 2);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// What drawing makes from a movie's plain records and keeps for every later
+// frame, beside the renderer rather than in the records: the paths prepared
+// from shapes and glyph outlines, bitmaps as Cairo surfaces, and the faces
+// opened from DefineFont4 font files. One per movie, keyed by character.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/parse/movie_data.h"
+#include "engine/raster/bitmap_surface.h"
+#include "engine/raster/device_font.h"
+#include "engine/raster/shape_path_cache.h"
+#include "engine/raster/text_renderer.h"
+
+namespace engine {
+
+class CharacterCache {
+ public:
+  // Opens a DefineFont4 font file as the face of font `fontId`; false when
+  // FreeType cannot read it (the font's text then uses a device font).
+  bool OpenFontData(std::uint16_t fontId, std::shared_ptr<const std::vector<std::uint8_t>> data);
+  // The face opened for the font, or null.
+  const DeviceFontSet* FontFace(std::uint16_t fontId) const;
+
+  // The bitmap character's pixels as a surface, made on first use.
+  cairo_surface_t* BitmapSurface(std::uint16_t id, const Bitmap& bitmap);
+
+  ShapePathCache& Paths() { return paths_; }
+
+  // Lookups of `movie`'s bitmaps and fonts through this cache. The movie
+  // and the cache must outlive them.
+  BitmapLookup Bitmaps(const MovieData& movie);
+  FontLookup Fonts(const MovieData& movie) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::uint16_t, std::shared_ptr<const DeviceFontSet>> faces_;
+  std::map<std::uint16_t, std::shared_ptr<cairo_surface_t>> surfaces_;
+  ShapePathCache paths_;
+};
+
+}  // namespace engine

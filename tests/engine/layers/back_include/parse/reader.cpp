@@ -1,0 +1,2 @@
+#include "engine/parse/reader.h"
+#include <cairo.h>

@@ -1,0 +1,2 @@
+#include "engine/decode/pixels.h"
+#include "swf/movie_file.h"

@@ -1,0 +1,2 @@
+#include "engine/raster/surface.h"
+#include "engine/player.h"

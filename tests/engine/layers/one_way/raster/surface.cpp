@@ -1,0 +1,3 @@
+#include <cairo.h>
+#include "engine/parse/reader.h"
+#include "engine/decode/pixels.h"
