@@ -11,6 +11,10 @@
 
 using namespace testsupport;
 using namespace engine::avm1;
+using engine::DecodeActions;
+using engine::kSuppressArguments;
+using engine::kSuppressSuper;
+using engine::kSuppressThis;
 
 namespace {
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <chrono>
+
+#include "engine/avm1/movie_scripts.h"
 #include "engine/parse/movie_data.h"
+#include "engine/script_services.h"
+#include "platform/clock.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
 #include "engine/timeline/display_list.h"
@@ -14,21 +19,47 @@ namespace engine {
 
 namespace {
 
+// What the scripts of every layer share: their clock and what they report.
+struct ScriptReports {
+  double startTime = 0;
+  int timezoneOffsetMinutes = 0;
+  std::vector<std::string> warnings;
+  std::vector<std::string> traces;
+};
+
 struct Layer {
   std::shared_ptr<const Movie> movie;
   PlayContext context;
   std::unique_ptr<TimelineInstance> root;
+  // ActionScript 1/2 of the movie; null for movies without scripts and
+  // for ActionScript 3 movies, whose scripts are not run.
+  std::unique_ptr<avm1::MovieScripts> scripts;
 
-  void Restart() {
+  void Restart(const ScriptReports& reports) {
+    scripts.reset();
     context = PlayContext();
     context.movie = &movie->Data();
     root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
+    const MovieData& data = movie->Data();
+    if (data.hasScripts && !data.actionScript3) {
+      avm1::ScriptOptions options;
+      options.startTime = reports.startTime;
+      options.timezoneOffsetMinutes = reports.timezoneOffsetMinutes;
+      options.services = MakeScriptServices(*movie);
+      scripts = std::make_unique<avm1::MovieScripts>(data, context, *root, options);
+      context.scripts = scripts.get();
+    }
   }
-  void Step() {
+  void Step(ScriptReports& reports) {
+    if (scripts) scripts->BeforeStep();
     if (root->CurrentFrame() < 0)
       root->Start(context);
     else
       root->Advance(context);
+    if (!scripts) return;
+    scripts->AfterStep();
+    for (std::string& w : scripts->TakeWarnings()) reports.warnings.push_back(std::move(w));
+    for (std::string& t : scripts->TakeTraces()) reports.traces.push_back(std::move(t));
   }
 };
 
@@ -38,9 +69,33 @@ class PlayerState {
  public:
   std::map<int, Layer> layers;
   int current = -1;
+  ScriptReports scripts;
 };
 
-Player::Player() : state_(std::make_unique<PlayerState>()) {}
+Player::Player() : state_(std::make_unique<PlayerState>()) {
+  const auto now = std::chrono::system_clock::now();
+  state_->scripts.startTime =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  state_->scripts.timezoneOffsetMinutes =
+      static_cast<int>(platform::ToLocal(std::chrono::system_clock::to_time_t(now)).utcOffsetSeconds / 60);
+}
+
+void Player::SetScriptClock(double startTime, int timezoneOffsetMinutes) {
+  state_->scripts.startTime = startTime;
+  state_->scripts.timezoneOffsetMinutes = timezoneOffsetMinutes;
+}
+
+std::vector<std::string> Player::TakeScriptWarnings() {
+  std::vector<std::string> out = std::move(state_->scripts.warnings);
+  state_->scripts.warnings.clear();
+  return out;
+}
+
+std::vector<std::string> Player::TakeScriptTraces() {
+  std::vector<std::string> out = std::move(state_->scripts.traces);
+  state_->scripts.traces.clear();
+  return out;
+}
 Player::~Player() = default;
 
 void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
@@ -50,13 +105,13 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
   }
   Layer& slot = state_->layers[layer];
   slot.movie = std::move(movie);
-  slot.Restart();
+  slot.Restart(state_->scripts);
   if (layer == 0) {
     // A new main movie starts from its beginning.
     state_->current = -1;
-    for (auto& [n, other] : state_->layers) other.Restart();
+    for (auto& [n, other] : state_->layers) other.Restart(state_->scripts);
   } else if (state_->current >= 0) {
-    slot.Step();  // shows its first frame straight away
+    slot.Step(state_->scripts);  // shows its first frame straight away
   }
 }
 
@@ -75,11 +130,11 @@ std::shared_ptr<const Movie> Player::MainMovie() const {
 void Player::GotoFrame(int frame) {
   if (!HasMovie() || frame < 0) return;
   if (frame < state_->current) {
-    for (auto& [n, layer] : state_->layers) layer.Restart();
+    for (auto& [n, layer] : state_->layers) layer.Restart(state_->scripts);
     state_->current = -1;
   }
   while (state_->current < frame) {
-    for (auto& [n, layer] : state_->layers) layer.Step();
+    for (auto& [n, layer] : state_->layers) layer.Step(state_->scripts);
     ++state_->current;
   }
 }
@@ -146,6 +201,15 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
+    if (layer.scripts) {
+      // Scripts may move, tint, hide and draw on a level's root.
+      if (!layer.scripts->RootVisible()) continue;
+      const Matrix rootToDevice = toDevice * layer.scripts->RootMatrix();
+      const ColorTransform& rootColors = layer.scripts->RootColors();
+      DrawScriptedDrawing(target, layer.scripts->RootState(), rootToDevice, rootColors);
+      DrawTimeline(target, *layer.root, rootToDevice, rootColors);
+      continue;
+    }
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
   }
   cairo_restore(cr);

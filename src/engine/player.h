@@ -79,6 +79,16 @@ class Player {
   int CurrentFrame() const;  // -1 before the first GotoFrame
   int FrameCount() const;    // the main movie's, 0 without one
 
+  // The clock scripts see (Date): the conversion's start in ms since 1970
+  // UTC and the local zone's offset. By default the time the player was
+  // made; the next LoadMovie or restart uses what is set.
+  void SetScriptClock(double startTime, int timezoneOffsetMinutes);
+  // What the movies' scripts reported since the last call: warnings
+  // (budgets spent, uncaught exceptions, what was not loaded) and trace()
+  // output, in order.
+  std::vector<std::string> TakeScriptWarnings();
+  std::vector<std::string> TakeScriptTraces();
+
   // Draws the current frame into the device rectangle (x, y, width, height)
   // of `cr`: the stage colour fills the rectangle, then every layer from 0
   // upwards, with the stage rectangle fitted by `mode` (centred where the

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/avm1/object.h"
+#include "engine/decode/bitmap.h"
 #include "engine/avm1/pixels.h"
 
 namespace engine::avm1 {
@@ -29,6 +30,9 @@ class BitmapDataObject final : public Object {
   std::shared_ptr<PixelBuffer> pixels_;
   std::shared_ptr<PixelAccount> account_;
 };
+
+// The pixels as the engine draws them (premultiplied ARGB words).
+std::shared_ptr<const Bitmap> ToEngineBitmap(const PixelBuffer& pixels);
 
 // The BitmapData an object is, or null.
 BitmapDataObject* AsBitmapData(const Value& v);

@@ -32,6 +32,10 @@ void InstallSystemBuiltins(Vm& vm);
 
 // MovieClip and its timeline methods.
 void InstallMovieClipBuiltins(Vm& vm);
+// What reaches a real display list (MovieClip's display methods,
+// TextField, Button, Color, flash.geom.Transform): installed by the
+// movie's script runner.
+void InstallDisplayBuiltins(Vm& vm);
 
 // Helpers shared by the built-ins.
 // The object `parent.name`, made when missing (packages such as flash.geom).

@@ -27,6 +27,19 @@ void BitmapDataObject::Dispose() {
   pixels_.reset();
 }
 
+std::shared_ptr<const Bitmap> ToEngineBitmap(const PixelBuffer& pixels) {
+  auto bitmap = std::make_shared<Bitmap>();
+  bitmap->width = pixels.width();
+  bitmap->height = pixels.height();
+  bitmap->pixels.reserve(pixels.Pixels().size());
+  for (std::uint32_t argb : pixels.Pixels()) {
+    const std::uint32_t a = argb >> 24;
+    auto channel = [&](int shift) { return (((argb >> shift) & 0xFF) * a + 127) / 255; };
+    bitmap->pixels.push_back((a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0));
+  }
+  return bitmap;
+}
+
 BitmapDataObject* AsBitmapData(const Value& v) {
   return dynamic_cast<BitmapDataObject*>(v.AsObject());
 }

@@ -5,7 +5,7 @@
 
 #include "engine/avm1/builtins.h"
 #include "engine/avm1/conversions.h"
-#include "engine/avm1/text_encoding.h"
+#include "platform/utf16.h"
 
 namespace engine::avm1 {
 
@@ -28,17 +28,17 @@ String* ThisString(Vm& vm, const Value& self) {
 class Units {
  public:
   explicit Units(const String* s) : ascii_(s->ascii()), narrow_(s->view()) {
-    if (!ascii_) wide_ = Utf8ToUtf16(narrow_);
+    if (!ascii_) wide_ = platform::Utf8ToUtf16(narrow_);
   }
   std::size_t size() const { return ascii_ ? narrow_.size() : wide_.size(); }
   char16_t at(std::size_t i) const { return ascii_ ? static_cast<char16_t>(narrow_[i]) : wide_[i]; }
   std::string Sub(std::size_t from, std::size_t count) const {
     if (from >= size()) return {};
     if (ascii_) return std::string(narrow_.substr(from, count));
-    return Utf16ToUtf8(std::u16string_view(wide_).substr(from, count));
+    return platform::Utf16ToUtf8(std::u16string_view(wide_).substr(from, count));
   }
   const std::u16string& Wide() {
-    if (ascii_ && wide_.empty()) wide_ = Utf8ToUtf16(narrow_);
+    if (ascii_ && wide_.empty()) wide_ = platform::Utf8ToUtf16(narrow_);
     return wide_;
   }
 
@@ -152,7 +152,7 @@ Value Split(Vm& vm, const Value& self, const Args& args) {
   while (out->Length() < limit) {
     const std::size_t found = wide.find(sep, from);
     const std::size_t end = found == std::u16string::npos ? wide.size() : found;
-    out->Push(Text(vm, Utf16ToUtf8(std::u16string_view(wide).substr(from, end - from))));
+    out->Push(Text(vm, platform::Utf16ToUtf8(std::u16string_view(wide).substr(from, end - from))));
     if (found == std::u16string::npos) break;
     from = found + sep.size();
   }
@@ -179,7 +179,7 @@ Value MapCase(Vm& vm, const Value& self, char16_t (*map)(char16_t)) {
   Units s(ThisString(vm, self));
   std::u16string wide = s.Wide();
   for (char16_t& c : wide) c = map(c);
-  return Text(vm, Utf16ToUtf8(wide));
+  return Text(vm, platform::Utf16ToUtf8(wide));
 }
 Value ToLowerCase(Vm& vm, const Value& self, const Args&) { return MapCase(vm, self, ToLower); }
 Value ToUpperCase(Vm& vm, const Value& self, const Args&) { return MapCase(vm, self, ToUpper); }
@@ -188,7 +188,7 @@ Value FromCharCode(Vm& vm, const Value&, const Args& args) {
   std::u16string wide;
   for (std::uint32_t i = 0; i < args.size(); ++i)
     wide.push_back(static_cast<char16_t>(static_cast<std::uint32_t>(vm.ToInt32(args[i])) & 0xFFFF));
-  return Text(vm, Utf16ToUtf8(wide));
+  return Text(vm, platform::Utf16ToUtf8(wide));
 }
 
 // ---- Number and Boolean ----

@@ -14,6 +14,7 @@ std::int32_t Drawing::Twips(double pixels) {
 
 void Drawing::Clear() {
   groups_.clear();
+  bitmaps_.clear();
   fill_.reset();
   line_.reset();
   groupCurrent_ = false;
@@ -117,6 +118,13 @@ void Drawing::BeginFill(const FillStyle& fill) {
   groupCurrent_ = false;
   fillStartX_ = penX_;
   fillStartY_ = penY_;
+}
+
+void Drawing::BeginBitmapFill(FillStyle fill, std::shared_ptr<const Bitmap> bitmap) {
+  if (!bitmap || bitmaps_.size() >= kMaxDrawingBitmaps) return;
+  bitmaps_.push_back(std::move(bitmap));
+  fill.bitmapId = static_cast<std::uint16_t>(kScriptedBitmapIds - (bitmaps_.size() - 1));
+  BeginFill(fill);
 }
 
 void Drawing::EndFill() {

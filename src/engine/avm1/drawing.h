@@ -10,11 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "engine/decode/bitmap.h"
 #include "engine/parse/shape.h"
+#include "engine/timeline/display_list.h"
 
 namespace engine::avm1 {
 
 // Edges one clip's drawing may hold (each takes a shape record).
+inline constexpr std::size_t kMaxDrawingBitmaps = 64;
 inline constexpr std::size_t kMaxDrawingRecords = 1u << 18;
 
 class Drawing {
@@ -26,6 +29,10 @@ class Drawing {
   // A line painted with a gradient (lineGradientStyle).
   void LineFill(const FillStyle& fill);
   void BeginFill(const FillStyle& fill);
+  // A bitmap fill of pixels the drawing keeps; the fill names them by an
+  // id from kScriptedBitmapIds down, which Bitmaps() resolves.
+  void BeginBitmapFill(FillStyle fill, std::shared_ptr<const Bitmap> bitmap);
+  const std::vector<std::shared_ptr<const Bitmap>>& Bitmaps() const { return bitmaps_; }
   void EndFill();
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
@@ -47,6 +54,7 @@ class Drawing {
   void Include(std::int32_t x, std::int32_t y);
 
   std::vector<StyleGroup> groups_;
+  std::vector<std::shared_ptr<const Bitmap>> bitmaps_;
   std::optional<FillStyle> fill_;
   std::optional<engine::LineStyle> line_;
   bool groupCurrent_ = false;  // the last group has the current styles

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 #include "engine/avm1/object.h"
 
 namespace engine::avm1 {

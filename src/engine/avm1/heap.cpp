@@ -1,9 +1,10 @@
 #include "engine/avm1/heap.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/avm1/object.h"
-#include "engine/avm1/text_encoding.h"
+#include "platform/utf16.h"
 
 namespace engine::avm1 {
 
@@ -25,6 +26,19 @@ std::int32_t ParseIndex(std::string_view s) {
   return v < 0x7FFFFFFF ? static_cast<std::int32_t>(v) : -1;
 }
 
+// Eight bytes at a time: any high bit set means a non-ASCII byte.
+bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
 bool HasUpper(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -40,7 +54,7 @@ String::String(std::string text) : text_(std::move(text)), ascii_(IsAscii(text_)
 
 std::size_t String::Length() const {
   if (ascii_) return text_.size();
-  if (length_ < 0) length_ = static_cast<std::int64_t>(Utf16Length(text_));
+  if (length_ < 0) length_ = static_cast<std::int64_t>(platform::Utf8ToUtf16(text_).size());
   return static_cast<std::size_t>(length_);
 }
 

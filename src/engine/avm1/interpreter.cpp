@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/avm1/conversions.h"
-#include "engine/avm1/text_encoding.h"
+#include "platform/utf16.h"
 #include "engine/avm1/vm.h"
 
 namespace engine::avm1 {
@@ -23,8 +23,8 @@ std::string Substring(const String* s, double start, double count) {
   std::size_t n = length - from;
   if (count >= 0 && count < static_cast<double>(n)) n = static_cast<std::size_t>(count);
   if (s->ascii()) return s->text().substr(from, n);
-  const std::u16string wide = Utf8ToUtf16(s->view());
-  return Utf16ToUtf8(std::u16string_view(wide).substr(from, n));
+  const std::u16string wide = platform::Utf8ToUtf16(s->view());
+  return platform::Utf16ToUtf8(std::u16string_view(wide).substr(from, n));
 }
 
 }  // namespace
@@ -422,7 +422,7 @@ Value Vm::Execute(Activation& a) {
               Push(Value::Number(kNaN));
               break;
             }
-            const std::u16string wide = Utf8ToUtf16(s->view());
+            const std::u16string wide = platform::Utf8ToUtf16(s->view());
             char32_t c = wide[0];
             if (ins.op == Op::kMbCharToAscii && c >= 0xD800 && c <= 0xDBFF && wide.size() > 1)
               c = 0x10000 + ((c - 0xD800) << 10) + (wide[1] - 0xDC00);
@@ -433,7 +433,7 @@ Value Vm::Execute(Activation& a) {
           case Op::kMbAsciiToChar: {
             const std::int32_t code = ToInt32(Pop(a));
             std::string text;
-            if (code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) AppendUtf8(text, static_cast<char32_t>(code));
+            if (code > 0) platform::AppendUtf8(text, static_cast<char32_t>(code));
             Push(Value::Str(NewString(std::move(text))));
             break;
           }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 #include "engine/avm1/object.h"
 #include "engine/avm1/pixels.h"
 

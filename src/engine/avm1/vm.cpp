@@ -258,6 +258,7 @@ void Vm::MarkRoots(Tracer& tracer) {
   }
   tracer.Mark(thrown_);
   for (const Value& v : hostRoots_) tracer.Mark(v);
+  for (const auto& mark : rootTracers_) mark(tracer);
   for (const auto& [symbol, constructor] : classes_) tracer.Mark(constructor);
   for (const auto& [name, proto] : builtinPrototypes_) tracer.Mark(proto);
   for (const auto& [object, entries] : watches_) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/avm1/budgets.h"
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 #include "engine/avm1/function.h"
 #include "engine/avm1/heap.h"
 #include "engine/avm1/object.h"
@@ -128,6 +128,9 @@ class Vm {
   Value CallMethodForHost(Object* object, std::string_view name, const std::vector<Value>& args);
   // Moves the script clock on (getTimer, Date) and fires due timers.
   void AdvanceTime(double milliseconds);
+  // Cells the host keeps outside the heap's view (queued work): `mark`
+  // marks them at every collection.
+  void AddRootTracer(std::function<void(Tracer&)> mark) { rootTracers_.push_back(std::move(mark)); }
   // A collection at a point where the host holds no unpinned cells.
   void CollectGarbage();
   // Once the movie's instruction budget is spent, scripts no longer run.
@@ -391,6 +394,7 @@ class Vm {
   int depth_ = 0;
   int reentry_ = 0;  // scripts entered from C++ built-ins: no collection inside
   std::vector<Value> hostRoots_;  // values a host call is holding
+  std::vector<std::function<void(Tracer&)>> rootTracers_;
   Value thrown_;
 
   Budgets budgets_;

@@ -1,7 +1,7 @@
 // Decoding action records once, and the timeline and display actions
 // that reach the fake display list.
 
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 using namespace avm1test;
 using namespace testsupport;
-using engine::avm1::ActionCode;
-using engine::avm1::DecodeActions;
-using engine::avm1::Op;
+using engine::ActionCode;
+using engine::DecodeActions;
+using engine::Op;
 
 namespace {
 

@@ -17,6 +17,17 @@
 namespace avm1test {
 
 using namespace engine::avm1;
+using engine::ActionCode;
+using engine::DecodeActions;
+using engine::kPreloadThis;
+using engine::kSuppressThis;
+using engine::kPreloadArguments;
+using engine::kSuppressArguments;
+using engine::kPreloadSuper;
+using engine::kSuppressSuper;
+using engine::kPreloadRoot;
+using engine::kPreloadParent;
+using engine::kPreloadGlobal;
 
 class FakeClip final : public StageObject {
  public:

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 #include "tests/engine/avm1/fake_stage.h"
 
 using namespace avm1test;

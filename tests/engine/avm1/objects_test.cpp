@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 #include "tests/engine/avm1/fake_stage.h"
 
 using namespace avm1test;
 using namespace testsupport;
-using engine::avm1::FunctionFlag;
+using engine::FunctionFlag;
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "engine/avm1/bytecode.h"
+#include "engine/parse/action_code.h"
 
 #include <cstring>
 #include <deque>
 #include <set>
 #include <unordered_map>
 
-#include "engine/avm1/text_encoding.h"
+#include "platform/utf16.h"
 
-namespace engine::avm1 {
+namespace engine {
 
 namespace {
 
@@ -39,6 +39,16 @@ enum Code : std::uint8_t {
   kActCall = 0x9E,
   kActGotoFrame2 = 0x9F,
 };
+
+// Strings of movies before SWF 6 are in the system code page: bytes that
+// are not valid UTF-8 are read as Latin-1.
+std::string SourceTextToUtf8(std::string bytes, int version) {
+  if (version >= 6 || platform::IsValidUtf8(bytes)) return bytes;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char c : bytes) platform::AppendUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
 
 // Records without operands map straight to an instruction.
 Op SimpleOp(std::uint8_t code) {
@@ -172,12 +182,12 @@ class RecordReader {
 
 class Decoder {
  public:
-  Decoder(const std::uint8_t* data, std::size_t size, int version)
+  Decoder(const std::uint8_t* data, std::size_t size, int version, std::size_t maxInstructions)
       : data_(data), size_(size), code_(std::make_shared<ActionCode>()) {
     code_->version = version;
     // Instructions cannot outnumber twice the bytes (a marker and a
     // one-byte record per byte) by much; out-of-line sequences add a few.
-    budget_ = std::min<std::size_t>(kMaxDecodedInstructions, 4 * size + 64);
+    budget_ = std::min<std::size_t>(std::min(maxInstructions, kMaxDecodedInstructions), 4 * size + 64);
   }
 
   std::shared_ptr<const ActionCode> Run() {
@@ -566,9 +576,10 @@ class Decoder {
 
 }  // namespace
 
-std::shared_ptr<const ActionCode> DecodeActions(const std::uint8_t* data, std::size_t size, int version) {
+std::shared_ptr<const ActionCode> DecodeActions(const std::uint8_t* data, std::size_t size, int version,
+                                                std::size_t maxInstructions) {
   static const std::uint8_t kEmpty = 0;
-  return Decoder(data ? data : &kEmpty, data ? size : 0, version).Run();
+  return Decoder(data ? data : &kEmpty, data ? size : 0, version, maxInstructions).Run();
 }
 
-}  // namespace engine::avm1
+}  // namespace engine

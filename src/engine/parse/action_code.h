@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::avm1 {
+namespace engine {
 
 enum class Op : std::uint8_t {
   kEnd,        // end of the block (or of a function body)
@@ -133,13 +133,45 @@ struct ActionCode {
   bool truncated = false;                         // decoding stopped at a damaged record or a limit
 };
 
-// Reads an action record list. `version` is the movie's SWF version: the
-// strings of movies before SWF 6 are in the system code page (read as
-// Latin-1 unless they are valid UTF-8). Never throws on bad input: damaged
-// records end the block they are in.
-std::shared_ptr<const ActionCode> DecodeActions(const std::uint8_t* data, std::size_t size, int version);
+// Events of onClipEvent handlers (PlaceObject2/3 clip actions), as the
+// flags are stored (the SWF 6 layout; SWF 5's 16 bits are its low half).
+enum ClipEvent : std::uint32_t {
+  kEventKeyUp = 1u << 7,
+  kEventKeyDown = 1u << 6,
+  kEventMouseUp = 1u << 5,
+  kEventMouseDown = 1u << 4,
+  kEventMouseMove = 1u << 3,
+  kEventUnload = 1u << 2,
+  kEventEnterFrame = 1u << 1,
+  kEventLoad = 1u << 0,
+  kEventDragOver = 1u << 15,
+  kEventRollOut = 1u << 14,
+  kEventRollOver = 1u << 13,
+  kEventReleaseOutside = 1u << 12,
+  kEventRelease = 1u << 11,
+  kEventPress = 1u << 10,
+  kEventInitialize = 1u << 9,
+  kEventData = 1u << 8,
+  kEventConstruct = 1u << 18,
+  kEventKeyPress = 1u << 17,
+  kEventDragOut = 1u << 16,
+};
+
+struct ClipEventHandler {
+  std::uint32_t events = 0;  // ClipEvent bits
+  std::uint8_t keyCode = 0;  // kEventKeyPress
+  std::shared_ptr<const ActionCode> code;
+};
 
 // Instructions at most per decoded list (the list's size bounds them too).
 inline constexpr std::size_t kMaxDecodedInstructions = 1u << 24;
 
-}  // namespace engine::avm1
+// Reads an action record list. `version` is the movie's SWF version: the
+// strings of movies before SWF 6 are in the system code page (read as
+// Latin-1 unless they are valid UTF-8). Decoding stops (marking the code
+// truncated) at `maxInstructions`. Never throws on bad input: damaged
+// records end the block they are in.
+std::shared_ptr<const ActionCode> DecodeActions(const std::uint8_t* data, std::size_t size, int version,
+                                                std::size_t maxInstructions = kMaxDecodedInstructions);
+
+}  // namespace engine
