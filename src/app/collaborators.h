@@ -66,6 +66,8 @@ class MoviePlayer {
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end); it shows the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // What the movie's scripts traced while it played, in order.
+  virtual std::vector<std::string> ScriptTraces() const { return {}; }
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.
   virtual void SetJpegQuality(int quality) = 0;

@@ -129,6 +129,8 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
 
   ConversionResult result;
   result.warnings = player->MovieWarnings();
+  if (options.scriptTraces)
+    for (const std::string& line : player->ScriptTraces()) result.warnings.push_back("trace: " + line);
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);

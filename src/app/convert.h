@@ -61,13 +61,16 @@ struct ConversionOptions {
   DocumentInfo info;
   bool textLayer = true;  // invisible, searchable text over each page
   bool vector = false;    // pages drawn as PDF graphics instead of pictures
+  bool scriptTraces = false;  // the scripts' trace() lines among the warnings
 };
 
 // What a finished conversion reports besides its file.
 struct ConversionResult {
   int pages = 0;
   // What the movie holds that could not be read or drawn (damaged or
-  // skipped tags, data missing at its end): the PDF shows the rest.
+  // skipped tags, data missing at its end, scripts stopped by a budget or
+  // asking for files and networks): the PDF shows the rest. With
+  // scriptTraces, the scripts' trace() lines follow as "trace: ...".
   std::vector<std::string> warnings;
 };
 

@@ -329,6 +329,7 @@ app::ConversionOptions OptionsOf(const ConvertSettings& settings) {
   options.pageSize = *app::PageSizeFromName(settings.pageSize);
   if (!settings.frames.empty()) options.frames = app::ParseFrameList(settings.frames);
   options.info = settings.info;
+  options.scriptTraces = settings.verbose;
   return options;
 }
 
@@ -504,7 +505,9 @@ std::function<int()> DefineConvert(CLI::App& command) {
                    "replace existing PDFs (the default); --no-overwrite skips movies whose PDF exists and says so, so "
                    "that an interrupted batch can be run again and does only what is missing");
   auto* quiet = command.add_flag("-q,--quiet", settings->quiet, "print nothing but errors");
-  command.add_flag("-v,--verbose", settings->verbose, "say what each movie gave, with a summary, even when stderr is no terminal")
+  command.add_flag("-v,--verbose", settings->verbose,
+                   "say what each movie gave, its warnings and its scripts' trace lines, with a summary, even when "
+                   "stderr is no terminal")
       ->excludes(quiet);
   command.add_option("--report", settings->report,
                      "append one JSON line per movie to FILE (path, output, status, frames, pages, seconds, warnings, "

@@ -1,17 +1,17 @@
 #include "engine/player.h"
 
 #include <algorithm>
-#include <cmath>
-
 #include <chrono>
+#include <cmath>
+#include <set>
 
 #include "engine/avm1/movie_scripts.h"
 #include "engine/parse/movie_data.h"
-#include "engine/script_services.h"
-#include "platform/clock.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
+#include "engine/script_services.h"
 #include "engine/timeline/display_list.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -19,12 +19,35 @@ namespace engine {
 
 namespace {
 
+// Trace output kept between two takes; a script tracing in a loop must
+// not fill memory.
+constexpr std::size_t kMaxKeptTraceBytes = 1u << 20;
+
 // What the scripts of every layer share: their clock and what they report.
 struct ScriptReports {
   double startTime = 0;
   int timezoneOffsetMinutes = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> traces;
+  // A warning is reported once per player, however often its script
+  // repeats it (every frame, or again after a replay from the start).
+  std::set<std::string> warned;
+  std::size_t traceBytes = 0;
+  std::size_t tracesDropped = 0;
+
+  void Warn(std::string warning) {
+    if (warned.insert(warning).second) warnings.push_back(std::move(warning));
+  }
+  void Trace(std::string text) {
+    // Each line also costs its own bookkeeping, so that empty lines count.
+    const std::size_t cost = text.size() + sizeof(std::string);
+    if (traceBytes + cost > kMaxKeptTraceBytes) {
+      ++tracesDropped;
+      return;
+    }
+    traceBytes += cost;
+    traces.push_back(std::move(text));
+  }
 };
 
 struct Layer {
@@ -58,8 +81,8 @@ struct Layer {
       root->Advance(context);
     if (!scripts) return;
     scripts->AfterStep();
-    for (std::string& w : scripts->TakeWarnings()) reports.warnings.push_back(std::move(w));
-    for (std::string& t : scripts->TakeTraces()) reports.traces.push_back(std::move(t));
+    for (std::string& w : scripts->TakeWarnings()) reports.Warn(std::move(w));
+    for (std::string& t : scripts->TakeTraces()) reports.Trace(std::move(t));
   }
 };
 
@@ -92,8 +115,13 @@ std::vector<std::string> Player::TakeScriptWarnings() {
 }
 
 std::vector<std::string> Player::TakeScriptTraces() {
-  std::vector<std::string> out = std::move(state_->scripts.traces);
-  state_->scripts.traces.clear();
+  ScriptReports& reports = state_->scripts;
+  std::vector<std::string> out = std::move(reports.traces);
+  reports.traces.clear();
+  if (reports.tracesDropped)
+    out.push_back(std::to_string(reports.tracesDropped) + " more trace lines were left out");
+  reports.traceBytes = 0;
+  reports.tracesDropped = 0;
   return out;
 }
 Player::~Player() = default;

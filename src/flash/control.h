@@ -73,11 +73,15 @@ struct ExceptionInfo {
 
 // Offered besides the Flash control interface by a control that reads
 // movies itself: what it found damaged or left out in the main movie it
-// loaded (it plays the rest). Empty before a movie is loaded.
+// loaded (it plays the rest), and what the movie's scripts reported while
+// it played (budgets spent, errors nothing caught, what was not loaded).
+// Empty before a movie is loaded.
 class MovieDiagnostics {
  public:
   virtual ~MovieDiagnostics() = default;
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // The scripts' trace() output, in order.
+  virtual std::vector<std::string> ScriptTraces() const = 0;
 };
 
 class FlashControl : public virtual platform::Unknown {

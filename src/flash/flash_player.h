@@ -49,6 +49,9 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // What the control found damaged or left out in the main movie (skipped
   // tags, data missing at its end); empty when the control does not say.
   std::vector<std::string> MovieWarnings() const;
+  // What the movie's scripts traced while it played; empty when the
+  // control does not say.
+  std::vector<std::string> ScriptTraces() const;
 
   // Sets a variable of the running movie; nothing on an inert component.
   void SetFlashVariable(const std::u16string& name, const std::u16string& value);

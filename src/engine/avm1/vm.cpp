@@ -169,8 +169,10 @@ void Vm::Warn(std::string message) {
 }
 
 void Vm::Trace(std::string text) {
-  if (traceBytes_ + text.size() > kMaxTraceBytes) return;
-  traceBytes_ += text.size();
+  // Each line also costs its own bookkeeping, so that empty lines count.
+  const std::size_t cost = text.size() + sizeof(std::string);
+  if (traceBytes_ + cost > kMaxTraceBytes) return;
+  traceBytes_ += cost;
   traces_.push_back(std::move(text));
 }
 
