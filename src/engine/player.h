@@ -35,6 +35,10 @@ class Movie {
   double FrameRate() const;
   int FrameCount() const;        // as stored in the header
   Rgba BackgroundColor() const;  // first SetBackgroundColor; white when none
+  // The scripts the movie holds: ActionScript 1/2 is run while it plays;
+  // ActionScript 3 is not (its timeline is drawn without them).
+  enum class ScriptLanguage { kNone, kActionScript12, kActionScript3 };
+  ScriptLanguage Scripts() const;
   // What was found damaged or left out while reading the movie, which
   // still plays what is readable ("tag 20 at byte 1234: ...").
   const std::vector<std::string>& Warnings() const;

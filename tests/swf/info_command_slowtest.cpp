@@ -47,6 +47,7 @@ TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
     expected.push_back("stage size:  555.50 x 400.50 pixels");
     expected.push_back("frame rate:  29.97 frames per second (29 + 248/256)");
     expected.push_back("frame count: 65535");
+    expected.push_back("scripts:     none");
     expected.push_back("damage:      none found");
     for (const auto& line : expected) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
@@ -79,6 +80,35 @@ TEST(InfoCommand, ListsTheDamageOfACutMovie) {
   EXPECT_NE(result.out.find("; the movie plays what is readable\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" bytes its header declares"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("of the " + std::to_string(declared) + " bytes"), std::string::npos) << result.out;
+}
+
+// Info says which scripts a movie holds and whether the conversion runs
+// them: frame actions are run, ActionScript 3 is not.
+TEST(InfoCommand, SaysWhichScriptsRun) {
+  struct Case {
+    const char* what;
+    int tag;
+    testsupport::Bytes body;
+    const char* line;
+  } cases[] = {
+      {"frame actions", 12, {0x07, 0x00}, "scripts:     ActionScript 1/2, run while the movie plays\n"},
+      {"ActionScript 3 declared", 69, {0x08, 0, 0, 0},
+       "scripts:     ActionScript 3, not run: the timeline is drawn without its scripts\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SwfWriter writer;
+    writer.version = 9;
+    writer.AddTag(c.tag, c.body);
+    writer.ShowFrame();
+    writer.End();
+    testsupport::TempDir dir;
+    const std::string path = dir.File("movie.swf");
+    testsupport::WriteFile(path, writer.Build());
+    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+  }
 }
 
 TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
