@@ -66,7 +66,10 @@ class MoviePlayer {
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end); it shows the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
-  // What the movie's scripts traced while it played, in order.
+  // What the movie's scripts reported while it played (budgets spent,
+  // errors nothing caught, what they asked for and did not get), and what
+  // they traced, in order.
+  virtual std::vector<std::string> ScriptWarnings() const { return {}; }
   virtual std::vector<std::string> ScriptTraces() const { return {}; }
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -64,13 +65,18 @@ struct ConversionOptions {
   bool scriptTraces = false;  // the scripts' trace() lines among the warnings
 };
 
+// How ConversionResult::warnings marks what came from the movie's scripts.
+inline constexpr std::string_view kScriptWarningPrefix = "script: ";
+inline constexpr std::string_view kScriptTracePrefix = "trace: ";
+
 // What a finished conversion reports besides its file.
 struct ConversionResult {
   int pages = 0;
   // What the movie holds that could not be read or drawn (damaged or
-  // skipped tags, data missing at its end, scripts stopped by a budget or
-  // asking for files and networks): the PDF shows the rest. With
-  // scriptTraces, the scripts' trace() lines follow as "trace: ...".
+  // skipped tags, data missing at its end): the PDF shows the rest. Then
+  // what its scripts reported ("script: " and the warning: a budget spent,
+  // an error nothing caught, a file or network not reached) and, with
+  // scriptTraces, their trace() lines ("trace: " and the line).
   std::vector<std::string> warnings;
 };
 

@@ -52,6 +52,7 @@ class FlashPlayerAdapter : public MoviePlayer {
     return std::make_unique<JpegFramePicture>(std::move(picture));
   }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
+  std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }
   std::vector<std::string> ScriptTraces() const override { return player_->ScriptTraces(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 

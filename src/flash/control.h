@@ -74,12 +74,14 @@ struct ExceptionInfo {
 // Offered besides the Flash control interface by a control that reads
 // movies itself: what it found damaged or left out in the main movie it
 // loaded (it plays the rest), and what the movie's scripts reported while
-// it played (budgets spent, errors nothing caught, what was not loaded).
-// Empty before a movie is loaded.
+// it played. Empty before a movie is loaded.
 class MovieDiagnostics {
  public:
   virtual ~MovieDiagnostics() = default;
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // Budgets the scripts spent, errors nothing caught, files and networks
+  // they asked for and did not get.
+  virtual std::vector<std::string> ScriptWarnings() const = 0;
   // The scripts' trace() output, in order.
   virtual std::vector<std::string> ScriptTraces() const = 0;
 };

@@ -155,10 +155,9 @@ class EngineFlashControl : public FlashControl,
   HRESULT LoadMovie(std::int32_t layer, const std::u16string& url) override;
   std::vector<std::string> MovieWarnings() const override {
     const auto movie = player_.MainMovie();
-    std::vector<std::string> warnings = movie ? movie->Warnings() : std::vector<std::string>();
-    warnings.insert(warnings.end(), scriptWarnings_.begin(), scriptWarnings_.end());
-    return warnings;
+    return movie ? movie->Warnings() : std::vector<std::string>();
   }
+  std::vector<std::string> ScriptWarnings() const override { return scriptWarnings_; }
   std::vector<std::string> ScriptTraces() const override { return scriptTraces_; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;

@@ -226,6 +226,11 @@ std::vector<std::string> TsfFlashPlayer::MovieWarnings() const {
   return diagnostics ? diagnostics->MovieWarnings() : std::vector<std::string>();
 }
 
+std::vector<std::string> TsfFlashPlayer::ScriptWarnings() const {
+  const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
+  return diagnostics ? diagnostics->ScriptWarnings() : std::vector<std::string>();
+}
+
 std::vector<std::string> TsfFlashPlayer::ScriptTraces() const {
   const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
   return diagnostics ? diagnostics->ScriptTraces() : std::vector<std::string>();

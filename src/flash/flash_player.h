@@ -49,8 +49,10 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // What the control found damaged or left out in the main movie (skipped
   // tags, data missing at its end); empty when the control does not say.
   std::vector<std::string> MovieWarnings() const;
-  // What the movie's scripts traced while it played; empty when the
-  // control does not say.
+  // What the movie's scripts reported (budgets spent, errors nothing
+  // caught, what they asked for and did not get) and traced while it
+  // played; empty when the control does not say.
+  std::vector<std::string> ScriptWarnings() const;
   std::vector<std::string> ScriptTraces() const;
 
   // Sets a variable of the running movie; nothing on an inert component.

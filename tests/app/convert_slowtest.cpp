@@ -152,7 +152,7 @@ TEST(ConvertMovieToPdf, ResultListsWhatTheScriptsReported) {
   const std::string movie = dir.File("scripted.swf");
   testsupport::WriteFile(movie, writer.Build());
 
-  const std::string opened = "a script asked to open http://example.com/; the conversion opens nothing";
+  const std::string opened = "script: a script asked to open http://example.com/; the conversion opens nothing";
   app::ConversionOptions options;
   EXPECT_EQ(app::ConvertMovieToPdf(movie, dir.File("plain.pdf"), options).warnings,
             (std::vector<std::string>{opened}));
