@@ -13,6 +13,7 @@
 #include "engine/frame_image.h"
 #include "engine/player.h"
 #include "tests/support/action_assembler.h"
+#include "tests/support/canvas.h"
 #include "tests/support/swf_movie.h"
 
 using namespace testsupport;
@@ -94,10 +95,7 @@ TEST(HostileScripts, EndTheirFrameWithAWarningAndTheMoviePlaysOn) {
     EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
     EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"next frame"}));
     const auto image = engine::RenderFrameImage(movie, 1, 100, 50);
-    cairo_surface_flush(image.get());
-    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image.get()) +
-                                                              25 * cairo_image_surface_get_stride(image.get()));
-    EXPECT_EQ(row[25] & 0xFFFFFF, 0xFF0000u) << "frame 1's square";
+    EXPECT_EQ(ImagePixel(image.get(), 25, 25), 0xFFFF0000u) << "frame 1's square";
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/frame_image.h"
 #include "engine/player.h"
 #include "tests/support/action_assembler.h"
+#include "tests/support/canvas.h"
 #include "tests/support/swf_movie.h"
 
 using namespace testsupport;
@@ -93,16 +94,13 @@ struct Rgb {
   int r, g, b;
 };
 
-Rgb At(cairo_surface_t* surface, int x, int y) {
-  cairo_surface_flush(surface);
-  const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                            y * cairo_image_surface_get_stride(surface));
-  const std::uint32_t p = row[x];
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+Rgb At(cairo_surface_t* image, int x, int y) {
+  const Color c = ImageColor(image, x, y);
+  return {c.r, c.g, c.b};
 }
 
-void ExpectColor(cairo_surface_t* surface, int x, int y, Rgb expected, const std::string& what) {
-  const Rgb got = At(surface, x, y);
+void ExpectColor(cairo_surface_t* image, int x, int y, Rgb expected, const std::string& what) {
+  const Rgb got = At(image, x, y);
   EXPECT_TRUE(std::abs(got.r - expected.r) <= 2 && std::abs(got.g - expected.g) <= 2 &&
               std::abs(got.b - expected.b) <= 2)
       << what << " at (" << x << "," << y << "): got (" << got.r << "," << got.g << "," << got.b << "), expected ("

@@ -14,6 +14,16 @@ namespace {
 using testsupport::Compression;
 using testsupport::RunProcess;
 
+// swf2pdf info of the movie `writer` builds; the command succeeds.
+testsupport::ProcessResult InfoOf(const testsupport::SwfWriter& writer) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("movie.swf");
+  testsupport::WriteFile(path, writer.Build());
+  const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result;
+}
+
 TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
   struct Case {
     Compression compression;
@@ -36,11 +46,7 @@ TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
     writer.frameCount = 65535;
     writer.ShowFrame();
     writer.End();
-    testsupport::TempDir dir;
-    const std::string path = dir.File("movie.swf");
-    testsupport::WriteFile(path, writer.Build());
-    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto result = InfoOf(writer);
     std::vector<std::string> expected = c.lines;
     expected.push_back("file length: 25 bytes");
     expected.push_back("stage:       x -110..11000, y 0..8010 twips");
@@ -102,11 +108,7 @@ TEST(InfoCommand, SaysWhichScriptsRun) {
     writer.AddTag(c.tag, c.body);
     writer.ShowFrame();
     writer.End();
-    testsupport::TempDir dir;
-    const std::string path = dir.File("movie.swf");
-    testsupport::WriteFile(path, writer.Build());
-    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto result = InfoOf(writer);
     EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
   }
 }
