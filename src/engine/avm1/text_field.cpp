@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/avm1/display_instance.h"
 #include "engine/avm1/movie_scripts.h"
@@ -89,43 +90,11 @@ TextFormatValues FromFormats(const CharFormat& c, const TextParagraph& p) {
 }  // namespace
 
 void TextFormatValues::Merge(const TextFormatValues& o) {
-  Take(font, o.font);
-  Take(size, o.size);
-  Take(color, o.color);
-  Take(bold, o.bold);
-  Take(italic, o.italic);
-  Take(underline, o.underline);
-  Take(bullet, o.bullet);
-  Take(kerning, o.kerning);
-  Take(url, o.url);
-  Take(target, o.target);
-  Take(align, o.align);
-  Take(leftMargin, o.leftMargin);
-  Take(rightMargin, o.rightMargin);
-  Take(indent, o.indent);
-  Take(leading, o.leading);
-  Take(blockIndent, o.blockIndent);
-  Take(letterSpacing, o.letterSpacing);
+  EachField([](const char*, auto& mine, const auto& over) { Take(mine, over); }, *this, o);
 }
 
 void TextFormatValues::Intersect(const TextFormatValues& o) {
-  Keep(font, o.font);
-  Keep(size, o.size);
-  Keep(color, o.color);
-  Keep(bold, o.bold);
-  Keep(italic, o.italic);
-  Keep(underline, o.underline);
-  Keep(bullet, o.bullet);
-  Keep(kerning, o.kerning);
-  Keep(url, o.url);
-  Keep(target, o.target);
-  Keep(align, o.align);
-  Keep(leftMargin, o.leftMargin);
-  Keep(rightMargin, o.rightMargin);
-  Keep(indent, o.indent);
-  Keep(leading, o.leading);
-  Keep(blockIndent, o.blockIndent);
-  Keep(letterSpacing, o.letterSpacing);
+  EachField([](const char*, auto& mine, const auto& other) { Keep(mine, other); }, *this, o);
 }
 
 TextFormatValues ReadTextFormat(Vm& vm, const Value& format) {
@@ -147,23 +116,15 @@ TextFormatValues ReadTextFormat(Vm& vm, const Value& format) {
   auto flag = [&](const char* name, std::optional<bool>& out) {
     if (auto value = get(name)) out = vm.ToBoolean(*value);
   };
-  text("font", v.font);
-  number("size", v.size);
-  if (auto value = get("color")) v.color = static_cast<std::uint32_t>(vm.ToInt32(*value)) & 0xFFFFFF;
-  flag("bold", v.bold);
-  flag("italic", v.italic);
-  flag("underline", v.underline);
-  flag("bullet", v.bullet);
-  flag("kerning", v.kerning);
-  text("url", v.url);
-  text("target", v.target);
-  text("align", v.align);
-  number("leftMargin", v.leftMargin);
-  number("rightMargin", v.rightMargin);
-  number("indent", v.indent);
-  number("leading", v.leading);
-  number("blockIndent", v.blockIndent);
-  number("letterSpacing", v.letterSpacing);
+  TextFormatValues::EachField(
+      [&](const char* name, auto& out) {
+        using Field = std::decay_t<decltype(out)>;
+        if constexpr (std::is_same_v<Field, std::optional<std::string>>) text(name, out);
+        else if constexpr (std::is_same_v<Field, std::optional<double>>) number(name, out);
+        else if constexpr (std::is_same_v<Field, std::optional<bool>>) flag(name, out);
+        else if (auto value = get(name)) out = static_cast<std::uint32_t>(vm.ToInt32(*value)) & 0xFFFFFF;  // color
+      },
+      v);
   return v;
 }
 
@@ -179,23 +140,15 @@ Value MakeTextFormat(Vm& vm, const TextFormatValues& v) {
   auto flag = [&](const char* name, const std::optional<bool>& b) {
     if (b) set(name, Value::Boolean(*b));
   };
-  text("font", v.font);
-  number("size", v.size);
-  if (v.color) set("color", Value::Number(*v.color));
-  flag("bold", v.bold);
-  flag("italic", v.italic);
-  flag("underline", v.underline);
-  flag("bullet", v.bullet);
-  flag("kerning", v.kerning);
-  text("url", v.url);
-  text("target", v.target);
-  text("align", v.align);
-  number("leftMargin", v.leftMargin);
-  number("rightMargin", v.rightMargin);
-  number("indent", v.indent);
-  number("leading", v.leading);
-  number("blockIndent", v.blockIndent);
-  number("letterSpacing", v.letterSpacing);
+  TextFormatValues::EachField(
+      [&](const char* name, const auto& in) {
+        using Field = std::decay_t<decltype(in)>;
+        if constexpr (std::is_same_v<Field, std::optional<std::string>>) text(name, in);
+        else if constexpr (std::is_same_v<Field, std::optional<double>>) number(name, in);
+        else if constexpr (std::is_same_v<Field, std::optional<bool>>) flag(name, in);
+        else if (in) set(name, Value::Number(*in));  // color
+      },
+      v);
   return format;
 }
 

@@ -34,6 +34,28 @@ struct TextFormatValues {
   std::optional<std::string> url, target, align;
   std::optional<double> leftMargin, rightMargin, indent, leading, blockIndent, letterSpacing;
 
+  // Calls f(name, values.field...) for every field, by its script name.
+  template <class F, class... Values>
+  static void EachField(F&& f, Values&... values) {
+    f("font", values.font...);
+    f("size", values.size...);
+    f("color", values.color...);
+    f("bold", values.bold...);
+    f("italic", values.italic...);
+    f("underline", values.underline...);
+    f("bullet", values.bullet...);
+    f("kerning", values.kerning...);
+    f("url", values.url...);
+    f("target", values.target...);
+    f("align", values.align...);
+    f("leftMargin", values.leftMargin...);
+    f("rightMargin", values.rightMargin...);
+    f("indent", values.indent...);
+    f("leading", values.leading...);
+    f("blockIndent", values.blockIndent...);
+    f("letterSpacing", values.letterSpacing...);
+  }
+
   // The values set in `over` replace these.
   void Merge(const TextFormatValues& over);
   // Keeps the values equal in both (the format of a range).
