@@ -73,10 +73,11 @@ inline constexpr std::string_view kScriptTracePrefix = "trace: ";
 struct ConversionResult {
   int pages = 0;
   // What the movie holds that could not be read or drawn (damaged or
-  // skipped tags, data missing at its end): the PDF shows the rest. Then
-  // what its scripts reported ("script: " and the warning: a budget spent,
-  // an error nothing caught, a file or network not reached) and, with
-  // scriptTraces, their trace() lines ("trace: " and the line).
+  // skipped tags, data missing at its end, video frames that do not
+  // decode): the PDF shows the rest. Then what its scripts reported
+  // ("script: " and the warning: a budget spent, an error nothing caught,
+  // a file or network not reached) and, with scriptTraces, their trace()
+  // lines ("trace: " and the line).
   std::vector<std::string> warnings;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/parse/movie_data.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
+#include "engine/raster/video_decoders.h"
 #include "engine/script_services.h"
 #include "engine/timeline/display_list.h"
 #include "platform/clock.h"
@@ -38,6 +39,14 @@ struct ScriptReports {
   void Warn(std::string warning) {
     if (warned.insert(warning).second) warnings.push_back(std::move(warning));
   }
+  // A new main movie: nothing reported yet.
+  void Forget() {
+    warnings.clear();
+    traces.clear();
+    warned.clear();
+    traceBytes = 0;
+    tracesDropped = 0;
+  }
   void Trace(std::string text) {
     // Each line also costs its own bookkeeping, so that empty lines count.
     const std::size_t cost = text.size() + sizeof(std::string);
@@ -57,12 +66,16 @@ struct Layer {
   // ActionScript 1/2 of the movie; null for movies without scripts and
   // for ActionScript 3 movies, whose scripts are not run.
   std::unique_ptr<avm1::MovieScripts> scripts;
+  // Drawing's decoders of the video objects on the display lists (object
+  // serials start again with each restart, and so do they).
+  VideoDecoders videos;
 
   void Restart(const ScriptReports& reports) {
     scripts.reset();
     context = PlayContext();
     context.movie = &movie->Data();
     root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
+    videos = VideoDecoders();
     const MovieData& data = movie->Data();
     if (data.hasScripts && !data.actionScript3) {
       avm1::ScriptOptions options;
@@ -93,6 +106,7 @@ class PlayerState {
   std::map<int, Layer> layers;
   int current = -1;
   ScriptReports scripts;
+  std::vector<std::string> warnings;  // from drawing
 };
 
 Player::Player() : state_(std::make_unique<PlayerState>()) {
@@ -135,8 +149,11 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
   slot.movie = std::move(movie);
   slot.Restart(state_->scripts);
   if (layer == 0) {
-    // A new main movie starts from its beginning.
+    // A new main movie starts from its beginning, with nothing yet met
+    // while drawing it.
     state_->current = -1;
+    state_->warnings.clear();
+    state_->scripts.Forget();
     for (auto& [n, other] : state_->layers) other.Restart(state_->scripts);
   } else if (state_->current >= 0) {
     slot.Step(state_->scripts);  // shows its first frame straight away
@@ -168,6 +185,8 @@ void Player::GotoFrame(int frame) {
 }
 
 int Player::CurrentFrame() const { return state_->current; }
+
+const std::vector<std::string>& Player::Warnings() const { return state_->warnings; }
 
 int Player::FrameCount() const {
   auto movie = MainMovie();
@@ -217,7 +236,7 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
   const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
   const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
   cairo_identity_matrix(cr);
-  for (const auto& [n, layer] : state_->layers) {
+  for (auto& [n, layer] : state_->layers) {
     if (!layer.root) continue;
     const MovieData& data = layer.movie->Data();
     CharacterCache& characters = layer.movie->Characters();
@@ -226,6 +245,9 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
     target.paths = &characters.Paths();
+    layer.videos.KeepOnly(*layer.root);
+    target.videos = &layer.videos;
+    target.warnings = &state_->warnings;
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;

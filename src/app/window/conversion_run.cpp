@@ -4,6 +4,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QWidget>
+#include <exception>
 #include <utility>
 
 namespace gui {
@@ -17,10 +18,7 @@ class TConversionRun::TObserver : public app::ConversionObserver {
   void FrameDone(int done, int total) override {
     FRun.FDone = done;
     FRun.FTotal = total;
-    if (!FRun.FUpdatePending.exchange(true)) {
-      QMetaObject::invokeMethod(&FRun, [run = &FRun] { run->ShowProgress(); },
-                                Qt::QueuedConnection);
-    }
+    FRun.PostProgress();
   }
 
   bool CancelRequested() override { return FRun.FCancel; }
@@ -29,25 +27,33 @@ class TConversionRun::TObserver : public app::ConversionObserver {
   TConversionRun& FRun;
 };
 
-QString FrameProgressText(int done, int total) {
-  return QStringLiteral("frame %1 of %2").arg(done).arg(total);
+QString ProgressText(int movieNumber, int movieCount, const QString& movieName, int framesDone, int frameCount) {
+  const QString movie = TConversionRun::tr("Movie %1 of %2: %3").arg(movieNumber).arg(movieCount).arg(movieName);
+  const QString frames = frameCount > 0 ? TConversionRun::tr("Frame %1 of %2").arg(framesDone).arg(frameCount)
+                                        : TConversionRun::tr("Reading the movie…");
+  return movie + QLatin1Char('\n') + frames;
 }
 
-TConversionRun::TConversionRun(TMovieConverter convert, std::string swfPath, std::string pdfPath,
-                               QWidget* parent)
+TConversionRun::TConversionRun(TMovieConverter convert, app::ConversionOptions options,
+                               std::vector<TBatchMovie>& batch, QWidget* parent)
     : FConvert(std::move(convert)),
-      FSwfPath(std::move(swfPath)),
-      FPdfPath(std::move(pdfPath)),
+      FOptions(std::move(options)),
+      FBatch(batch),
+      FMovieNumbers(batch.size(), 0),
       FProgress(new QProgressDialog(parent)) {
+  for (std::size_t index = 0; index < batch.size(); ++index) {
+    if (batch[index].state == TBatchMovie::TState::Waiting) FMovieNumbers[index] = ++FMovieCount;
+  }
+  FProgress->setObjectName(QStringLiteral("progress"));
   FProgress->setWindowTitle(parent ? parent->windowTitle() : QString());
   FProgress->setWindowModality(Qt::WindowModal);
+  FProgress->setCancelButtonText(tr("Cancel"));
   // The dialog stays until the worker has really stopped; cancelling only
   // asks it to.
   FProgress->setAutoClose(false);
   FProgress->setAutoReset(false);
   FProgress->setMinimumDuration(0);
   FProgress->setRange(0, 0);
-  FProgress->setLabelText(QFileInfo(QString::fromStdString(FSwfPath)).fileName());
   connect(FProgress, &QProgressDialog::canceled, this, &TConversionRun::RequestCancel);
 }
 
@@ -70,30 +76,55 @@ void TConversionRun::Exec() {
 
 void TConversionRun::RequestCancel() {
   FCancel = true;
-  FProgress->setLabelText(QStringLiteral("cancelling…"));
+  FProgress->setLabelText(tr("Cancelling…"));
   if (QPushButton* cancel = FProgress->findChild<QPushButton*>()) cancel->setEnabled(false);
 }
 
 void TConversionRun::Work() {
-  TObserver observer(*this);
-  try {
-    FConvert(FSwfPath, FPdfPath, &observer);
-    FOutcome = TOutcome::Finished;
-  } catch (const app::ConversionCancelled&) {
-    FOutcome = TOutcome::Cancelled;
-  } catch (...) {
-    FOutcome = TOutcome::Failed;
-    FError = std::current_exception();
+  for (std::size_t index = 0; index < FBatch.size() && !FCancel; ++index) {
+    TBatchMovie& movie = FBatch[index];
+    if (movie.state != TBatchMovie::TState::Waiting) continue;
+    FDone = 0;
+    FTotal = 0;
+    FMovieIndex = static_cast<int>(index);
+    PostProgress();
+    ConvertOne(movie);
   }
   QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
 }
 
+void TConversionRun::ConvertOne(TBatchMovie& movie) {
+  TObserver observer(*this);
+  try {
+    app::ConversionResult result = FConvert(movie.swfPath, movie.pdfPath, FOptions, &observer);
+    movie.warnings = std::move(result.warnings);
+    movie.state = TBatchMovie::TState::Written;
+  } catch (const app::ConversionCancelled&) {
+    movie.state = TBatchMovie::TState::Cancelled;
+  } catch (const std::exception& error) {
+    movie.state = TBatchMovie::TState::Failed;
+    movie.error = QString::fromUtf8(error.what());
+  } catch (...) {
+    movie.state = TBatchMovie::TState::Failed;
+    movie.error = tr("%1: unknown error").arg(QString::fromStdString(movie.swfPath));
+  }
+}
+
+void TConversionRun::PostProgress() {
+  if (!FUpdatePending.exchange(true)) {
+    QMetaObject::invokeMethod(this, [this] { ShowProgress(); }, Qt::QueuedConnection);
+  }
+}
+
 void TConversionRun::ShowProgress() {
   FUpdatePending = false;
-  if (FCancel || FEnded) return;
+  const int index = FMovieIndex;
+  if (FCancel || FEnded || index < 0) return;
   const int total = FTotal;
   const int done = FDone;
-  FProgress->setLabelText(FrameProgressText(done, total));
+  const auto movie = static_cast<std::size_t>(index);
+  const QString name = QFileInfo(QString::fromStdString(FBatch[movie].swfPath)).fileName();
+  FProgress->setLabelText(ProgressText(FMovieNumbers[movie], FMovieCount, name, done, total));
   FProgress->setRange(0, total);
   FProgress->setValue(done);
 }

@@ -1,12 +1,17 @@
 #include "app/window/error_report.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <exception>
 
 namespace gui {
 
-void ShowErrorReport(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+void ShowErrorReport(QWidget* parent, const QString& text, const QString& details) {
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("errorReport"));
+  box.button(QMessageBox::Ok)->setText(TApplication::tr("OK"));
+  box.setInformativeText(details);
+  box.exec();
 }
 
 void RunReportingErrors(QWidget* parent, const std::function<void()>& action) {
@@ -15,7 +20,7 @@ void RunReportingErrors(QWidget* parent, const std::function<void()>& action) {
   } catch (const std::exception& error) {
     ShowErrorReport(parent, QString::fromUtf8(error.what()));
   } catch (...) {
-    ShowErrorReport(parent, QStringLiteral("unknown error"));
+    ShowErrorReport(parent, TApplication::tr("unknown error"));
   }
 }
 

@@ -1,45 +1,48 @@
-// swf2pdf-gui: the window program. It reads no command line of its own.
+// swf2pdf-gui [MOVIE.swf...]: the window program. Movies named on its
+// command line (the desktop entry passes the files opened with it) are
+// converted once the window shows.
 
+#include "app/command_relay.h"
 #include "app/convert.h"
+#include "app/window/command_line.h"
 #include "app/window/error_report.h"
 #include "app/window/form1.h"
-
-#ifdef SWF2PDF_HAVE_FLASH
-#include "flash/command_handler.h"
-#endif
+#include "app/window/translations.h"
 
 namespace {
 
-#ifdef SWF2PDF_HAVE_FLASH
-// Movies' FSCommands are posted from the converting thread; they are
-// delivered here, on the thread of the event loop, as the relay expects.
-class TCommandRelayHook {
+// Movies' commands are posted from the converting thread; they are
+// delivered here, on the thread of the event loop, as the player expects.
+class TMovieCommandRelay {
  public:
-  explicit TCommandRelayHook(QObject& loopOwner) {
-    flash::TsfCommandHandler::Instance().SetWakeUp([&loopOwner] {
-      QMetaObject::invokeMethod(
-          &loopOwner, [] { flash::TsfCommandHandler::Instance().DeliverPending(); },
-          Qt::QueuedConnection);
+  explicit TMovieCommandRelay(QObject& loopOwner) {
+    app::SetMovieCommandWakeUp([&loopOwner] {
+      QMetaObject::invokeMethod(&loopOwner, [] { app::DeliverMovieCommands(); }, Qt::QueuedConnection);
     });
   }
-  ~TCommandRelayHook() { flash::TsfCommandHandler::Instance().SetWakeUp({}); }
-  TCommandRelayHook(const TCommandRelayHook&) = delete;
-  TCommandRelayHook& operator=(const TCommandRelayHook&) = delete;
+  ~TMovieCommandRelay() { app::SetMovieCommandWakeUp({}); }
+  TMovieCommandRelay(const TMovieCommandRelay&) = delete;
+  TMovieCommandRelay& operator=(const TMovieCommandRelay&) = delete;
 };
-#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gui::TApplication application(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("swf2pdf"));
   QApplication::setApplicationName(QStringLiteral("swf2pdf-gui"));
-#ifdef SWF2PDF_HAVE_FLASH
-  TCommandRelayHook relay(application);
-#endif
-  gui::TForm1 form([](const std::string& swfPath, const std::string& pdfPath,
+  QApplication::setApplicationVersion(QStringLiteral(SWF2PDF_VERSION));
+  const gui::TTranslations translations;
+  const QStringList movies = gui::TCommandLine::MoviesToConvert(application);
+  TMovieCommandRelay relay(application);
+
+  gui::TForm1 form([](const std::string& swfPath, const std::string& pdfPath, const app::ConversionOptions& options,
                       app::ConversionObserver* observer) {
-    app::ConvertMovieToPdf(swfPath, pdfPath, observer);
+    return app::ConvertMovieToPdf(swfPath, pdfPath, options, observer);
   });
+  // Dialogs and messages carry the window's caption.
+  QApplication::setApplicationDisplayName(form.windowTitle());
   form.show();
+  form.ConvertLater(movies);
   return application.exec();
 }

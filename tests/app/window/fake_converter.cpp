@@ -1,29 +1,30 @@
 #include "tests/app/window/fake_converter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace windowtest {
 
 gui::TMovieConverter TFakeConverter::Function() {
-  return [this](const std::string& swfPath, const std::string& pdfPath,
-                app::ConversionObserver* observer) { Convert(swfPath, pdfPath, observer); };
+  return [this](const std::string& swfPath, const std::string& pdfPath, const app::ConversionOptions& options,
+                app::ConversionObserver* observer) { return Convert(swfPath, pdfPath, options, observer); };
 }
 
-std::string TFakeConverter::SwfPath() const {
+int TFakeConverter::Calls() const {
   std::lock_guard<std::mutex> lock(FMutex);
-  return FSwfPath;
+  return static_cast<int>(FCalls.size());
 }
 
-std::string TFakeConverter::PdfPath() const {
+std::vector<TFakeConverter::TCall> TFakeConverter::CallList() const {
   std::lock_guard<std::mutex> lock(FMutex);
-  return FPdfPath;
+  return FCalls;
 }
 
-std::thread::id TFakeConverter::Thread() const {
+TFakeConverter::TCall TFakeConverter::LastCall() const {
   std::lock_guard<std::mutex> lock(FMutex);
-  return FThread;
+  return FCalls.empty() ? TCall{} : FCalls.back();
 }
 
 template <class Condition>
@@ -36,18 +37,17 @@ bool TFakeConverter::WaitFor(Condition condition) {
   return true;
 }
 
-void TFakeConverter::Convert(const std::string& swfPath, const std::string& pdfPath,
-                             app::ConversionObserver* observer) {
+app::ConversionResult TFakeConverter::Convert(const std::string& swfPath, const std::string& pdfPath,
+                                              const app::ConversionOptions& options,
+                                              app::ConversionObserver* observer) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    FSwfPath = swfPath;
-    FPdfPath = pdfPath;
-    FThread = std::this_thread::get_id();
+    FCalls.push_back({swfPath, pdfPath, options, std::this_thread::get_id()});
   }
-  ++FCalls;
   if (!observer) throw std::logic_error("the window passed no observer");
 
-  switch (mode) {
+  const auto chosen = modeFor.find(std::filesystem::path(swfPath).filename().string());
+  switch (chosen == modeFor.end() ? mode : chosen->second) {
     case TMode::Write:
       for (int frame = 1; frame <= frames; ++frame) observer->FrameDone(frame, frames);
       break;
@@ -72,6 +72,10 @@ void TFakeConverter::Convert(const std::string& swfPath, const std::string& pdfP
       break;
   }
   std::ofstream(pdfPath, std::ios::binary) << kWritten;
+  app::ConversionResult result;
+  result.pages = frames;
+  result.warnings = warnings;
+  return result;
 }
 
 }  // namespace windowtest

@@ -1,6 +1,8 @@
 #include "tests/app/window/modal_script.h"
 
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -34,7 +36,11 @@ QApplication& OffscreenApplication() {
     static char name[] = "app_window_tests";
     static char* argv[] = {name, nullptr};
     TOffscreenEnvironment::FApplication = new gui::TApplication(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("swf2pdf"));
     QApplication::setApplicationName(QStringLiteral("swf2pdf-gui"));
+    // The tests' remembered options never touch the user's.
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   }
   return *TOffscreenEnvironment::FApplication;
 }

@@ -12,7 +12,8 @@
 namespace windowtest {
 
 // The offscreen application every widget test runs in: the program's own
-// application object, with its default error report.
+// application object, with its default error report. Its settings live in
+// a temporary folder.
 QApplication& OffscreenApplication();
 
 // The modal window on top, if it is a T.

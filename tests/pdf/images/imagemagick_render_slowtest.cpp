@@ -220,7 +220,9 @@ TEST_F(ImageMagickPictures, BmpGifJpeg) {
 // layout, strip and tile arrangement and compression ImageMagick writes.
 class ImageMagickTiffs : public ImageMagickPictures {
  protected:
-  void CheckAll(const std::string& endian) {
+  // The kinds of the given compressions; `rest` adds the kinds that are
+  // not a matter of compression (fax, JPEG, planes, pages).
+  void CheckAll(const std::string& endian, const std::vector<const char*>& compressions, bool rest) {
     const std::string order = endian == "LSB" ? "le_" : "be_";
     auto kind = [&](const std::string& name, std::vector<std::string> convert, std::vector<Try> tries,
                     int tolerance = 0, bool cmyk = false) {
@@ -234,13 +236,19 @@ class ImageMagickTiffs : public ImageMagickPictures {
     };
     const std::vector<std::string> alpha = {"-alpha", "set", "-region", "30x20+10+10", "-alpha", "transparent",
                                             "+region"};
-    for (const char* compression : {"none", "lzw", "zip", "rle"}) {
+    // Byte order matters to samples wider than a byte and to the file's
+    // own numbers: big-endian files take the 16-bit kinds and one 8-bit
+    // kind of each compression, little-endian ones every kind.
+    const bool everyKind = endian == "LSB";
+    for (const char* compression : compressions) {
       const std::vector<std::string> c = {"-compress", compression};
       const std::string suffix = std::string("_") + compression;
       kind("rgb8" + suffix, c, TiffOptions());
       kind("rgb16" + suffix, plus({"-depth", "16"}, c), TiffOptions(), 1);
-      kind("grey8" + suffix, plus({"-colorspace", "gray"}, c), TiffOptions());
       kind("grey16" + suffix, plus({"-colorspace", "gray", "-depth", "16"}, c), TiffOptions(), 1);
+      kind("strips16" + suffix, plus({"-depth", "16", "-define", "tiff:rows-per-strip=20"}, c), TiffOptions(), 1);
+      if (!everyKind) continue;
+      kind("grey8" + suffix, plus({"-colorspace", "gray"}, c), TiffOptions());
       kind("grey4" + suffix, plus({"-colorspace", "gray", "-depth", "4"}, c), TiffOptions());
       kind("bilevel" + suffix, plus(bilevel, c), TiffOptions());
       // Colour maps hold 16-bit values: ImageMagick rounds them, PDF takes
@@ -252,10 +260,10 @@ class ImageMagickTiffs : public ImageMagickPictures {
       kind("rgba8" + suffix, plus(alpha, c), RasterOptions());
       kind("greyalpha8" + suffix, plus(plus({"-colorspace", "gray"}, alpha), c), TiffOptions());
       kind("strips8" + suffix, plus({"-define", "tiff:rows-per-strip=4"}, c), TiffOptions());
-      kind("strips16" + suffix, plus({"-depth", "16", "-define", "tiff:rows-per-strip=20"}, c), TiffOptions(), 1);
       kind("tiles" + suffix, plus({"-define", "tiff:tile-geometry=16x16"}, c), TiffOptions());
       kind("bigtiles" + suffix, plus({"-define", "tiff:tile-geometry=48x48"}, c), TiffOptions());
     }
+    if (!rest) return;
     // libtiff's drawing (the option below 0) takes no 16-bit CMYK.
     kind("cmyk16_lzw", {"-colorspace", "cmyk", "-depth", "16", "-compress", "lzw"},
          {{0, 0}, {0, 1}, {-1, 0, Show::Fails}}, 1, true);
@@ -264,6 +272,7 @@ class ImageMagickTiffs : public ImageMagickPictures {
     kind("planes_lzw", {"-interlace", "plane", "-compress", "lzw"}, {{0, 0, Show::Fails}, {-1, 0, Show::OverWhite}});
     for (const char* compression : {"fax", "group4"}) {
       for (const char* polarity : {"min-is-white", "min-is-black"}) {
+        if (!everyKind && std::string(polarity) == "min-is-black") continue;
         const std::vector<std::string> c = {"-define", std::string("quantum:polarity=") + polarity, "-compress",
                                             compression};
         kind(std::string(compression) + "_" + polarity, plus(bilevel, c), TiffOptions());
@@ -284,8 +293,9 @@ class ImageMagickTiffs : public ImageMagickPictures {
   }
 };
 
-TEST_F(ImageMagickTiffs, LittleEndian) { CheckAll("LSB"); }
-TEST_F(ImageMagickTiffs, BigEndian) { CheckAll("MSB"); }
+TEST_F(ImageMagickTiffs, LittleEndianUncompressedAndLzw) { CheckAll("LSB", {"none", "lzw"}, false); }
+TEST_F(ImageMagickTiffs, LittleEndianDeflatePackBitsAndTheRest) { CheckAll("LSB", {"zip", "rle"}, true); }
+TEST_F(ImageMagickTiffs, BigEndian) { CheckAll("MSB", {"none", "lzw", "zip", "rle"}, true); }
 
 }  // namespace
 }  // namespace imagetests
