@@ -85,6 +85,11 @@ class MoviePlayer {
   // far could not draw, such as video frames that do not decode); it shows
   // the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // What the movie's scripts reported while it played (budgets spent,
+  // errors nothing caught, what they asked for and did not get), and what
+  // they traced, in order.
+  virtual std::vector<std::string> ScriptWarnings() const { return {}; }
+  virtual std::vector<std::string> ScriptTraces() const { return {}; }
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.
   virtual void SetJpegQuality(int quality) = 0;

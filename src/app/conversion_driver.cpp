@@ -158,6 +158,11 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
 
   ConversionResult result;
   result.warnings = player->MovieWarnings();
+  for (const std::string& warning : player->ScriptWarnings())
+    result.warnings.push_back(std::string(kScriptWarningPrefix) + warning);
+  if (options.scriptTraces)
+    for (const std::string& line : player->ScriptTraces())
+      result.warnings.push_back(std::string(kScriptTracePrefix) + line);
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -61,14 +62,22 @@ struct ConversionOptions {
   DocumentInfo info;
   bool textLayer = true;  // invisible, searchable text over each page
   bool vector = false;    // pages drawn as PDF graphics instead of pictures
+  bool scriptTraces = false;  // the scripts' trace() lines among the warnings
 };
+
+// How ConversionResult::warnings marks what came from the movie's scripts.
+inline constexpr std::string_view kScriptWarningPrefix = "script: ";
+inline constexpr std::string_view kScriptTracePrefix = "trace: ";
 
 // What a finished conversion reports besides its file.
 struct ConversionResult {
   int pages = 0;
   // What the movie holds that could not be read or drawn (damaged or
   // skipped tags, data missing at its end, video frames that do not
-  // decode): the PDF shows the rest.
+  // decode): the PDF shows the rest. Then what its scripts reported
+  // ("script: " and the warning: a budget spent, an error nothing caught,
+  // a file or network not reached) and, with scriptTraces, their trace()
+  // lines ("trace: " and the line).
   std::vector<std::string> warnings;
 };
 

@@ -77,6 +77,8 @@ class FlashPlayerAdapter : public MoviePlayer {
   FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
   void SetFrameTextWanted(bool wanted) override { player_->GatherFrameText(wanted); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
+  std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }
+  std::vector<std::string> ScriptTraces() const override { return player_->ScriptTraces(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
 
  private:

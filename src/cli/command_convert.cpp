@@ -225,6 +225,33 @@ std::string DamageLine(const std::string& movie, const std::vector<std::string>&
   return text + "; the PDF shows what could be read (swf2pdf info lists the damage)";
 }
 
+std::string ScriptLine(const std::string& movie, const std::vector<std::string>& reports) {
+  std::string text = "swf2pdf: " + movie + ": warning: its scripts reported: " + reports.front();
+  if (reports.size() > 1)
+    text += " (and " + std::to_string(reports.size() - 1) + " more warning" + (reports.size() == 2 ? ")" : "s)");
+  return text;
+}
+
+// The conversion's warnings in three kinds: what is damaged in the movie,
+// what its scripts reported, and their trace lines.
+struct WarningKinds {
+  std::vector<std::string> damage, script, traces;
+};
+
+WarningKinds SortWarnings(const std::vector<std::string>& warnings) {
+  WarningKinds kinds;
+  for (const std::string& warning : warnings) {
+    const std::string_view text = warning;
+    if (text.substr(0, app::kScriptWarningPrefix.size()) == app::kScriptWarningPrefix)
+      kinds.script.emplace_back(text.substr(app::kScriptWarningPrefix.size()));
+    else if (text.substr(0, app::kScriptTracePrefix.size()) == app::kScriptTracePrefix)
+      kinds.traces.push_back(warning);
+    else
+      kinds.damage.push_back(warning);
+  }
+  return kinds;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", seconds);
@@ -259,7 +286,11 @@ class BatchRun : public cli::JobListener {
         Say(stdout, "wrote " + entry.output);
         if (settings_.verbose)
           board_.Print(stderr, entry.movie + ": " + std::to_string(outcome.pages) + " pages in " + Seconds(seconds));
-        if (!outcome.warnings.empty() && !settings_.quiet) board_.Print(stderr, DamageLine(entry.movie, outcome.warnings));
+        if (!settings_.quiet) {
+          const WarningKinds kinds = SortWarnings(outcome.warnings);
+          if (!kinds.damage.empty()) board_.Print(stderr, DamageLine(entry.movie, kinds.damage));
+          if (!kinds.script.empty()) board_.Print(stderr, ScriptLine(entry.movie, kinds.script));
+        }
         if (settings_.verbose) {
           for (const std::string& warning : outcome.warnings) board_.Print(stderr, "  " + warning);
         }
@@ -331,6 +362,7 @@ app::ConversionOptions OptionsOf(const ConvertSettings& settings) {
   if (!settings.frames.empty()) options.frames = app::ParseFrameList(settings.frames);
   options.info = settings.info;
   options.textLayer = settings.textLayer;
+  options.scriptTraces = settings.verbose;
   return options;
 }
 
@@ -509,7 +541,9 @@ std::function<int()> DefineConvert(CLI::App& command) {
                    "replace existing PDFs (the default); --no-overwrite skips movies whose PDF exists and says so, so "
                    "that an interrupted batch can be run again and does only what is missing");
   auto* quiet = command.add_flag("-q,--quiet", settings->quiet, "print nothing but errors");
-  command.add_flag("-v,--verbose", settings->verbose, "say what each movie gave, with a summary, even when stderr is no terminal")
+  command.add_flag("-v,--verbose", settings->verbose,
+                   "say what each movie gave, its warnings and its scripts' trace lines, with a summary, even when "
+                   "stderr is no terminal")
       ->excludes(quiet);
   command.add_option("--report", settings->report,
                      "append one JSON line per movie to FILE (path, output, status, frames, pages, seconds, warnings, "

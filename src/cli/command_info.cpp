@@ -32,6 +32,16 @@ std::string Pixels(std::int64_t twips) {
   return text;
 }
 
+const char* ScriptsText(engine::Movie::ScriptLanguage language) {
+  switch (language) {
+    case engine::Movie::ScriptLanguage::kActionScript12: return "ActionScript 1/2, run while the movie plays";
+    case engine::Movie::ScriptLanguage::kActionScript3:
+      return "ActionScript 3, not run: the timeline is drawn without its scripts";
+    case engine::Movie::ScriptLanguage::kNone: break;
+  }
+  return "none";
+}
+
 int RunInfo(const std::string& path) {
   if (auto refusal = cli::DirectoryRefusal(path)) throw cli::CommandError(*refusal);
   swf::MovieFile file = cli::ReadMovieFile(path);
@@ -52,6 +62,7 @@ int RunInfo(const std::string& path) {
   std::fflush(stdout);
 
   const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(std::move(file), path);
+  std::printf("scripts:     %s\n", ScriptsText(movie->Scripts()));
   const std::vector<std::string>& problems = movie->Warnings();
   if (problems.empty()) {
     std::printf("damage:      none found\n");
@@ -67,7 +78,8 @@ std::function<int()> DefineInfo(CLI::App& command) {
   auto path = std::make_shared<std::string>();
   command.description(
       "Prints the movie header: signature, compression, version, file length, stage rectangle in twips and its "
-      "size in pixels, frame rate and frame count; then reads the whole movie and lists what is damaged in it "
+      "size in pixels, frame rate and frame count; then reads the whole movie, says which scripts it holds "
+      "(ActionScript 1/2 is run while it plays, ActionScript 3 is not) and lists what is damaged in it "
       "(skipped tags, data missing at its end, video that cannot be decoded). Exit status 1 when the file is "
       "missing or not a SWF movie.");
   command.add_option("MOVIE", *path, "the movie (.swf)")->required();

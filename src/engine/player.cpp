@@ -1,13 +1,18 @@
 #include "engine/player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <set>
 
+#include "engine/avm1/movie_scripts.h"
 #include "engine/parse/movie_data.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
 #include "engine/raster/video_decoders.h"
+#include "engine/script_services.h"
 #include "engine/timeline/display_list.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -15,25 +20,82 @@ namespace engine {
 
 namespace {
 
+// Trace output kept between two takes; a script tracing in a loop must
+// not fill memory.
+constexpr std::size_t kMaxKeptTraceBytes = 1u << 20;
+
+// What the scripts of every layer share: their clock and what they report.
+struct ScriptReports {
+  double startTime = 0;
+  int timezoneOffsetMinutes = 0;
+  std::vector<std::string> warnings;
+  std::vector<std::string> traces;
+  // A warning is reported once per player, however often its script
+  // repeats it (every frame, or again after a replay from the start).
+  std::set<std::string> warned;
+  std::size_t traceBytes = 0;
+  std::size_t tracesDropped = 0;
+
+  void Warn(std::string warning) {
+    if (warned.insert(warning).second) warnings.push_back(std::move(warning));
+  }
+  // A new main movie: nothing reported yet.
+  void Forget() {
+    warnings.clear();
+    traces.clear();
+    warned.clear();
+    traceBytes = 0;
+    tracesDropped = 0;
+  }
+  void Trace(std::string text) {
+    // Each line also costs its own bookkeeping, so that empty lines count.
+    const std::size_t cost = text.size() + sizeof(std::string);
+    if (traceBytes + cost > kMaxKeptTraceBytes) {
+      ++tracesDropped;
+      return;
+    }
+    traceBytes += cost;
+    traces.push_back(std::move(text));
+  }
+};
+
 struct Layer {
   std::shared_ptr<const Movie> movie;
   PlayContext context;
   std::unique_ptr<TimelineInstance> root;
+  // ActionScript 1/2 of the movie; null for movies without scripts and
+  // for ActionScript 3 movies, whose scripts are not run.
+  std::unique_ptr<avm1::MovieScripts> scripts;
   // Drawing's decoders of the video objects on the display lists (object
   // serials start again with each restart, and so do they).
   VideoDecoders videos;
 
-  void Restart() {
+  void Restart(const ScriptReports& reports) {
+    scripts.reset();
     context = PlayContext();
     context.movie = &movie->Data();
     root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
     videos = VideoDecoders();
+    const MovieData& data = movie->Data();
+    if (data.hasScripts && !data.actionScript3) {
+      avm1::ScriptOptions options;
+      options.startTime = reports.startTime;
+      options.timezoneOffsetMinutes = reports.timezoneOffsetMinutes;
+      options.services = MakeScriptServices(*movie);
+      scripts = std::make_unique<avm1::MovieScripts>(data, context, *root, options);
+      context.scripts = scripts.get();
+    }
   }
-  void Step() {
+  void Step(ScriptReports& reports) {
+    if (scripts) scripts->BeforeStep();
     if (root->CurrentFrame() < 0)
       root->Start(context);
     else
       root->Advance(context);
+    if (!scripts) return;
+    scripts->AfterStep();
+    for (std::string& w : scripts->TakeWarnings()) reports.Warn(std::move(w));
+    for (std::string& t : scripts->TakeTraces()) reports.Trace(std::move(t));
   }
 };
 
@@ -43,10 +105,39 @@ class PlayerState {
  public:
   std::map<int, Layer> layers;
   int current = -1;
+  ScriptReports scripts;
   std::vector<std::string> warnings;  // from drawing
 };
 
-Player::Player() : state_(std::make_unique<PlayerState>()) {}
+Player::Player() : state_(std::make_unique<PlayerState>()) {
+  const auto now = std::chrono::system_clock::now();
+  state_->scripts.startTime =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  state_->scripts.timezoneOffsetMinutes =
+      static_cast<int>(platform::ToLocal(std::chrono::system_clock::to_time_t(now)).utcOffsetSeconds / 60);
+}
+
+void Player::SetScriptClock(double startTime, int timezoneOffsetMinutes) {
+  state_->scripts.startTime = startTime;
+  state_->scripts.timezoneOffsetMinutes = timezoneOffsetMinutes;
+}
+
+std::vector<std::string> Player::TakeScriptWarnings() {
+  std::vector<std::string> out = std::move(state_->scripts.warnings);
+  state_->scripts.warnings.clear();
+  return out;
+}
+
+std::vector<std::string> Player::TakeScriptTraces() {
+  ScriptReports& reports = state_->scripts;
+  std::vector<std::string> out = std::move(reports.traces);
+  reports.traces.clear();
+  if (reports.tracesDropped)
+    out.push_back(std::to_string(reports.tracesDropped) + " more trace lines were left out");
+  reports.traceBytes = 0;
+  reports.tracesDropped = 0;
+  return out;
+}
 Player::~Player() = default;
 
 void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
@@ -56,15 +147,16 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
   }
   Layer& slot = state_->layers[layer];
   slot.movie = std::move(movie);
-  slot.Restart();
+  slot.Restart(state_->scripts);
   if (layer == 0) {
     // A new main movie starts from its beginning, with nothing yet met
     // while drawing it.
     state_->current = -1;
     state_->warnings.clear();
-    for (auto& [n, other] : state_->layers) other.Restart();
+    state_->scripts.Forget();
+    for (auto& [n, other] : state_->layers) other.Restart(state_->scripts);
   } else if (state_->current >= 0) {
-    slot.Step();  // shows its first frame straight away
+    slot.Step(state_->scripts);  // shows its first frame straight away
   }
 }
 
@@ -83,11 +175,11 @@ std::shared_ptr<const Movie> Player::MainMovie() const {
 void Player::GotoFrame(int frame) {
   if (!HasMovie() || frame < 0) return;
   if (frame < state_->current) {
-    for (auto& [n, layer] : state_->layers) layer.Restart();
+    for (auto& [n, layer] : state_->layers) layer.Restart(state_->scripts);
     state_->current = -1;
   }
   while (state_->current < frame) {
-    for (auto& [n, layer] : state_->layers) layer.Step();
+    for (auto& [n, layer] : state_->layers) layer.Step(state_->scripts);
     ++state_->current;
   }
 }
@@ -164,6 +256,15 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
     if (text) target.text = &collector;
+    if (layer.scripts) {
+      // Scripts may move, tint, hide and draw on a level's root.
+      if (!layer.scripts->RootVisible()) continue;
+      const Matrix rootToDevice = toDevice * layer.scripts->RootMatrix();
+      const ColorTransform& rootColors = layer.scripts->RootColors();
+      DrawScriptedDrawing(target, layer.scripts->RootState(), rootToDevice, rootColors);
+      DrawTimeline(target, *layer.root, rootToDevice, rootColors);
+      continue;
+    }
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
   }
   cairo_restore(cr);

@@ -39,6 +39,10 @@ class Movie {
   double FrameRate() const;
   int FrameCount() const;        // as stored in the header
   Rgba BackgroundColor() const;  // first SetBackgroundColor; white when none
+  // The scripts the movie holds: ActionScript 1/2 is run while it plays;
+  // ActionScript 3 is not (its timeline is drawn without them).
+  enum class ScriptLanguage { kNone, kActionScript12, kActionScript3 };
+  ScriptLanguage Scripts() const;
   // What was found damaged or left out while reading the movie, which
   // still plays what is readable ("tag 20 at byte 1234: ...").
   const std::vector<std::string>& Warnings() const;
@@ -82,6 +86,16 @@ class Player {
   void GotoFrame(int frame);
   int CurrentFrame() const;  // -1 before the first GotoFrame
   int FrameCount() const;    // the main movie's, 0 without one
+
+  // The clock scripts see (Date): the conversion's start in ms since 1970
+  // UTC and the local zone's offset. By default the time the player was
+  // made; the next LoadMovie or restart uses what is set.
+  void SetScriptClock(double startTime, int timezoneOffsetMinutes);
+  // What the movies' scripts reported since the last call: warnings
+  // (budgets spent, uncaught exceptions, what was not loaded) and trace()
+  // output, in order.
+  std::vector<std::string> TakeScriptWarnings();
+  std::vector<std::string> TakeScriptTraces();
 
   // Draws the current frame into the device rectangle (x, y, width, height)
   // of `cr`: the stage colour fills the rectangle, then every layer from 0

@@ -165,6 +165,8 @@ class EngineFlashControl : public FlashControl,
   }
   engine::FrameText LastFrameText() const override { return lastText_; }
   void GatherFrameText(bool gather) override { gatherText_ = gather; }
+  std::vector<std::string> ScriptWarnings() const override { return scriptWarnings_; }
+  std::vector<std::string> ScriptTraces() const override { return scriptTraces_; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;
@@ -226,9 +228,16 @@ class EngineFlashControl : public FlashControl,
   bool eventsFrozen_ = false;
   platform::SizeHimetric extent_ = kDefaultExtent;
   platform::Rect position_, clip_;
+  // Keeps what the scripts reported while the player stepped.
+  void CollectScriptReports() {
+    for (std::string& w : player_.TakeScriptWarnings()) scriptWarnings_.push_back(std::move(w));
+    for (std::string& t : player_.TakeScriptTraces()) scriptTraces_.push_back(std::move(t));
+  }
+
   engine::Player player_;
   engine::FrameText lastText_;  // of the last drawing
   bool gatherText_ = true;
+  std::vector<std::string> scriptWarnings_, scriptTraces_;  // of the main movie
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
   std::map<std::int32_t, Variant> stored_;  // properties kept without effect on drawing
   std::map<std::u16string, std::u16string> variables_;
@@ -275,9 +284,14 @@ HRESULT EngineFlashControl::LoadMovie(std::int32_t layer, const std::u16string& 
   } catch (const std::exception& error) {
     return Fail(E_FAIL, std::string("it is not a movie the player can read: ") + error.what());
   }
+  if (layer == 0) {
+    scriptWarnings_.clear();
+    scriptTraces_.clear();
+  }
   player_.LoadMovie(layer, std::move(movie));
   // A freshly loaded main movie shows its first frame, as a player does.
   if (layer == 0) player_.GotoFrame(0);
+  CollectScriptReports();
   errorDescription_.clear();
   Fire(kDispOnProgress, {Variant::Int(100)});
   Fire(kDispReadyStateChange, {Variant::Int(kReadyStateComplete)});
@@ -293,6 +307,7 @@ HRESULT EngineFlashControl::PutProperty(std::int32_t dispId, const Variant& valu
       if (!isNumber) return Fail(DISP_E_TYPEMISMATCH, "FrameNum takes an integer");
       if (number < 0) return Fail(E_INVALIDARG, "frame " + std::to_string(number) + " does not exist");
       if (player_.HasMovie()) player_.GotoFrame(number);
+      CollectScriptReports();
       return S_OK;
     case kDispScaleMode:
       if (!isNumber) return Fail(DISP_E_TYPEMISMATCH, "ScaleMode takes an integer");

@@ -236,6 +236,16 @@ void TsfFlashPlayer::GatherFrameText(bool gather) {
   if (source) source->GatherFrameText(gather);
 }
 
+std::vector<std::string> TsfFlashPlayer::ScriptWarnings() const {
+  const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
+  return diagnostics ? diagnostics->ScriptWarnings() : std::vector<std::string>();
+}
+
+std::vector<std::string> TsfFlashPlayer::ScriptTraces() const {
+  const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
+  return diagnostics ? diagnostics->ScriptTraces() : std::vector<std::string>();
+}
+
 void TsfFlashPlayer::SetFlashVariable(const std::u16string& name, const std::u16string& value) {
   if (Inert()) return;
   EnsureSetUp();

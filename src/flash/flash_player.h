@@ -56,6 +56,11 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // Whether the control gathers the text of the frames it draws from now
   // on (it does until told not to); nothing when the control cannot.
   void GatherFrameText(bool gather);
+  // What the movie's scripts reported (budgets spent, errors nothing
+  // caught, what they asked for and did not get) and traced while it
+  // played; empty when the control does not say.
+  std::vector<std::string> ScriptWarnings() const;
+  std::vector<std::string> ScriptTraces() const;
 
   // Sets a variable of the running movie; nothing on an inert component.
   void SetFlashVariable(const std::u16string& name, const std::u16string& value);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/three_frame_movie.h"
+#include "tests/support/action_assembler.h"
 #include "tests/support/ffmpeg_video.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
@@ -132,6 +133,34 @@ TEST(ConvertMovieToPdf, ResultListsWhatThePlayerFoundDamaged) {
   ASSERT_FALSE(result.warnings.empty());
   EXPECT_NE(result.warnings.back().find("bytes its header declares"), std::string::npos) << result.warnings.back();
   EXPECT_EQ(result.pages, 3);
+}
+
+// What the movie's scripts report comes back with the result: their
+// warnings always, their trace lines only when asked for, after the
+// movie's own damage.
+TEST(ConvertMovieToPdf, ResultListsWhatTheScriptsReported) {
+  testsupport::TempDir dir;
+  testsupport::SwfWriter writer;
+  writer.version = 8;
+  writer.stage = {0, 2000, 0, 1000};
+  testsupport::ActionAssembler script;
+  script.Push({"frame script ran"}).Trace();
+  script.GetUrl("http://example.com/", "_blank");
+  for (int frame = 0; frame < 2; ++frame) {
+    writer.AddTag(12, script.Build());
+    writer.ShowFrame();
+  }
+  writer.End();
+  const std::string movie = dir.File("scripted.swf");
+  testsupport::WriteFile(movie, writer.Build());
+
+  const std::string opened = "script: a script asked to open http://example.com/; the conversion opens nothing";
+  app::ConversionOptions options;
+  EXPECT_EQ(app::ConvertMovieToPdf(movie, dir.File("plain.pdf"), options).warnings,
+            (std::vector<std::string>{opened}));
+  options.scriptTraces = true;
+  EXPECT_EQ(app::ConvertMovieToPdf(movie, dir.File("traced.pdf"), options).warnings,
+            (std::vector<std::string>{opened, "trace: frame script ran", "trace: frame script ran"}));
 }
 
 // A video frame whose picture header is sound but whose picture data is

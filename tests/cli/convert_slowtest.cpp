@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "examples/demo_movie.h"
+#include "tests/support/action_assembler.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_writer.h"
 
@@ -185,6 +186,37 @@ TEST(ConvertCommand, CutMovieConvertsWithAWarning) {
   const auto whole = RunProcess(SWF2PDF_CLI_PATH, {dir.File("whole.swf")});
   EXPECT_EQ(whole.exitCode, 0);
   EXPECT_EQ(whole.err, "");
+}
+
+// What a movie's scripts report is a warning of its own, not damage; their
+// trace lines appear with -v only, in the report too.
+TEST(ConvertCommand, ScriptWarningsAndTraces) {
+  TempDir dir;
+  testsupport::SwfWriter writer;
+  writer.version = 8;
+  testsupport::ActionAssembler script;
+  script.Push({"traced line"}).Trace();
+  script.GetUrl("http://example.com/", "_blank");
+  writer.AddTag(12, script.Build());
+  writer.ShowFrame();
+  writer.End();
+  const std::string movie = dir.File("scripted.swf");
+  testsupport::WriteFile(movie, writer.Build());
+  const std::string warning = "swf2pdf: " + movie +
+                              ": warning: its scripts reported: a script asked to open http://example.com/; the "
+                              "conversion opens nothing\n";
+
+  const auto plain = RunProcess(SWF2PDF_CLI_PATH, {movie});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.err, warning);
+
+  const auto verbose = RunProcess(SWF2PDF_CLI_PATH, {movie, "-v", "--report", dir.File("report.jsonl")});
+  EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find(warning), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("  trace: traced line\n"), std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.find("damaged"), std::string::npos) << verbose.err;
+  const Bytes report = testsupport::ReadFile(dir.File("report.jsonl"));
+  EXPECT_NE(std::string(report.begin(), report.end()).find("\"trace: traced line\""), std::string::npos);
 }
 
 // A movie named without a directory is looked for in the working directory.

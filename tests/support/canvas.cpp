@@ -15,17 +15,21 @@ Canvas::~Canvas() {
   cairo_surface_destroy(surface_);
 }
 
-std::uint32_t Canvas::Pixel(int x, int y) const {
-  cairo_surface_flush(surface_);
-  const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+std::uint32_t ImagePixel(cairo_surface_t* image, int x, int y) {
+  cairo_surface_flush(image);
+  const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
   return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 
-Color Canvas::At(int x, int y) const {
-  const std::uint32_t p = Pixel(x, y);
+Color ImageColor(cairo_surface_t* image, int x, int y) {
+  const std::uint32_t p = ImagePixel(image, x, y);
   const std::uint32_t a = p >> 24;
   auto un = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a == 0 ? 0 : (c * 255 + a / 2) / a); };
   return {un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), static_cast<std::uint8_t>(a)};
 }
+
+std::uint32_t Canvas::Pixel(int x, int y) const { return ImagePixel(surface_, x, y); }
+
+Color Canvas::At(int x, int y) const { return ImageColor(surface_, x, y); }
 
 }  // namespace testsupport

@@ -10,6 +10,11 @@
 
 namespace testsupport {
 
+// A pixel of any ARGB32 image as stored (premultiplied 0xAARRGGBB), and its
+// colour with the alpha divided out (rounded).
+std::uint32_t ImagePixel(cairo_surface_t* image, int x, int y);
+Color ImageColor(cairo_surface_t* image, int x, int y);
+
 class Canvas {
  public:
   // Painted white, or left transparent.

@@ -15,6 +15,16 @@ namespace {
 using testsupport::Compression;
 using testsupport::RunProcess;
 
+// swf2pdf info of the movie `writer` builds; the command succeeds.
+testsupport::ProcessResult InfoOf(const testsupport::SwfWriter& writer) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("movie.swf");
+  testsupport::WriteFile(path, writer.Build());
+  const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result;
+}
+
 TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
   struct Case {
     Compression compression;
@@ -37,17 +47,14 @@ TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
     writer.frameCount = 65535;
     writer.ShowFrame();
     writer.End();
-    testsupport::TempDir dir;
-    const std::string path = dir.File("movie.swf");
-    testsupport::WriteFile(path, writer.Build());
-    const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto result = InfoOf(writer);
     std::vector<std::string> expected = c.lines;
     expected.push_back("file length: 25 bytes");
     expected.push_back("stage:       x -110..11000, y 0..8010 twips");
     expected.push_back("stage size:  555.50 x 400.50 pixels");
     expected.push_back("frame rate:  29.97 frames per second (29 + 248/256)");
     expected.push_back("frame count: 65535");
+    expected.push_back("scripts:     none");
     expected.push_back("damage:      none found");
     for (const auto& line : expected) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
@@ -82,6 +89,31 @@ TEST(InfoCommand, ListsTheDamageOfACutMovie) {
   EXPECT_NE(result.out.find("of the " + std::to_string(declared) + " bytes"), std::string::npos) << result.out;
 }
 
+// Info says which scripts a movie holds and whether the conversion runs
+// them: frame actions are run, ActionScript 3 is not.
+TEST(InfoCommand, SaysWhichScriptsRun) {
+  struct Case {
+    const char* what;
+    int tag;
+    testsupport::Bytes body;
+    const char* line;
+  } cases[] = {
+      {"frame actions", 12, {0x07, 0x00}, "scripts:     ActionScript 1/2, run while the movie plays\n"},
+      {"ActionScript 3 declared", 69, {0x08, 0, 0, 0},
+       "scripts:     ActionScript 3, not run: the timeline is drawn without its scripts\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SwfWriter writer;
+    writer.version = 9;
+    writer.AddTag(c.tag, c.body);
+    writer.ShowFrame();
+    writer.End();
+    const auto result = InfoOf(writer);
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+  }
+}
+
 // What reading finds wrong with embedded video: a codec nobody decodes and
 // a frame without a picture header.
 TEST(InfoCommand, ListsVideoThatCannotBeDecoded) {
@@ -93,11 +125,7 @@ TEST(InfoCommand, ListsVideoThatCannotBeDecoded) {
   for (const TestTag& tag : tags) writer.AddTag(tag.code, tag.body);
   writer.ShowFrame();
   writer.End();
-  TempDir dir;
-  const std::string path = dir.File("video.swf");
-  WriteFile(path, writer.Build());
-  const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto result = InfoOf(writer);
   EXPECT_NE(result.out.find("damage:      2 problems; the movie plays what is readable\n"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("video stream 1 uses codec 9, which cannot be decoded"), std::string::npos) << result.out;

@@ -1,5 +1,7 @@
 #include "engine/parse/edit_text_html.h"
 
+#include "engine/parse/font.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -348,6 +350,25 @@ std::vector<TextParagraph> FormatFieldText(const EditText& field, const CharForm
     }
   }
   return builder.Finish(base, true);
+}
+
+std::string TrimmedFontName(std::string name) {
+  while (!name.empty() && name.back() == '\0') name.pop_back();
+  return name;
+}
+
+CharFormat FieldBaseFormat(const EditText& field, const Font* font) {
+  CharFormat f;
+  f.size = field.fontHeight;
+  f.color = field.color;
+  if (font) {
+    f.face = TrimmedFontName(font->name);
+    f.bold = font->bold && !field.html;
+    f.italic = font->italic && !field.html;
+  } else if (!field.fontClass.empty()) {
+    f.face = field.fontClass;
+  }
+  return f;
 }
 
 }  // namespace engine

@@ -46,6 +46,18 @@ struct TextParagraph {
 // points; bad sequences become U+FFFD. At most kMaxFieldCharacters.
 std::u32string DecodeFieldText(const std::string& bytes, bool utf8);
 
+struct Font;  // font.h
+
+// A font's name as drawing and scripts compare it: without the
+// terminating zeros some tools store.
+std::string TrimmedFontName(std::string name);
+
+// The format a field's text starts from: the name of its font (`font`,
+// or its font class when it names no font), its height and colour. HTML
+// sets the style itself: outside <b> and <i> an HTML field's text is plain
+// whatever style its font has.
+CharFormat FieldBaseFormat(const EditText& field, const Font* font);
+
 // The field's initial text as paragraphs. `base` is the field's own format
 // (its font's name, height and colour); paragraph settings start from the
 // field's layout. The text's bytes are decoded as field.utf8 says.

@@ -21,6 +21,11 @@ constexpr std::size_t kMaxLiveVideoDecoders = 64;
 // Glyph entries of all static texts of a movie. Entries may take no bits
 // at all in the tag, so the tag sizes alone do not bound them.
 constexpr std::size_t kMaxTextGlyphsPerMovie = 8u << 20;
+// Decoded action instructions of all scripts of a movie (16 bytes each);
+// scripts beyond them are left out with a warning.
+constexpr std::size_t kMaxActionInstructionsPerMovie = 16u << 20;
+constexpr std::size_t kMaxExports = 1u << 16;           // ExportAssets names of a movie
+constexpr std::size_t kMaxClipEventHandlers = 256;      // onClipEvent handlers of one placement
 // Shape records of all shapes, morph shapes and font outlines of a movie
 // (about 32 bytes each in memory). Records may take six bits of the tag,
 // so the movie's size alone does not bound them.

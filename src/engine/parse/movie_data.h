@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/decode/bitmap.h"
-#include "engine/parse/action.h"
+#include "engine/parse/action_code.h"
 #include "engine/parse/filter_list.h"
 #include "engine/parse/limits.h"
 #include "engine/parse/records.h"
@@ -48,12 +48,30 @@ struct PlaceCommand {
   std::optional<bool> visible;
   std::optional<Rgba> opaqueBackground;
   std::optional<std::vector<Filter>> filters;
+
+  // PlaceObject2/3 clip actions: the onClipEvent handlers of the placed clip.
+  std::shared_ptr<const std::vector<ClipEventHandler>> clipEvents;
+};
+
+// One DoAction of a frame, and how many of the frame's commands come
+// before it in the tags (scripts and placements interleave in that order).
+struct FrameScript {
+  std::shared_ptr<const ActionCode> code;
+  std::size_t position = 0;
+};
+
+// DoInitAction: runs once, before the first frame that holds it, for the
+// sprite it names.
+struct InitScript {
+  std::uint16_t spriteId = 0;
+  std::shared_ptr<const ActionCode> code;
 };
 
 struct Frame {
   std::vector<PlaceCommand> commands;
   std::vector<std::string> labels;
-  std::vector<ClipAction> actions;  // the frame's scripts, as far as they move the timeline
+  std::vector<FrameScript> scripts;
+  std::vector<InitScript> initScripts;
 };
 
 struct Timeline {
@@ -98,6 +116,12 @@ class MovieData {
   // Class names given to characters (SymbolClass): a placement may create
   // its character by name instead of by id.
   std::map<std::string, std::uint16_t> symbolClasses;
+  // ExportAssets: library names (attachMovie's linkage ids) of characters.
+  std::map<std::string, std::uint16_t> exports;
+  // The movie holds ActionScript 1/2 (DoAction, DoInitAction, clip
+  // actions), or declares ActionScript 3 (FileAttributes), which is not run.
+  bool hasScripts = false;
+  bool actionScript3 = false;
   // Tags that were damaged and skipped, for diagnostics ("tag 20 at byte 1234: ...").
   std::vector<std::string> warnings;
   // The uncompressed movie after its header, kept when video streams hold

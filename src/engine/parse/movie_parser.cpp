@@ -23,6 +23,11 @@ enum TagCode : int {
   kEnd = 0,
   kShowFrame = 1,
   kDoAction = 12,
+  kDoInitAction = 59,
+  kExportAssets = 56,
+  kFileAttributes = 69,
+  kDoAbc = 72,
+  kDoAbc2 = 82,
   kDefineShape = 2,
   kPlaceObject = 4,
   kRemoveObject = 5,
@@ -186,9 +191,15 @@ class MovieParser {
     switch (code) {
       case kPlaceObject:
       case kPlaceObject2:
-      case kPlaceObject3:
-        AddCommand(frame, ReadPlaceObject(code, tag));
+      case kPlaceObject3: {
+        PlaceCommand command = ReadPlaceObject(code, tag, data_.version, ActionBudgetLeft());
+        if (command.clipEvents) {
+          data_.hasScripts = true;
+          for (const ClipEventHandler& handler : *command.clipEvents) CountActions(*handler.code);
+        }
+        AddCommand(frame, std::move(command));
         return true;
+      }
       case kRemoveObject: {
         PlaceCommand remove;
         remove.kind = PlaceCommand::Kind::kRemove;
@@ -208,13 +219,42 @@ class MovieParser {
         if (frame.labels.size() < 16) frame.labels.push_back(tag.String());
         return true;
       case kDoAction: {
-        std::vector<ClipAction> actions = ReadClipActions(tag);
-        if (frame.actions.size() + actions.size() > kMaxClipActionsPerScript * 4) return true;
-        frame.actions.insert(frame.actions.end(), actions.begin(), actions.end());
+        FrameScript script;
+        script.code = Actions(tag);
+        script.position = frame.commands.size();
+        frame.scripts.push_back(std::move(script));
+        return true;
+      }
+      case kDoInitAction: {
+        InitScript script;
+        script.spriteId = tag.U16();
+        script.code = Actions(tag);
+        frame.initScripts.push_back(std::move(script));
         return true;
       }
       default:
         return false;
+    }
+  }
+
+  // A script's records, decoded once; the movie now has scripts. Past the
+  // movie's instruction budget the script is left out.
+  std::shared_ptr<const ActionCode> Actions(BitReader& tag) {
+    data_.hasScripts = true;
+    const std::size_t length = tag.Remaining();
+    auto code = DecodeActions(tag.Take(length), length, data_.version, ActionBudgetLeft());
+    CountActions(*code);
+    return code;
+  }
+  std::size_t ActionBudgetLeft() const {
+    return kMaxActionInstructionsPerMovie - std::min(actionInstructions_, kMaxActionInstructionsPerMovie);
+  }
+  void CountActions(const ActionCode& code) {
+    actionInstructions_ += code.instructions.size();
+    if (ActionBudgetLeft() == 0 && !actionBudgetWarned_) {
+      actionBudgetWarned_ = true;
+      data_.warnings.push_back("the movie's scripts exceed its limit of " +
+                               std::to_string(kMaxActionInstructionsPerMovie) + " instructions; later ones are cut");
     }
   }
 
@@ -254,6 +294,21 @@ class MovieParser {
       case kSetBackgroundColor:
         if (!data_.background) data_.background = ReadRgb(tag);
         return;
+      case kFileAttributes:
+        if (tag.U8() & 0x08) data_.actionScript3 = true;
+        return;
+      case kDoAbc:
+      case kDoAbc2:
+        data_.actionScript3 = true;
+        return;
+      case kExportAssets: {
+        const std::uint16_t count = tag.U16();
+        for (std::uint16_t i = 0; i < count && tag.Remaining() > 0; ++i) {
+          const std::uint16_t id = tag.U16();
+          if (data_.exports.size() < kMaxExports) data_.exports.emplace(tag.String(), id);
+        }
+        return;
+      }
       case kDefineShape:
       case kDefineShape2:
       case kDefineShape3:
@@ -528,6 +583,8 @@ class MovieParser {
   std::size_t fontFilesOpened_ = 0;
   std::size_t textGlyphs_ = 0;
   std::size_t shapeRecords_ = 0;
+  std::size_t actionInstructions_ = 0;
+  bool actionBudgetWarned_ = false;
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;
@@ -537,7 +594,31 @@ class MovieParser {
 
 }  // namespace
 
-PlaceCommand ReadPlaceObject(int code, BitReader& in) {
+std::shared_ptr<const std::vector<ClipEventHandler>> ReadClipEvents(BitReader& in, int version,
+                                                                    std::size_t maxInstructions) {
+  auto flags = [&]() -> std::uint32_t { return version >= 6 ? in.U32() : in.U16(); };
+  in.U16();  // reserved
+  flags();   // every event the handlers use
+  auto handlers = std::make_shared<std::vector<ClipEventHandler>>();
+  while (in.Remaining() > 0 && handlers->size() < kMaxClipEventHandlers) {
+    const std::uint32_t events = flags();
+    if (events == 0) break;
+    std::uint32_t size = in.U32();
+    ClipEventHandler handler;
+    handler.events = events;
+    if ((events & kEventKeyPress) && size > 0) {
+      handler.keyCode = in.U8();
+      --size;
+    }
+    const std::size_t length = std::min<std::size_t>(size, in.Remaining());
+    handler.code = DecodeActions(in.Take(length), length, version, maxInstructions);
+    maxInstructions -= std::min(maxInstructions, handler.code->instructions.size());
+    handlers->push_back(std::move(handler));
+  }
+  return handlers;
+}
+
+PlaceCommand ReadPlaceObject(int code, BitReader& in, int version, std::size_t maxInstructions) {
   PlaceCommand p;
   if (code == kPlaceObject) {
     p.characterId = in.U16();
@@ -568,7 +649,7 @@ PlaceCommand ReadPlaceObject(int code, BitReader& in) {
     if (flags2 & 0x20) p.visible = in.U8() != 0;
     if (flags2 & 0x40) p.opaqueBackground = ReadRgba(in);
   }
-  // Clip actions (scripts) follow; they are not run.
+  if ((flags & 0x80) && version >= 5) p.clipEvents = ReadClipEvents(in, version, maxInstructions);
   return p;
 }
 

@@ -34,8 +34,15 @@ std::unique_ptr<MovieData> ParseMovie(swf::MovieFile&& file, const ParseOptions&
 std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, const ParseOptions& options = {});
 
 // Reads one PlaceObject (code 4), PlaceObject2 (26) or PlaceObject3 (70)
-// body. Throws ParseError.
-PlaceCommand ReadPlaceObject(int code, BitReader& in);
+// body, with its clip actions when the movie's `version` has them.
+// Throws ParseError.
+PlaceCommand ReadPlaceObject(int code, BitReader& in, int version = 6,
+                             std::size_t maxInstructions = kMaxActionInstructionsPerMovie);
+
+// The clip actions of a PlaceObject2/3: onClipEvent handlers, each with
+// its decoded records. Event flags take 16 bits before SWF 6, 32 from 6.
+std::shared_ptr<const std::vector<ClipEventHandler>> ReadClipEvents(BitReader& in, int version,
+                                                                    std::size_t maxInstructions);
 
 // DefineButton (7) or DefineButton2 (34) from just after the id: the
 // button's up state as a one-frame timeline (buttons are drawn as they

@@ -63,6 +63,7 @@ void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, co
   if (!object.character) return;
   const Character& c = *object.character;
   Box own;
+  if (object.scripted.drawing) own.Add(object.scripted.drawing->Bounds(), m);
   switch (c.kind) {
     case Character::Kind::kShape:
       if (c.shape) own.Add(c.shape->Bounds(), m);
@@ -71,9 +72,9 @@ void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, co
       if (c.morph) own.Add(c.morph->BoundsAt(object.ratio / 65535.0), m);
       break;
     case Character::Kind::kBitmap:
-      if (c.bitmap)
-        own.Add(RectTwips{0, static_cast<std::int32_t>(c.bitmap->width * kTwipsPerPixel), 0,
-                          static_cast<std::int32_t>(c.bitmap->height * kTwipsPerPixel)},
+      if (const Bitmap* bitmap = object.scripted.bitmap ? object.scripted.bitmap.get() : c.bitmap.get())
+        own.Add(RectTwips{0, static_cast<std::int32_t>(bitmap->width * kTwipsPerPixel), 0,
+                          static_cast<std::int32_t>(bitmap->height * kTwipsPerPixel)},
                 m);
       break;
     case Character::Kind::kText:
@@ -82,11 +83,12 @@ void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, co
     case Character::Kind::kVideo:
       if (c.video) own.Add(VideoRect(*c.video), m);
       break;
-    case Character::Kind::kEditText:
+    case Character::Kind::kEditText: {
       // A field that sizes itself covers its fitted box.
-      if (c.editText)
-        own.Add(c.editText->autoSize ? TextLayouts(target).Get(c.editText, target.fonts)->bounds : c.editText->bounds, m);
+      const std::shared_ptr<const EditText>& field = object.scripted.text ? object.scripted.text : c.editText;
+      if (field) own.Add(field->autoSize ? TextLayouts(target).Get(field, target.fonts)->bounds : field->bounds, m);
       break;
+    }
     case Character::Kind::kSprite:
       if (object.sprite)
         for (const auto& [depth, child] : object.sprite->Objects()) AddDeviceBounds(target, child, m * child.matrix, own);
@@ -186,9 +188,10 @@ void DrawSurfacePixels(const RenderTarget& target, cairo_surface_t* surface, int
 // A bitmap placed as a character of its own shows its pixels unsmoothed,
 // as Flash's bitmap objects do by default.
 void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, cairo_surface_t* surface,
-                         const Matrix& toDevice, const ColorTransform& cx, Pass pass) {
+                         const Matrix& toDevice, const ColorTransform& cx, Pass pass, bool smoothing = false) {
   DrawSurfacePixels(target, surface, bitmap.width, bitmap.height,
-                    toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0}, cx, pass, CAIRO_FILTER_NEAREST);
+                    toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0}, cx, pass,
+                    smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }
 
 void ReportWarning(const RenderTarget& target, const std::string& text) {
@@ -400,9 +403,15 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       return;
     }
     case Character::Kind::kBitmap:
-      if (c.bitmap)
+      if (object.scripted.bitmap) {
+        // Pixels a script attached: wrapped for this draw only, they change.
+        const std::shared_ptr<cairo_surface_t> surface = WrapBitmap(*object.scripted.bitmap);
+        DrawBitmapCharacter(target, *object.scripted.bitmap, surface.get(), m, cx, pass,
+                            object.scripted.bitmapSmoothing);
+      } else if (c.bitmap) {
         DrawBitmapCharacter(target, *c.bitmap, target.bitmaps ? target.bitmaps(object.characterId) : nullptr, m, cx,
                             pass);
+      }
       return;
     case Character::Kind::kText:
       if (!c.text) return;
@@ -416,20 +425,23 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
                                    target.paths);
       return;
     case Character::Kind::kEditText: {
-      if (!c.editText) return;
-      const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(c.editText, target.fonts);
+      const std::shared_ptr<const EditText>& field = object.scripted.text ? object.scripted.text : c.editText;
+      if (!field) return;
+      const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(field, target.fonts);
       if (pass == Pass::kCoverage) {
-        DrawEditTextCoverage(cr, *c.editText, *layout, m, target.paths);
+        DrawEditTextCoverage(cr, *field, *layout, m, target.paths);
         return;
       }
-      DrawEditText(cr, *c.editText, *layout, m, cx, target.paths);
-      if (target.text) target.text->AddEditText(object.characterId, *c.editText, *layout, m, cx, target.groupTransform);
+      DrawEditText(cr, *field, *layout, m, cx, target.paths);
+      if (target.text) target.text->AddEditText(object.characterId, *field, *layout, m, cx, target.groupTransform);
       return;
     }
     case Character::Kind::kVideo:
       if (c.video) DrawVideo(target, object, *c.video, m, cx, pass);
       return;
     case Character::Kind::kSprite:
+      // What the drawing API drew lies under the clip's children.
+      if (object.scripted.drawing) DrawScriptedDrawing(target, object.scripted, m, cx, pass == Pass::kCoverage);
       if (!object.sprite) return;
       if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
       DrawList(target, *object.sprite, m, cx, pass, insideGroup);
@@ -476,6 +488,33 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
 }
 
 }  // namespace
+
+void DrawObjectContent(const RenderTarget& target, const DisplayObject& object, const Matrix& toDevice,
+                       const ColorTransform& cx) {
+  if (object.character) DrawCharacter(target, object, toDevice, cx, Pass::kPaint, false);
+}
+
+void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& scripted, const Matrix& toDevice,
+                         const ColorTransform& cx, bool coverage) {
+  if (!scripted.drawing) return;
+  if (coverage) {
+    DrawShapeCoverage(target.cr, *scripted.drawing, toDevice);
+    return;
+  }
+  // The drawing's bitmap fills name its own pixels (kScriptedBitmapIds
+  // down); other ids are the movie's bitmaps. Scripted shapes change from
+  // frame to frame: their paths are not kept.
+  std::vector<std::shared_ptr<cairo_surface_t>> surfaces;
+  const BitmapLookup bitmaps = [&](std::uint16_t id) -> cairo_surface_t* {
+    const std::size_t index = kScriptedBitmapIds - id;
+    if (id <= kScriptedBitmapIds && index < scripted.drawingBitmaps.size()) {
+      surfaces.push_back(WrapBitmap(*scripted.drawingBitmaps[index]));
+      return surfaces.back().get();
+    }
+    return target.bitmaps ? target.bitmaps(id) : nullptr;
+  };
+  DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps);
+}
 
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
                   const ColorTransform& cx) {

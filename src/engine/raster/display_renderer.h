@@ -64,6 +64,17 @@ constexpr int kMaxOpenMasks = 64;
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
                   const ColorTransform& cx);
 
+// Draws what scripts drew with the drawing API (under the clip's children;
+// the player draws a level root's before its timeline). `coverage`: only
+// the area it covers, with cr's current source.
+void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& scripted, const Matrix& toDevice,
+                         const ColorTransform& cx, bool coverage = false);
+
+// Draws one object's content with `toDevice` standing for its own matrix
+// (BitmapData.draw leaves the object's transform out).
+void DrawObjectContent(const RenderTarget& target, const DisplayObject& object, const Matrix& toDevice,
+                       const ColorTransform& cx);
+
 // Paints the area `timeline` covers with cr's current source: what a mask
 // contributes. Colours and alpha of the content do not matter.
 void DrawTimelineCoverage(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice);

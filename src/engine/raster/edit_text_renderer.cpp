@@ -14,12 +14,6 @@ namespace engine {
 
 namespace {
 
-// Font names are stored with a terminating zero by some tools.
-std::string Trimmed(std::string name) {
-  while (!name.empty() && name.back() == '\0') name.pop_back();
-  return name;
-}
-
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000; }
 
 // The characters a line may break after: spaces, and between CJK
@@ -51,12 +45,12 @@ class Shaper {
   // device font.
   DrawableFont OutlineFontFor(const CharFormat& f) const {
     if (!field_.useOutlines) return {};
-    const std::string face = f.face.empty() && fieldFont_.font ? Trimmed(fieldFont_.font->name) : f.face;
+    const std::string face = f.face.empty() && fieldFont_.font ? TrimmedFontName(fieldFont_.font->name) : f.face;
     for (const DrawableFont& font : embedded_)
-      if (Trimmed(font.font->name) == face && font.font->bold == f.bold && font.font->italic == f.italic) return font;
-    if (fieldFont_.font && Trimmed(fieldFont_.font->name) == face) return fieldFont_;
+      if (TrimmedFontName(font.font->name) == face && font.font->bold == f.bold && font.font->italic == f.italic) return font;
+    if (fieldFont_.font && TrimmedFontName(fieldFont_.font->name) == face) return fieldFont_;
     for (const DrawableFont& font : embedded_)
-      if (Trimmed(font.font->name) == face) return font;
+      if (TrimmedFontName(font.font->name) == face) return font;
     return {};
   }
 
@@ -394,20 +388,7 @@ class Layouter {
 };
 
 CharFormat BaseFormat(const EditText& field, const FontLookup& fonts) {
-  CharFormat f;
-  f.size = field.fontHeight;
-  f.color = field.color;
-  const Font* font = field.fontId && fonts ? fonts(*field.fontId).font : nullptr;
-  if (font) {
-    f.face = Trimmed(font->name);
-    // HTML sets the style itself: outside <b> and <i> the text is plain
-    // whatever style the field's font has.
-    f.bold = font->bold && !field.html;
-    f.italic = font->italic && !field.html;
-  } else if (!field.fontClass.empty()) {
-    f.face = field.fontClass;
-  }
-  return f;
+  return FieldBaseFormat(field, field.fontId && fonts ? fonts(*field.fontId).font : nullptr);
 }
 
 cairo_matrix_t ToCairo(const Matrix& m) {

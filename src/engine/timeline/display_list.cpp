@@ -18,8 +18,7 @@ std::size_t TimelineInstance::CountObjects() const {
 void TimelineInstance::Start(PlayContext& context) {
   if (frame_ >= 0) return;
   frame_ = 0;
-  ApplyFrame(context, 0);
-  RunFrameActions(context);
+  ApplyFrame(context, 0, true);
 }
 
 void TimelineInstance::Advance(PlayContext& context) {
@@ -29,7 +28,7 @@ void TimelineInstance::Advance(PlayContext& context) {
   }
   // Children present before this step advance after it; children placed by
   // this step start at their first frame.
-  std::vector<std::pair<std::uint16_t, std::uint64_t>> children;
+  std::vector<std::pair<int, std::uint64_t>> children;
   for (const auto& [depth, object] : objects_)
     if (object.sprite) children.emplace_back(depth, object.serial);
 
@@ -38,17 +37,16 @@ void TimelineInstance::Advance(PlayContext& context) {
     int next = frame_ + 1;
     if (next >= length) {
       // Looping back to frame 0: objects made after frame 0 go; those made
-      // by frame 0 stay and take frame 0's placement again.
+      // by frame 0 (and those scripts made) stay.
       next = 0;
-      std::vector<std::uint16_t> later;
+      std::vector<int> later;
       for (const auto& [depth, object] : objects_)
         if (object.createdFrame > 0) later.push_back(depth);
-      for (std::uint16_t depth : later) Remove(context, depth);
+      for (int depth : later) Remove(context, depth);
     }
     for (auto& [depth, object] : objects_) ++object.framesSincePlaced;
     frame_ = next;
-    ApplyFrame(context, next);
-    RunFrameActions(context);
+    ApplyFrame(context, next, true);
   }
 
   for (const auto& [depth, serial] : children) {
@@ -59,12 +57,9 @@ void TimelineInstance::Advance(PlayContext& context) {
 
 namespace {
 
-// Scripts run per step at most: a clip whose frames keep jumping to each
-// other stops being followed after this many.
-constexpr int kMaxScriptRunsPerStep = 16;
-
-bool SameLabel(const std::string& a, const std::string& b) {
+bool SameText(std::string_view a, std::string_view b, bool caseSensitive) {
   if (a.size() != b.size()) return false;
+  if (caseSensitive) return a == b;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
@@ -72,74 +67,50 @@ bool SameLabel(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int TimelineInstance::FindLabel(const std::string& label) const {
+int TimelineInstance::FindLabel(std::string_view label) const {
   for (std::size_t f = 0; f < timeline_->frames.size(); ++f)
     for (const std::string& l : timeline_->frames[f].labels)
-      if (SameLabel(l, label)) return static_cast<int>(f);
+      if (SameText(l, label, false)) return static_cast<int>(f);
   return -1;
 }
 
-bool TimelineInstance::Seek(PlayContext& context, int target) {
+bool TimelineInstance::GotoFrame(PlayContext& context, int target) {
   const int length = timeline_->PlayLength();
   target = std::clamp(target, 0, std::max(0, length - 1));
   if (target == frame_) return false;
   if (target > frame_) {
-    for (int f = frame_ + 1; f <= target; ++f) ApplyFrame(context, f);
+    for (int f = frame_ + 1; f <= target; ++f) ApplyFrame(context, f, f == target);
   } else {
-    // Back: what was made after the target goes, and the frames up to it
-    // are replayed over what stays (each object takes its placements again).
-    std::vector<std::uint16_t> later;
+    // Back: what the timeline made after the target goes, and the frames
+    // up to it are replayed over what stays (each object takes its
+    // placements again).
+    std::vector<int> later;
     for (const auto& [depth, object] : objects_)
       if (object.createdFrame > target) later.push_back(depth);
-    for (std::uint16_t depth : later) Remove(context, depth);
-    for (int f = 0; f <= target; ++f) ApplyFrame(context, f);
+    for (int depth : later) Remove(context, depth);
+    for (int f = 0; f <= target; ++f) ApplyFrame(context, f, f == target);
   }
   frame_ = target;
   return true;
 }
 
-void TimelineInstance::RunFrameActions(PlayContext& context) {
-  if (nesting_ == 0) return;
-  for (int run = 0; run < kMaxScriptRunsPerStep; ++run) {
-    if (frame_ < 0 || frame_ >= static_cast<int>(timeline_->frames.size())) return;
-    bool moved = false;
-    for (const ClipAction& action : timeline_->frames[static_cast<std::size_t>(frame_)].actions) {
-      int target = -1;
-      switch (action.kind) {
-        case ClipAction::Kind::kStop:
-          playing_ = false;
-          continue;
-        case ClipAction::Kind::kPlay:
-          playing_ = true;
-          continue;
-        case ClipAction::Kind::kNextFrame:
-          if (frame_ + 1 < timeline_->PlayLength()) target = frame_ + 1;
-          playing_ = false;
-          break;
-        case ClipAction::Kind::kPrevFrame:
-          if (frame_ > 0) target = frame_ - 1;
-          playing_ = false;
-          break;
-        case ClipAction::Kind::kGotoFrame:
-          target = action.frame;
-          break;
-        case ClipAction::Kind::kGotoLabel:
-          target = FindLabel(action.label);
-          break;
-      }
-      if (action.then == ClipAction::Then::kPlay) playing_ = true;
-      if (action.then == ClipAction::Then::kStop) playing_ = false;
-      // The target frame's own actions run once this script is done.
-      if (target >= 0 && Seek(context, target)) moved = true;
-    }
-    if (!moved) return;
-  }
-}
-
-void TimelineInstance::ApplyFrame(PlayContext& context, int frameIndex) {
+void TimelineInstance::ApplyFrame(PlayContext& context, int frameIndex, bool scripts) {
   if (frameIndex < 0 || frameIndex >= static_cast<int>(timeline_->frames.size())) return;
-  for (const PlaceCommand& command : timeline_->frames[static_cast<std::size_t>(frameIndex)].commands)
-    Apply(context, command, frameIndex);
+  const Frame& frame = timeline_->frames[static_cast<std::size_t>(frameIndex)];
+  TimelineScripts* listener = context.scripts;
+  if (listener)
+    for (const InitScript& init : frame.initScripts) listener->InitScript(*this, init);
+  // Scripts and placements are reported in the order of their tags.
+  std::size_t next = 0;
+  auto reportUpTo = [&](std::size_t position) {
+    for (; next < frame.scripts.size() && frame.scripts[next].position <= position; ++next)
+      if (listener && scripts) listener->FrameScript(*this, frame.scripts[next]);
+  };
+  for (std::size_t i = 0; i < frame.commands.size(); ++i) {
+    reportUpTo(i);
+    Apply(context, frame.commands[i], frameIndex);
+  }
+  reportUpTo(frame.commands.size());
 }
 
 void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
@@ -149,33 +120,41 @@ void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
   object.sprite.reset();
 }
 
-void TimelineInstance::Remove(PlayContext& context, std::uint16_t depth) {
+void TimelineInstance::Remove(PlayContext& context, int depth) {
   auto it = objects_.find(depth);
+  if (it == objects_.end()) return;
+  if (context.scripts) context.scripts->Removing(*this, it->second);
+  // The listener may have removed it already (an unload handler's script
+  // runs later, but a listener may act at once).
+  it = objects_.find(depth);
   if (it == objects_.end()) return;
   Release(context, it->second);
   objects_.erase(it);
 }
 
-// Points the object at a character; a sprite gets a fresh timeline at its
-// first frame. False when the character is unknown or the budget is spent.
-bool TimelineInstance::Instantiate(PlayContext& context, DisplayObject& object, std::uint16_t characterId) {
-  const Character* character = context.movie->Find(characterId);
+bool TimelineInstance::Instantiate(PlayContext& context, DisplayObject& object, const Character* character,
+                                   std::uint16_t characterId) {
   if (!character) return false;
   object.characterId = characterId;
   object.character = character;
   object.serial = context.nextSerial++;
   object.sprite.reset();
+  if (context.scripts) context.scripts->Created(*this, object);
   if (character->kind == Character::Kind::kSprite && character->sprite && nesting_ + 1 < kMaxSpriteNesting) {
-    object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1);
+    object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1, &object);
     object.sprite->Start(context);
   }
+  if (context.scripts) context.scripts->Loaded(*this, object);
   return true;
 }
 
 namespace {
 void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
-  if (command.matrix) object.matrix = *command.matrix;
-  if (command.colorTransform) object.colorTransform = *command.colorTransform;
+  // Once a script moved the object, the timeline no longer does.
+  if (!object.scripted.transformed) {
+    if (command.matrix) object.matrix = *command.matrix;
+    if (command.colorTransform) object.colorTransform = *command.colorTransform;
+  }
   if (command.ratio) {
     object.ratio = *command.ratio;
     object.ratioGiven = true;
@@ -188,6 +167,7 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
   if (command.visible) object.visible = *command.visible;
   if (command.opaqueBackground) object.opaqueBackground = *command.opaqueBackground;
   if (command.filters) object.filters = *command.filters;
+  if (command.clipEvents) object.clipEvents = command.clipEvents;
 }
 }  // namespace
 
@@ -202,14 +182,13 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     DisplayObject& object = existing->second;
     if (command.characterId && *command.characterId != object.characterId) {
       // Replacing the character keeps the placement's other properties.
+      const Character* character = context.movie->Find(*command.characterId);
+      if (!character) return;
+      if (context.scripts) context.scripts->Removing(*this, object);
       const std::size_t before = object.sprite ? object.sprite->CountObjects() : 0;
-      DisplayObject replacement;
-      if (!Instantiate(context, replacement, *command.characterId)) return;
       context.liveObjects -= std::min(context.liveObjects, before);
-      object.characterId = replacement.characterId;
-      object.character = replacement.character;
-      object.serial = replacement.serial;
-      object.sprite = std::move(replacement.sprite);
+      object.ownCharacter.reset();
+      Instantiate(context, object, character, *command.characterId);
     }
     ApplyProperties(object, command);
     return;
@@ -223,8 +202,10 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     // Frame 0 replayed on a loop: the object stays and takes its first
     // placement again.
     DisplayObject& object = existing->second;
-    object.matrix = Matrix();
-    object.colorTransform = ColorTransform();
+    if (!object.scripted.transformed) {
+      object.matrix = Matrix();
+      object.colorTransform = ColorTransform();
+    }
     object.ratio = 0;
     object.ratioGiven = false;
     object.framesSincePlaced = 0;
@@ -233,16 +214,83 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
   }
   if (existing != objects_.end()) Remove(context, command.depth);
   if (context.liveObjects >= kMaxDisplayObjects) return;
-  DisplayObject object;
+  const Character* character = context.movie->Find(*characterId);
+  if (!character) return;
+  DisplayObject& object = objects_[command.depth];
   object.depth = command.depth;
   object.createdFrame = frameIndex;
-  ++context.liveObjects;
-  if (!Instantiate(context, object, *characterId)) {
-    --context.liveObjects;
-    return;
-  }
   ApplyProperties(object, command);
-  objects_.emplace(command.depth, std::move(object));
+  ++context.liveObjects;
+  Instantiate(context, object, character, *characterId);
+}
+
+DisplayObject* TimelineInstance::ObjectAt(int depth) {
+  auto it = objects_.find(depth);
+  return it == objects_.end() ? nullptr : &it->second;
+}
+
+DisplayObject* TimelineInstance::FindByName(std::string_view name, bool caseSensitive) {
+  for (auto& [depth, object] : objects_)
+    if (!object.name.empty() && SameText(object.name, name, caseSensitive)) return &object;
+  return nullptr;
+}
+
+DisplayObject* TimelineInstance::Create(PlayContext& context, int depth, const Character* character,
+                                        std::uint16_t characterId, std::string name,
+                                        std::shared_ptr<const Character> own, const DisplayObject* like) {
+  if (!character || context.liveObjects >= kMaxDisplayObjects) return nullptr;
+  // `like` may sit at `depth` itself: take its placement first.
+  DisplayObject placement;
+  if (like) {
+    placement.matrix = like->matrix;
+    placement.colorTransform = like->colorTransform;
+    placement.ratio = like->ratio;
+    placement.blendMode = like->blendMode;
+    placement.cacheAsBitmap = like->cacheAsBitmap;
+    placement.visible = like->visible;
+    placement.opaqueBackground = like->opaqueBackground;
+    placement.filters = like->filters;
+    placement.clipEvents = like->clipEvents;
+    placement.scripted.transformed = like->scripted.transformed;
+  }
+  if (objects_.count(depth)) Remove(context, depth);
+  DisplayObject& object = objects_[depth];
+  object = std::move(placement);
+  object.depth = depth;
+  object.createdFrame = -1;
+  object.name = std::move(name);
+  object.ownCharacter = std::move(own);
+  ++context.liveObjects;
+  Instantiate(context, object, character, characterId);
+  return &object;
+}
+
+bool TimelineInstance::RemoveAt(PlayContext& context, int depth) {
+  if (!objects_.count(depth)) return false;
+  Remove(context, depth);
+  return true;
+}
+
+bool TimelineInstance::SwapDepths(int from, int to) {
+  if (from == to) return objects_.count(from) != 0;
+  auto a = objects_.extract(from);
+  if (a.empty()) return false;
+  auto b = objects_.extract(to);
+  // Map nodes keep their addresses: the objects stay where scripts point.
+  a.key() = to;
+  a.mapped().depth = to;
+  objects_.insert(std::move(a));
+  if (!b.empty()) {
+    b.key() = from;
+    b.mapped().depth = from;
+    objects_.insert(std::move(b));
+  }
+  return true;
+}
+
+int TimelineInstance::NextHighestDepth() const {
+  if (objects_.empty()) return kScriptDepthOffset;
+  return std::max(kScriptDepthOffset, objects_.rbegin()->first + 1);
 }
 
 }  // namespace engine

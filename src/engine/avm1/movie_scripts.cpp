@@ -1,0 +1,359 @@
+#include "engine/avm1/movie_scripts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/avm1/bitmap_data.h"
+#include "engine/avm1/builtins.h"
+#include "engine/avm1/text_field.h"
+
+namespace engine::avm1 {
+
+namespace {
+
+VmOptions MakeOptions(const MovieData& movie, const ScriptOptions& options, DisplayHost* host) {
+  VmOptions vm;
+  vm.version = movie.version;
+  vm.host = host;
+  vm.startTime = options.startTime;
+  vm.timezoneOffsetMinutes = options.timezoneOffsetMinutes;
+  vm.budgets = options.budgets;
+  return vm;
+}
+
+// Clips, buttons and text fields are script objects; so is a bitmap a
+// script attached (it follows its BitmapData).
+bool Scriptable(const DisplayObject& object) {
+  if (!object.character) return false;
+  const Character::Kind kind = object.character->kind;
+  return kind == Character::Kind::kSprite || kind == Character::Kind::kEditText ||
+         (kind == Character::Kind::kBitmap && object.ownCharacter);
+}
+
+}  // namespace
+
+MovieScripts::MovieScripts(const MovieData& movie, PlayContext& context, TimelineInstance& root,
+                           const ScriptOptions& options)
+    : movie_(movie),
+      context_(context),
+      rootTimeline_(root),
+      services_(options.services),
+      vm_(MakeOptions(movie, options, this)),
+      frameMilliseconds_(movie.frameRate > 0 ? 1000.0 / movie.frameRate : 1000.0 / 12) {
+  InstallDisplayBuiltins(vm_);
+  root_ = vm_.heap().Make<DisplayInstance>(vm_.BuiltinPrototype("MovieClip"), *this, &root);
+  Heap::Pin(root_);
+  for (const auto& [name, id] : movie.exports) linkage_.emplace(id, name);
+  vm_.AddRootTracer([this](Tracer& tracer) { MarkRoots(tracer); });
+}
+
+MovieScripts::~MovieScripts() = default;
+
+void MovieScripts::MarkRoots(Tracer& tracer) {
+  tracer.Mark(root_);
+  for (const Job& job : queue_) tracer.Mark(job.target);
+}
+
+std::vector<std::string> MovieScripts::TakeWarnings() {
+  std::vector<std::string> warnings = vm_.TakeWarnings();
+  if (queueDropped_) {
+    warnings.push_back(std::to_string(queueDropped_) +
+                       " script runs were left out: frames kept jumping to each other within one step");
+    queueDropped_ = 0;
+  }
+  return warnings;
+}
+
+// ---- instances ----
+
+DisplayInstance* MovieScripts::InstanceOf(TimelineInstance& parent, DisplayObject& object) {
+  auto it = instances_.find(object.serial);
+  if (it != instances_.end()) return it->second;
+  if (!Scriptable(object)) return nullptr;
+  const bool field = object.character->kind == Character::Kind::kEditText;
+  const bool button = object.character->tagCode == 7 || object.character->tagCode == 34;
+  Object* proto = vm_.BuiltinPrototype(field ? "TextField" : button ? "Button" : "MovieClip");
+  auto* instance = vm_.heap().Make<DisplayInstance>(proto, *this, &parent, &object);
+  Heap::Pin(instance);
+  instances_.emplace(object.serial, instance);
+  return instance;
+}
+
+DisplayInstance* MovieScripts::OwnerOf(TimelineInstance& timeline) {
+  if (&timeline == &rootTimeline_) return root_;
+  DisplayObject* owner = timeline.Owner();
+  if (!owner) return nullptr;
+  auto it = instances_.find(owner->serial);
+  return it == instances_.end() ? nullptr : it->second;
+}
+
+std::uint16_t MovieScripts::ExportedId(std::string_view name) const {
+  for (const auto& [exported, id] : movie_.exports)
+    if (exported.size() == name.size() &&
+        std::equal(exported.begin(), exported.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return id;
+  return 0;
+}
+
+Object* MovieScripts::ClassOf(std::uint16_t characterId) {
+  auto it = linkage_.find(characterId);
+  return it == linkage_.end() ? nullptr : vm_.RegisteredClass(it->second);
+}
+
+// ---- timeline events ----
+
+void MovieScripts::Queue(Job job) {
+  if (queue_.size() >= kMaxJobsPerStep) {
+    ++queueDropped_;
+    return;
+  }
+  queue_.push_back(std::move(job));
+}
+
+void MovieScripts::FrameScript(TimelineInstance& timeline, const engine::FrameScript& script) {
+  if (DisplayInstance* owner = OwnerOf(timeline)) Queue({Job::Kind::kScript, owner, script.code});
+}
+
+void MovieScripts::InitScript(TimelineInstance&, const engine::InitScript& script) {
+  // Each sprite's initialisation runs once, on the root's timeline.
+  if (initDone_.insert(script.spriteId).second) Queue({Job::Kind::kScript, root_, script.code});
+}
+
+void MovieScripts::Created(TimelineInstance& parent, DisplayObject& object) {
+  DisplayInstance* instance = InstanceOf(parent, object);
+  if (!instance || object.character->kind != Character::Kind::kSprite) return;
+  if (Object* cls = ClassOf(object.characterId))
+    vm_.SetProto(instance, vm_.GetMember(Value::Obj(cls), vm_.names().prototype).AsObject());
+  if (object.serial == constructing_) return;  // Attach runs the constructor itself
+  Queue({Job::Kind::kConstruct, instance, nullptr});
+}
+
+void MovieScripts::Loaded(TimelineInstance& parent, DisplayObject& object) {
+  if (DisplayInstance* instance = InstanceOf(parent, object))
+    if (object.character->kind == Character::Kind::kSprite) Queue({Job::Kind::kLoad, instance, nullptr});
+}
+
+void MovieScripts::Forget(DisplayObject& object) {
+  if (object.sprite)
+    for (const auto& [depth, child] : object.sprite->Objects()) Forget(const_cast<DisplayObject&>(child));
+  auto it = instances_.find(object.serial);
+  if (it == instances_.end()) return;
+  DisplayInstance* instance = it->second;
+  instances_.erase(it);
+  const std::vector<ClipEventHandler>* handlers = instance->ClipEvents();
+  bool unload = false;
+  if (handlers)
+    for (const ClipEventHandler& h : *handlers) unload = unload || (h.events & kEventUnload);
+  if (unload || vm_.HasProperty(instance, vm_.Atom("onUnload"))) {
+    // The handlers run after the step, with the object already gone.
+    for (const ClipEventHandler& h : handlers ? *handlers : std::vector<ClipEventHandler>())
+      if (h.events & kEventUnload) Queue({Job::Kind::kUnloadScript, instance, h.code});
+    Queue({Job::Kind::kUnload, instance, nullptr});
+  }
+  instance->Detach();
+}
+
+void MovieScripts::Removing(TimelineInstance&, DisplayObject& object) { Forget(object); }
+
+// ---- running ----
+
+void MovieScripts::RunClipEvents(DisplayInstance* target, std::uint32_t events) {
+  const std::vector<ClipEventHandler>* handlers = target->ClipEvents();
+  if (!handlers) return;
+  // The list may go away while a handler runs: run from a copy.
+  const std::vector<ClipEventHandler> copy = *handlers;
+  for (const ClipEventHandler& handler : copy)
+    if ((handler.events & events) && target->OnStage()) vm_.RunScript(handler.code, target);
+}
+
+void MovieScripts::Construct(DisplayInstance* target, Object* init) {
+  RunClipEvents(target, kEventConstruct);
+  if (init)
+    for (String* name : vm_.EnumerableNames(init))
+      vm_.SetMember(Value::Obj(target), name, vm_.GetMember(Value::Obj(init), name));
+  DisplayObject* node = target->Node();
+  if (Object* cls = node ? ClassOf(node->characterId) : nullptr) vm_.CallForHost(Value::Obj(cls), Value::Obj(target), {});
+  RunClipEvents(target, kEventInitialize);
+}
+
+void MovieScripts::Run(const Job& job) {
+  DisplayInstance* target = job.target;
+  switch (job.kind) {
+    case Job::Kind::kScript:
+      // Scripts of a clip that left the stage before their turn do not run.
+      if (target->OnStage()) vm_.RunScript(job.code, target);
+      return;
+    case Job::Kind::kUnloadScript:
+      vm_.RunScript(job.code, target);
+      return;
+    case Job::Kind::kConstruct:
+      if (target->OnStage()) Construct(target, nullptr);
+      return;
+    case Job::Kind::kLoad:
+      if (!target->OnStage()) return;
+      RunClipEvents(target, kEventLoad);
+      vm_.CallMethodForHost(target, "onLoad", {});
+      return;
+    case Job::Kind::kUnload:
+      vm_.CallMethodForHost(target, "onUnload", {});
+      return;
+  }
+}
+
+void MovieScripts::RunQueue() {
+  std::size_t runs = 0;
+  while (!queue_.empty()) {
+    const Job job = queue_.front();
+    queue_.pop_front();
+    if (++runs > kMaxJobsPerStep) {
+      queueDropped_ += queue_.size() + 1;
+      queue_.clear();
+      return;
+    }
+    Run(job);
+  }
+}
+
+void MovieScripts::CollectInstances(TimelineInstance& timeline, std::vector<DisplayInstance*>& out) {
+  for (const auto& [depth, object] : timeline.Objects()) {
+    auto it = instances_.find(object.serial);
+    if (it != instances_.end() && it->second->IsMovieClip()) out.push_back(it->second);
+    if (object.sprite) CollectInstances(*object.sprite, out);
+  }
+}
+
+void MovieScripts::BeforeStep() {
+  vm_.BeginFrame();
+  if (vm_.Disabled()) return;
+  // enterFrame: the clips on stage before the step, parents first.
+  std::vector<DisplayInstance*> clips{root_};
+  CollectInstances(rootTimeline_, clips);
+  String* onEnterFrame = vm_.Atom("onEnterFrame");
+  for (DisplayInstance* clip : clips) {
+    if (!clip->OnStage()) continue;
+    RunClipEvents(clip, kEventEnterFrame);
+    if (clip->OnStage() && vm_.HasProperty(clip, onEnterFrame)) vm_.CallMethodForHost(clip, "onEnterFrame", {});
+  }
+  RunQueue();
+}
+
+void MovieScripts::AfterStep() {
+  RunQueue();
+  vm_.AdvanceTime(frameMilliseconds_);
+  RunQueue();
+  UpdateBoundTexts();
+  for (const auto& [serial, instance] : instances_) instance->RefreshBitmap();
+}
+
+DisplayInstance* MovieScripts::Attach(DisplayInstance& parent, int depth, std::uint16_t characterId,
+                                      std::string name, Object* init, std::shared_ptr<const Character> own) {
+  TimelineInstance* list = parent.Timeline();
+  const Character* character = own ? own.get() : movie_.Find(characterId);
+  if (!list || !character) return nullptr;
+  const std::uint64_t serial = context_.nextSerial;  // the serial Create will give
+  constructing_ = serial;
+  DisplayObject* object = list->Create(context_, depth, character, characterId, std::move(name), std::move(own));
+  constructing_ = 0;
+  if (!object) return nullptr;
+  DisplayInstance* instance = InstanceOf(*list, *object);
+  if (instance && character->kind == Character::Kind::kSprite) Construct(instance, init);
+  return instance;
+}
+
+DisplayInstance* MovieScripts::Duplicate(DisplayInstance& source, DisplayInstance& parent, int depth,
+                                         std::string name) {
+  DisplayObject* from = source.Node();
+  TimelineInstance* list = parent.Timeline();
+  if (!from || !list) return nullptr;
+  constructing_ = context_.nextSerial;
+  DisplayObject* copy = list->Create(context_, depth + kScriptDepthOffset, from->character, from->characterId,
+                                     std::move(name), from->ownCharacter, from);
+  constructing_ = 0;
+  if (!copy) return nullptr;
+  DisplayInstance* instance = InstanceOf(*list, *copy);
+  if (instance) {
+    instance->Graphics() = source.Graphics();
+    instance->GraphicsChanged();
+    if (copy->character->kind == Character::Kind::kSprite) Construct(instance, nullptr);
+  }
+  return instance;
+}
+
+// ---- text fields bound to variables ----
+
+void MovieScripts::UpdateBoundTexts() {
+  std::vector<std::pair<TimelineInstance*, DisplayObject*>> fields;
+  std::vector<TimelineInstance*> pending{&rootTimeline_};
+  while (!pending.empty()) {
+    TimelineInstance* timeline = pending.back();
+    pending.pop_back();
+    for (const auto& [depth, object] : timeline->Objects()) {
+      if (object.sprite) pending.push_back(object.sprite.get());
+      if (object.character && object.character->kind == Character::Kind::kEditText && object.character->editText &&
+          !object.character->editText->variableName.empty())
+        fields.emplace_back(timeline, const_cast<DisplayObject*>(&object));
+    }
+  }
+  for (auto& [timeline, object] : fields) {
+    DisplayInstance* owner = OwnerOf(*timeline);
+    DisplayInstance* field = InstanceOf(*timeline, *object);
+    if (!owner || !field) continue;
+    BindVariable(vm_, *owner, *field);
+  }
+}
+
+// ---- the host ----
+
+Object* MovieScripts::Level(int n) { return n == 0 ? root_ : nullptr; }
+
+Object* MovieScripts::Root(Object*) { return root_; }
+
+double MovieScripts::StageWidth() { return movie_.stage.Width() / kTwipsPerPixel; }
+
+double MovieScripts::StageHeight() { return movie_.stage.Height() / kTwipsPerPixel; }
+
+bool MovieScripts::DrawInto(Vm& vm, PixelBuffer& target, const DrawRequest& request) {
+  return services_.drawInto && services_.drawInto(vm, target, request);
+}
+
+bool MovieScripts::ApplyFilter(Vm& vm, PixelBuffer& target, const PixelBuffer& source, const PixelRect& sourceRect,
+                               int destX, int destY, Object* filter) {
+  return services_.applyFilter && services_.applyFilter(vm, target, source, sourceRect, destX, destY, filter);
+}
+
+std::shared_ptr<PixelBuffer> MovieScripts::LibraryBitmap(Vm&, std::string_view linkage) {
+  const Character* c = movie_.Find(ExportedId(linkage));
+  if (!c || !c->bitmap) return nullptr;
+  const Bitmap& b = *c->bitmap;
+  auto pixels = std::make_shared<PixelBuffer>(b.width, b.height, true, 0);
+  std::vector<std::uint32_t>& out = pixels->MutablePixels();
+  for (std::size_t i = 0; i < b.pixels.size() && i < out.size(); ++i) {
+    // Premultiplied words back to plain ARGB.
+    const std::uint32_t p = b.pixels[i], a = p >> 24;
+    auto channel = [&](int shift) { return a ? std::min<std::uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) : 0; };
+    out[i] = (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+  }
+  return pixels;
+}
+
+std::pair<double, double> MovieScripts::MeasureText(const std::shared_ptr<const EditText>& field) {
+  return services_.measureText && field ? services_.measureText(field) : std::pair<double, double>{0, 0};
+}
+
+void MovieScripts::GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod, bool loadTarget,
+                          bool loadVariables) {
+  if (loadVariables) {
+    vm.Warn("a script asked to load variables from " + std::string(url) + "; nothing is loaded");
+    return;
+  }
+  if (loadTarget || target.substr(0, 6) == "_level") {
+    vm.Warn("a script asked to load the movie " + std::string(url) + " into " + std::string(target) +
+            "; other movies are not loaded");
+    return;
+  }
+  vm.Warn("a script asked to open " + std::string(url) + "; the conversion opens nothing");
+}
+
+}  // namespace engine::avm1

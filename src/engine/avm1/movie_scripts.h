@@ -1,0 +1,158 @@
+#pragma once
+
+// Runs one movie's ActionScript 1/2 on its display lists. It listens to
+// the timelines (frame scripts, objects made, loaded, removed), queues
+// what becomes due and runs the queue after each step in that order;
+// before a step it sends enterFrame to the clips on stage; it moves the
+// script clock by the frame rate, and keeps text fields bound to
+// variables up to date. The root timeline is not moved by its scripts:
+// the player shows frame i of the root on page i.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/avm1/display_instance.h"
+#include "engine/avm1/vm.h"
+#include "engine/timeline/display_list.h"
+
+namespace engine::avm1 {
+
+// What the layers above the interpreter provide.
+struct ScriptServices {
+  // BitmapData.draw and applyFilter (drawing lives above this layer).
+  std::function<bool(Vm&, PixelBuffer&, const DrawRequest&)> drawInto;
+  std::function<bool(Vm&, PixelBuffer&, const PixelBuffer&, const PixelRect&, int, int, Object*)> applyFilter;
+  // A text field's laid-out size in twips (textWidth, textHeight, autoSize).
+  std::function<std::pair<double, double>(const std::shared_ptr<const EditText>&)> measureText;
+};
+
+struct ScriptOptions {
+  double startTime = 0;  // the conversion's start, ms since 1970 UTC
+  int timezoneOffsetMinutes = 0;
+  Budgets budgets;
+  ScriptServices services;
+};
+
+class MovieScripts final : public TimelineScripts, public DisplayHost {
+ public:
+  MovieScripts(const MovieData& movie, PlayContext& context, TimelineInstance& root, const ScriptOptions& options);
+  ~MovieScripts() override;
+  MovieScripts(const MovieScripts&) = delete;
+  MovieScripts& operator=(const MovieScripts&) = delete;
+
+  // Before the timelines step: a new frame's budget, then enterFrame.
+  void BeforeStep();
+  // After they stepped: the queued scripts and events, the timers (one
+  // frame's time), and the text fields bound to variables.
+  void AfterStep();
+
+  // The root's own transform, which scripts may change (_root._x = ...).
+  const Matrix& RootMatrix() const { return rootMatrix_; }
+  const ColorTransform& RootColors() const { return rootColors_; }
+  bool RootVisible() const { return rootVisible_; }
+
+  std::vector<std::string> TakeWarnings();
+  std::vector<std::string> TakeTraces() { return vm_.TakeTraces(); }
+
+  // ---- for the display built-ins ----
+  Vm& vm() { return vm_; }
+  const MovieData& Movie() const { return movie_; }
+  PlayContext& Context() { return context_; }
+  DisplayInstance* Root() const { return root_; }
+  // The instance of a display object in `parent`'s list (made on first
+  // use); null for objects scripts cannot reach (shapes, bitmaps).
+  DisplayInstance* InstanceOf(TimelineInstance& parent, DisplayObject& object);
+  // The instance whose timeline `timeline` is.
+  DisplayInstance* OwnerOf(TimelineInstance& timeline);
+  // A library symbol by its linkage name, or 0.
+  std::uint16_t ExportedId(std::string_view name) const;
+  // Made by a script: construct events and the registered class's
+  // constructor run at once, with `init`'s properties set first.
+  DisplayInstance* Attach(DisplayInstance& parent, int depth, std::uint16_t characterId, std::string name,
+                          Object* init, std::shared_ptr<const Character> own = nullptr);
+  // duplicateMovieClip: a copy of `source` in `parent`'s list (depth as
+  // scripts count), constructed at once.
+  DisplayInstance* Duplicate(DisplayInstance& source, DisplayInstance& parent, int depth, std::string name);
+  // The drawing scripts made on the root timeline (the player draws it
+  // under the root's objects).
+  const ScriptedState& RootState() const { return rootState_; }
+  void SetRootDrawing(std::shared_ptr<const Shape> drawing, std::vector<std::shared_ptr<const Bitmap>> bitmaps) {
+    rootState_.drawing = std::move(drawing);
+    rootState_.drawingBitmaps = std::move(bitmaps);
+  }
+  // The registered class of a symbol, made the instance's class.
+  Object* ClassOf(std::uint16_t characterId);
+  // Asks for a text field's size in twips through the services.
+  std::pair<double, double> MeasureText(const std::shared_ptr<const EditText>& field);
+  // Root transform access for the root's instance.
+  Matrix& MutableRootMatrix() { return rootMatrix_; }
+  ColorTransform& MutableRootColors() { return rootColors_; }
+  void SetRootVisible(bool visible) { rootVisible_ = visible; }
+
+  // ---- TimelineScripts ----
+  void FrameScript(TimelineInstance& timeline, const engine::FrameScript& script) override;
+  void InitScript(TimelineInstance& timeline, const engine::InitScript& script) override;
+  void Created(TimelineInstance& parent, DisplayObject& object) override;
+  void Loaded(TimelineInstance& parent, DisplayObject& object) override;
+  void Removing(TimelineInstance& parent, DisplayObject& object) override;
+
+  // ---- DisplayHost ----
+  Object* Level(int n) override;
+  Object* Root(Object* from) override;
+  double StageWidth() override;
+  double StageHeight() override;
+  bool DrawInto(Vm& vm, PixelBuffer& target, const DrawRequest& request) override;
+  bool ApplyFilter(Vm& vm, PixelBuffer& target, const PixelBuffer& source, const PixelRect& sourceRect, int destX,
+                   int destY, Object* filter) override;
+  std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) override;
+  void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
+              bool loadVariables) override;
+
+ private:
+  struct Job {
+    // kScript runs `code` while the target is on stage; kUnloadScript
+    // runs it after the target left.
+    enum class Kind : std::uint8_t { kScript, kUnloadScript, kConstruct, kLoad, kUnload } kind;
+    DisplayInstance* target;
+    std::shared_ptr<const ActionCode> code;
+  };
+  void Queue(Job job);
+  void RunQueue();
+  void Run(const Job& job);
+  // Runs the placement's handlers for `events`.
+  void RunClipEvents(DisplayInstance* target, std::uint32_t events);
+  void Construct(DisplayInstance* target, Object* init);
+  void Forget(DisplayObject& object);
+  void CollectInstances(TimelineInstance& timeline, std::vector<DisplayInstance*>& out);
+  void UpdateBoundTexts();
+  void MarkRoots(Tracer& tracer);
+
+  const MovieData& movie_;
+  PlayContext& context_;
+  TimelineInstance& rootTimeline_;
+  ScriptServices services_;
+  Vm vm_;
+  DisplayInstance* root_ = nullptr;
+  std::unordered_map<std::uint64_t, DisplayInstance*> instances_;  // by the object's serial
+  std::unordered_map<std::uint16_t, std::string> linkage_;         // character id -> export name
+  std::deque<Job> queue_;
+  std::set<std::uint16_t> initDone_;
+  std::uint64_t constructing_ = 0;  // serial of an object Attach constructs itself
+  double frameMilliseconds_;
+  Matrix rootMatrix_;
+  ColorTransform rootColors_;
+  bool rootVisible_ = true;
+  ScriptedState rootState_;
+  std::size_t queueDropped_ = 0;
+};
+
+// Jobs one step may queue: frames that keep jumping to each other end there.
+inline constexpr std::size_t kMaxJobsPerStep = 1u << 16;
+
+}  // namespace engine::avm1
