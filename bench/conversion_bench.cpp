@@ -88,8 +88,8 @@ class TimedFacade : public app::PdfFacade {
   std::int32_t SetImageImportMode(std::int32_t mode) override { return Pdf([&] { return inner_->SetImageImportMode(mode); }); }
   std::int32_t AddPages(std::int32_t count) override { return Pdf([&] { return inner_->AddPages(count); }); }
   std::int32_t SetCurrentPage(std::int32_t page) override { return Pdf([&] { return inner_->SetCurrentPage(page); }); }
-  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t options) override {
-    return Pdf([&] { return inner_->ImportImage(stream, options); });
+  std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t options) override {
+    return Pdf([&] { return inner_->ImportImage(std::move(stream), options); });
   }
   std::int32_t SetCurrentImage(std::int32_t handle) override { return Pdf([&] { return inner_->SetCurrentImage(handle); }); }
   std::int32_t PlaceImage(double left, double top, double width, double height) override {

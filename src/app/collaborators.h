@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ class PdfFacade {
   virtual std::int32_t SetImageImportMode(std::int32_t mode) = 0;
   virtual std::int32_t AddPages(std::int32_t count) = 0;
   virtual std::int32_t SetCurrentPage(std::int32_t pageNumber) = 0;
-  // Takes its own copy of the bytes: the stream may be emptied on return.
-  virtual std::int32_t ImportImage(const ByteStream& stream, std::int32_t options) = 0;
+  // Takes the bytes over: the stream is left empty on return.
+  virtual std::int32_t ImportImage(ByteStream&& stream, std::int32_t options) = 0;
   virtual std::int32_t SetCurrentImage(std::int32_t handle) = 0;
   virtual std::int32_t PlaceImage(double left, double top, double width, double height) = 0;
   // Writes the whole document to the path, replacing any file there.
@@ -42,11 +43,29 @@ class PdfFacade {
   virtual void SetInfoEntry(const std::string& key, const std::u16string& value) = 0;
 };
 
+// What identifies a picture's pixels well enough to look for it among
+// earlier ones: equal pixels give equal digests; equal digests are checked
+// with SamePicture.
+struct PictureDigest {
+  std::uint64_t low = 0, high = 0;
+  bool operator==(const PictureDigest&) const = default;
+};
+
 // A captured frame; saving it writes one complete JPEG file into a stream.
+// Saving may run on another thread than the capture (one thread at a time).
 class FramePicture {
  public:
   virtual ~FramePicture() = default;
   virtual void SaveToStream(ByteStream& stream) const = 0;
+  // The digest of the pixels, or none when the picture cannot tell (it is
+  // then never taken for another).
+  virtual std::optional<PictureDigest> Digest() const { return std::nullopt; }
+  // True when `other` shows exactly the same pixels at the same size and
+  // would be saved as the same bytes.
+  virtual bool SamePicture(const FramePicture& other) const {
+    (void)other;
+    return false;
+  }
 };
 
 // The Flash player component: no window, draws only when asked. Any
@@ -63,12 +82,19 @@ class MoviePlayer {
   virtual void SetControlProperty(std::int32_t dispId, std::int32_t value) = 0;
   // A new picture of the player's size showing the current frame.
   virtual std::unique_ptr<FramePicture> CaptureFrameJpeg() = 0;
+  // True when a capture now would show exactly what the last capture
+  // showed: nothing on the movie's display changed since (nor the size or
+  // settings). False when the player cannot tell.
+  virtual bool ShowsLastCapture() const { return false; }
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end); it shows the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.
   virtual void SetJpegQuality(int quality) = 0;
+  // Optimised Huffman tables for the pictures captured from now on (still
+  // baseline JPEG); off until set.
+  virtual void SetJpegOptimizeCoding(bool optimize) { (void)optimize; }
 };
 
 // How the driver obtains its collaborators, one set per conversion.
@@ -77,6 +103,10 @@ struct ConversionCollaborators {
   std::function<std::unique_ptr<MoviePlayer>()> createPlayer;
   // Starts one working-set trimming worker that runs and ends by itself.
   std::function<void()> startClearMemory;
+  // Whether a trimming worker is worth starting between frames: the heap
+  // holds enough free memory to give back. Unset: never between frames
+  // (the worker after the conversion always starts).
+  std::function<bool()> trimWorthwhile;
 };
 
 }  // namespace app

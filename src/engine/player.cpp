@@ -38,6 +38,7 @@ class PlayerState {
  public:
   std::map<int, Layer> layers;
   int current = -1;
+  std::uint64_t generation = 0;
 };
 
 Player::Player() : state_(std::make_unique<PlayerState>()) {}
@@ -48,6 +49,7 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
     UnloadMovie(layer);
     return;
   }
+  ++state_->generation;
   Layer& slot = state_->layers[layer];
   slot.movie = std::move(movie);
   slot.Restart();
@@ -61,7 +63,7 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
 }
 
 void Player::UnloadMovie(int layer) {
-  state_->layers.erase(layer);
+  if (state_->layers.erase(layer) != 0) ++state_->generation;
   if (layer == 0) state_->current = -1;
 }
 
@@ -77,12 +79,19 @@ void Player::GotoFrame(int frame) {
   if (frame < state_->current) {
     for (auto& [n, layer] : state_->layers) layer.Restart();
     state_->current = -1;
+    ++state_->generation;
   }
   while (state_->current < frame) {
-    for (auto& [n, layer] : state_->layers) layer.Step();
+    for (auto& [n, layer] : state_->layers) {
+      const std::uint64_t before = layer.context.changes;
+      layer.Step();
+      if (layer.context.changes != before) ++state_->generation;
+    }
     ++state_->current;
   }
 }
+
+std::uint64_t Player::DisplayGeneration() const { return state_->generation; }
 
 int Player::CurrentFrame() const { return state_->current; }
 

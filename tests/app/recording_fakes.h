@@ -35,6 +35,7 @@ struct FakeSettings {
   bool playerCreationThrows = false;
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
+  bool trimWorthwhile = true;  // a trimming worker is worth starting between frames
   std::vector<std::string> movieWarnings;  // what the player found damaged
 };
 
@@ -118,7 +119,7 @@ class FakeFacade : public app::PdfFacade {
     page_ = page;
     return Record("facade.SetCurrentPage(" + std::to_string(page) + ")", 1);
   }
-  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t options) override {
+  std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t options) override {
     const bool fails = settings_.importFailsOnFrame == page_ - 1;
     return Record("facade.ImportImage(" + stream + "," + std::to_string(options) + ")",
                   fails ? 0 : 0x58000000 + page_);
@@ -166,6 +167,7 @@ inline app::ConversionCollaborators RecordingCollaborators(Log& log, const FakeS
     return std::make_unique<FakePlayer>(log, settings);
   };
   collaborators.startClearMemory = [&log] { log.push_back("worker.start"); };
+  collaborators.trimWorthwhile = [&settings] { return settings.trimWorthwhile; };
   return collaborators;
 }
 

@@ -195,7 +195,7 @@ TEST_F(EnginePlayerTest, VolumeMovieChangesNoPixel) {
   const auto before = player.CaptureFrameBitmap();
   player.SetVolume(40);
   const auto after = player.CaptureFrameBitmap();
-  EXPECT_EQ(before->Pixels(), after->Pixels());
+  EXPECT_TRUE(before->SamePixels(*after));
 }
 
 TEST_F(EnginePlayerTest, MoviesThatCannotBeLoadedRaiseNamingTheMovie) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "tests/flash/jpeg_decode.h"
 
 namespace platform {
@@ -30,6 +33,8 @@ std::vector<std::uint8_t> Save(JpegPicture& picture) {
   const auto& bytes = stream.Bytes();
   return std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end());
 }
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 bool HasMarker(const std::vector<std::uint8_t>& bytes, std::uint8_t marker) {
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -73,7 +78,7 @@ TEST(JpegPictureTest, EncodesBaselineRgbWithExactColourOrderTopRowFirst) {
 }
 
 // The first three entries (zigzag order) of the first quantisation table.
-std::vector<int> FirstLuminanceEntries(const std::vector<std::uint8_t>& bytes) {
+std::vector<int> FirstLuminanceEntries(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i + 7 < bytes.size(); ++i) {
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB) {
       EXPECT_EQ(bytes[i + 4], 0) << "8-bit table 0";
@@ -106,10 +111,10 @@ TEST(JpegPictureTest, QuantisationTablesFollowTheQuality) {
 TEST(JpegPictureTest, ChangingTheQualityEncodesAgain) {
   JpegPicture picture;
   picture.Assign(TwoColourPicture(16, 16));
-  const std::vector<std::uint8_t> atNinety = picture.JpegData();
+  const std::string atNinety = picture.JpegData();
   picture.SetQuality(20);
   EXPECT_EQ(picture.Quality(), 20);
-  EXPECT_EQ(FirstLuminanceEntries(picture.JpegData()), (std::vector<int>{40, 28, 30}));
+  EXPECT_EQ(FirstLuminanceEntries(Bytes(picture.JpegData())), (std::vector<int>{40, 28, 30}));
   picture.SetQuality(90);
   EXPECT_EQ(picture.JpegData(), atNinety);
 }
@@ -117,10 +122,10 @@ TEST(JpegPictureTest, ChangingTheQualityEncodesAgain) {
 TEST(JpegPictureTest, EncodesOnceAndKeepsTheBytes) {
   JpegPicture picture;
   picture.Assign(TwoColourPicture(8, 8));
-  const std::vector<std::uint8_t> first = picture.JpegData();
+  const std::vector<std::uint8_t> first = Bytes(picture.JpegData());
   EXPECT_EQ(Save(picture), first);
   picture.Assign(TwoColourPicture(9, 8));
-  EXPECT_NE(picture.JpegData(), first) << "a new image is encoded again";
+  EXPECT_NE(Bytes(picture.JpegData()), first) << "a new image is encoded again";
 }
 
 TEST(JpegPictureTest, EmptySourcesAndPicturesAreErrors) {

@@ -137,8 +137,9 @@ void TimelineInstance::RunFrameActions(PlayContext& context) {
 
 void TimelineInstance::ApplyFrame(PlayContext& context, int frameIndex) {
   if (frameIndex < 0 || frameIndex >= static_cast<int>(timeline_->frames.size())) return;
-  for (const PlaceCommand& command : timeline_->frames[static_cast<std::size_t>(frameIndex)].commands)
-    Apply(context, command, frameIndex);
+  const auto& commands = timeline_->frames[static_cast<std::size_t>(frameIndex)].commands;
+  if (!commands.empty()) ++context.changes;
+  for (const PlaceCommand& command : commands) Apply(context, command, frameIndex);
 }
 
 void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
@@ -151,6 +152,7 @@ void TimelineInstance::Release(PlayContext& context, DisplayObject& object) {
 void TimelineInstance::Remove(PlayContext& context, std::uint16_t depth) {
   auto it = objects_.find(depth);
   if (it == objects_.end()) return;
+  ++context.changes;
   Release(context, it->second);
   objects_.erase(it);
 }

@@ -18,12 +18,20 @@ namespace engine {
 
 class TimelineInstance;
 
-// Shared bookkeeping of one player's layer: the movie and the budget of
-// objects that may be alive at once.
+// Shared bookkeeping of one player's layer: the movie, the budget of
+// objects that may be alive at once, and a count of changes to what the
+// display lists show.
 struct PlayContext {
   const MovieData* movie = nullptr;
   std::size_t liveObjects = 0;
   std::uint64_t nextSerial = 1;
+  // Raised by everything that may change how any timeline of the layer
+  // looks: a frame's placement commands, an object made or removed. A
+  // step that leaves it unchanged draws exactly what the step before drew,
+  // which lets a conversion skip drawing and encoding that frame. Anything
+  // new that changes a display object's look from one frame to the next
+  // (a property that moves by itself, a script) must raise it too.
+  std::uint64_t changes = 0;
 };
 
 struct DisplayObject {
