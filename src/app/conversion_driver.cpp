@@ -86,9 +86,13 @@ class FrameLoop {
     Queue(frame, job, std::move(picture), job);
   }
 
-  // Fills every page still queued.
+  // Fills every page still queued; a cancellation asked for meanwhile
+  // stops it between two pages.
   void Finish() {
-    while (!queue_.empty()) PlaceOldest();
+    while (!queue_.empty()) {
+      if (observer_ && observer_->CancelRequested()) throw ConversionCancelled();
+      PlaceOldest();
+    }
   }
 
  private:
