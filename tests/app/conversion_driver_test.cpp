@@ -407,6 +407,54 @@ TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
   }
 }
 
+// --- encoding on worker threads --------------------------------------------
+
+Log FacadeCalls(const Log& log) {
+  Log calls;
+  for (const std::string& entry : log)
+    if (entry.rfind("facade.", 0) == 0) calls.push_back(entry);
+  return calls;
+}
+
+TEST(ConversionDriverThreads, TheFacadeHearsTheSameCallsWhateverTheThreads) {
+  MovieFile movie(9);
+  FakeSettings settings;
+  settings.silentPictures = true;  // saved on the workers
+  Log oneThread;
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(oneThread, settings), nullptr, OneThread());
+  ASSERT_EQ(Count(oneThread, "facade.ImportImage(JPEG of frame 8,0)"), 1);
+  for (int threads : {2, 3, 0}) {
+    SCOPED_TRACE(threads);
+    Log log;
+    app::ConversionOptions options;
+    options.threads = threads;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(FacadeCalls(log), FacadeCalls(oneThread));
+    EXPECT_EQ(Count(log, "player.CaptureFrameJpeg"), 9);
+  }
+}
+
+TEST(ConversionDriverThreads, CancellingStopsBetweenPagesAndWritesNothing) {
+  for (int cancelAt : {0, 3, 11}) {
+    SCOPED_TRACE(cancelAt);
+    MovieFile movie(12);
+    FakeSettings settings;
+    settings.silentPictures = true;
+    Log log;
+    RecordingObserver observer(log, cancelAt);
+    app::ConversionOptions options;
+    options.threads = 2;
+    EXPECT_THROW(app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer,
+                                    options),
+                 app::ConversionCancelled);
+    EXPECT_EQ(Count(log, "observer.CancelRequested"), cancelAt + 1);
+    EXPECT_EQ(Count(log, "player.CaptureFrameJpeg"), cancelAt);
+    EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), 0);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(Log(log.end() - 2, log.end()), (Log{"player.release", "facade.release"}));
+  }
+}
+
 // --- options -------------------------------------------------------------
 
 std::string Numbers(std::initializer_list<double> values) {

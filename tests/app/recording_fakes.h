@@ -36,15 +36,19 @@ struct FakeSettings {
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
   bool trimWorthwhile = true;  // a trimming worker is worth starting between frames
+  bool silentPictures = false;  // pictures log nothing (they are saved on other threads)
   std::vector<std::string> movieWarnings;  // what the player found damaged
 };
 
 class FakePicture : public app::FramePicture {
  public:
-  FakePicture(Log& log, int frame, bool saveThrows) : log_(log), frame_(frame), saveThrows_(saveThrows) {}
-  ~FakePicture() override { log_.push_back("picture.release"); }
+  FakePicture(Log& log, int frame, bool saveThrows, bool silent)
+      : log_(log), frame_(frame), saveThrows_(saveThrows), silent_(silent) {}
+  ~FakePicture() override {
+    if (!silent_) log_.push_back("picture.release");
+  }
   void SaveToStream(app::ByteStream& stream) const override {
-    log_.push_back("picture.SaveToStream");
+    if (!silent_) log_.push_back("picture.SaveToStream");
     if (saveThrows_) throw std::runtime_error("save failed on frame " + std::to_string(frame_));
     stream += "JPEG of frame " + std::to_string(frame_);
   }
@@ -53,6 +57,7 @@ class FakePicture : public app::FramePicture {
   Log& log_;
   int frame_;
   bool saveThrows_;
+  bool silent_;
 };
 
 class FakePlayer : public app::MoviePlayer {
@@ -85,7 +90,7 @@ class FakePlayer : public app::MoviePlayer {
       throw std::runtime_error("capture failed on frame " + std::to_string(frame_));
     }
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
-    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
+    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_, settings_.silentPictures);
   }
   std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
