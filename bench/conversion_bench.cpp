@@ -130,9 +130,14 @@ void BM_ConvertMovie(benchmark::State& state) {
   collaborators.createFacade = [&] { return std::make_unique<TimedFacade>(times); };
   collaborators.createPlayer = [&] { return std::make_unique<TimedPlayer>(times); };
   collaborators.startClearMemory = [] { app::TClearMemory::Create(false); };
+  // One thread, every frame stored: the stages are timed one after the
+  // other on the calling thread (pipeline_bench compares the threads).
+  app::ConversionOptions options;
+  options.threads = 1;
+  options.deduplicate = false;
   for (auto _ : state) {
     Timed timed(total);
-    app::RunConversion(movie, pdf, collaborators);
+    app::RunConversion(movie, pdf, collaborators, nullptr, options);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["frames_per_second"] = benchmark::Counter(frames * runs / total);
