@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -38,8 +37,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testsupport::Bytes;
+
+// CPU seconds of the whole process (every thread) so far: on a shared
+// machine the wall time depends on the neighbours, the CPU time much less.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Reports milliseconds of process CPU per frame.
+void CpuPerFrame(benchmark::State& state, double cpuSeconds, double frames) {
+  state.counters["cpu_ms_per_frame"] = 1000 * cpuSeconds / frames;
+}
 
 // A video-like picture: smooth colour waves with fine grain, so that JPEG
 // has as much to do as with a camera's frame.
@@ -150,7 +162,10 @@ void BM_Convert(benchmark::State& state) {
   options.optimizeJpeg = state.range(2) != 0;
   const std::string pdf = Movies::Get().Output(name);
   app::ConversionResult result;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) result = app::ConvertMovieToPdf(movie, pdf, options);
+  CpuPerFrame(state, ProcessCpuSeconds() - cpuBefore,
+              static_cast<double>(result.pages) * static_cast<double>(state.iterations()));
   state.counters["ms_per_frame"] = benchmark::Counter(
       static_cast<double>(result.pages) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
@@ -177,6 +192,7 @@ void BM_EncodeOnly(benchmark::State& state) {
     pictures.push_back(player->CaptureFrameJpeg());
   }
   std::size_t bytes = 0;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     bytes = 0;
     for (const auto& picture : pictures) {
@@ -188,6 +204,7 @@ void BM_EncodeOnly(benchmark::State& state) {
   state.counters["ms_per_frame"] = benchmark::Counter(
       static_cast<double>(samples) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  CpuPerFrame(state, ProcessCpuSeconds() - cpuBefore, static_cast<double>(samples) * static_cast<double>(state.iterations()));
   state.counters["jpeg_KiB_per_frame"] = static_cast<double>(bytes) / samples / 1024;
 }
 
