@@ -26,11 +26,13 @@
 #include <vector>
 
 #include "app/collaborators.h"
+#include "app/conversion_driver.h"
 #include "app/convert.h"
 #include "app/flash_player_adapter.h"
 #include "examples/demo_movie.h"
 #include "examples/document_movie.h"
 #include "platform/utf16.h"
+#include "swf/swf_header.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
@@ -182,9 +184,14 @@ void BM_EncodeOnly(benchmark::State& state) {
     return;
   }
   state.SetLabel(name);
+  // The player set up as the conversion sets it up.
+  const swf::TSWFHeader header = swf::LoadSwfHeader(movie);
   std::unique_ptr<app::MoviePlayer> player = app::CreateFlashPlayer();
   player->SetMovie(platform::Utf8ToUtf16(movie));
-  const int frameCount = name == "document300" || name == "demo300" ? 300 : name == "video60" ? 60 : 1000;
+  player->SetWidth(app::PlayerLength(header.Xmin, header.Xmax));
+  player->SetHeight(app::PlayerLength(header.Ymin, header.Ymax));
+  player->SetControlProperty(app::kDispIdScaleMode, 1);
+  const int frameCount = header.FrameCount;
   std::vector<std::unique_ptr<app::FramePicture>> pictures;
   const int samples = name == "video60" ? 6 : 20;
   for (int sample = 0; sample < samples; ++sample) {
