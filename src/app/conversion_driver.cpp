@@ -63,8 +63,8 @@ class FrameLoop {
         observer_(observer),
         swfPath_(swfPath),
         handles_(static_cast<std::size_t>(std::max(settings.pageCount, 0)), 0),
-        pool_(settings.workers),
-        inFlight_(pool_.Workers() == 0 ? 1 : kFramesInFlightPerWorker * static_cast<std::size_t>(pool_.Workers())) {}
+        inFlight_(settings.workers <= 0 ? 1 : kFramesInFlightPerWorker * static_cast<std::size_t>(settings.workers)),
+        pool_(settings.workers) {}
 
   // Shows `frame` and queues its page (the next page in order); fills the
   // oldest queued pages once more than a few frames are in flight.
@@ -177,8 +177,8 @@ class FrameLoop {
   std::optional<std::size_t> lastImage_;  // the image job of the last capture
   std::size_t nextJob_ = 0;
   std::vector<std::int32_t> handles_;  // the image handle of each job that imported one
+  const std::size_t inFlight_;
   EncodingPool pool_;  // last: destroyed first, so no worker outlives what it uses
-  std::size_t inFlight_;
 };
 
 // The encoding workers a conversion of `threads` threads uses (0: cores).

@@ -507,9 +507,9 @@ std::function<int()> DefineConvert(CLI::App& command) {
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
   command.add_option("--threads", settings->threads,
-                     "threads inside one conversion: the movie is drawn on one while the others encode the pages' "
-                     "pictures; 1 does everything on one thread (default 0: the number of cores); the PDF is the "
-                     "same whatever the number")
+                     "threads inside one conversion that encode the pages' pictures while the movie is drawn; 1 "
+                     "does everything on one thread (default 0: as many as cores); the PDF is the same whatever "
+                     "the number")
       ->type_name("N")
       ->check(CLI::Range(0, 256));
   command.add_flag("--optimize-jpeg,!--no-optimize-jpeg", settings->optimizeJpeg,
