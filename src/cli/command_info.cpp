@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -33,7 +34,7 @@ std::string Pixels(std::int64_t twips) {
 
 int RunInfo(const std::string& path) {
   if (auto refusal = cli::DirectoryRefusal(path)) throw cli::CommandError(*refusal);
-  const swf::MovieFile file = cli::ReadMovieFile(path);
+  swf::MovieFile file = cli::ReadMovieFile(path);
   const swf::TSWFHeader header = swf::MovieHeader(file, path);
 
   const std::int64_t width = std::int64_t{header.Xmax} - header.Xmin;
@@ -50,7 +51,7 @@ int RunInfo(const std::string& path) {
   std::printf("frame count: %d\n", header.FrameCount);
   std::fflush(stdout);
 
-  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(file, path);
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(std::move(file), path);
   const std::vector<std::string>& problems = movie->Warnings();
   if (problems.empty()) {
     std::printf("damage:      none found\n");
@@ -67,7 +68,8 @@ std::function<int()> DefineInfo(CLI::App& command) {
   command.description(
       "Prints the movie header: signature, compression, version, file length, stage rectangle in twips and its "
       "size in pixels, frame rate and frame count; then reads the whole movie and lists what is damaged in it "
-      "(skipped tags, data missing at its end). Exit status 1 when the file is missing or not a SWF movie.");
+      "(skipped tags, data missing at its end, video that cannot be decoded). Exit status 1 when the file is "
+      "missing or not a SWF movie.");
   command.add_option("MOVIE", *path, "the movie (.swf)")->required();
   return [path] { return RunInfo(*path); };
 }

@@ -27,8 +27,11 @@ class Movie {
  public:
   // Parses a whole file ("FWS", "CWS" or "ZWS"). Throws MovieError.
   static std::shared_ptr<const Movie> Parse(const std::vector<std::uint8_t>& bytes);
-  // The same for a file already read and decompressed.
+  // The same for a file already read and decompressed. A movie with
+  // embedded video keeps the body: taken from a file given up, copied from
+  // one that is only lent.
   static std::shared_ptr<const Movie> Parse(const swf::MovieFile& file);
+  static std::shared_ptr<const Movie> Parse(swf::MovieFile&& file);
 
   int Version() const;
   RectTwips StageRect() const;
@@ -90,6 +93,11 @@ class Player {
   // mode leaves space). Without a movie it fills nothing. Leaves the
   // cairo state as it found it.
   void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const;
+
+  // What drawing the main movie has met so far and could not draw (video
+  // frames that do not decode, video objects past the decoder budget),
+  // each text once; the movie's own warnings list what parsing found.
+  const std::vector<std::string>& Warnings() const;
 
  private:
   std::unique_ptr<PlayerState> state_;

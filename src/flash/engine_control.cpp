@@ -156,7 +156,12 @@ class EngineFlashControl : public FlashControl,
   HRESULT LoadMovie(std::int32_t layer, const std::u16string& url) override;
   std::vector<std::string> MovieWarnings() const override {
     const auto movie = player_.MainMovie();
-    return movie ? movie->Warnings() : std::vector<std::string>();
+    if (!movie) return {};
+    // What reading found, then what drawing met.
+    std::vector<std::string> warnings = movie->Warnings();
+    const std::vector<std::string>& drawing = player_.Warnings();
+    warnings.insert(warnings.end(), drawing.begin(), drawing.end());
+    return warnings;
   }
   std::uint64_t DisplayGeneration() const override { return player_.DisplayGeneration() + settingsChanges_; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {

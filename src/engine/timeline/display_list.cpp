@@ -45,6 +45,12 @@ void TimelineInstance::Advance(PlayContext& context) {
         if (object.createdFrame > 0) later.push_back(depth);
       for (std::uint16_t depth : later) Remove(context, depth);
     }
+    for (auto& [depth, object] : objects_) {
+      ++object.framesSincePlaced;
+      // A video that follows the frames played shows another frame now.
+      if (object.character != nullptr && object.character->kind == Character::Kind::kVideo && !object.ratioGiven)
+        ++context.changes;
+    }
     frame_ = next;
     ApplyFrame(context, next);
     RunFrameActions(context);
@@ -177,7 +183,10 @@ namespace {
 void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
   if (command.matrix) object.matrix = *command.matrix;
   if (command.colorTransform) object.colorTransform = *command.colorTransform;
-  if (command.ratio) object.ratio = *command.ratio;
+  if (command.ratio) {
+    object.ratio = *command.ratio;
+    object.ratioGiven = true;
+  }
   if (command.name) object.name = *command.name;
   if (command.clipDepth) object.clipDepth = *command.clipDepth;
   if (command.className) object.className = *command.className;
@@ -221,6 +230,8 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     object.matrix = Matrix();
     object.colorTransform = ColorTransform();
     object.ratio = 0;
+    object.ratioGiven = false;
+    object.framesSincePlaced = 0;
     ApplyProperties(object, command);
     return;
   }

@@ -30,7 +30,8 @@ struct PlayContext {
   // step that leaves it unchanged draws exactly what the step before drew,
   // which lets a conversion skip drawing and encoding that frame. Anything
   // new that changes a display object's look from one frame to the next
-  // (a property that moves by itself, a script) must raise it too.
+  // (a property that moves by itself, a video that follows the frames
+  // played, a script) must raise it too.
   std::uint64_t changes = 0;
 };
 
@@ -56,6 +57,14 @@ struct DisplayObject {
   std::vector<Filter> filters;
 
   std::unique_ptr<TimelineInstance> sprite;  // for sprite characters
+
+  // Video: the frame shown is the place records' ratio when one gave it,
+  // else the number of frames the parent timeline has played since it
+  // placed the object. (Decoding is drawing's business: the renderer keeps
+  // each video object's decoder by serial.)
+  bool ratioGiven = false;
+  int framesSincePlaced = 0;
+  int VideoFrameNumber() const { return ratioGiven ? ratio : framesSincePlaced; }
 };
 
 class TimelineInstance {
