@@ -92,8 +92,8 @@ class TimedFacade : public app::PdfFacade {
   std::int32_t SetImageImportMode(std::int32_t mode) override { return Pdf([&] { return inner_->SetImageImportMode(mode); }); }
   std::int32_t AddPages(std::int32_t count) override { return Pdf([&] { return inner_->AddPages(count); }); }
   std::int32_t SetCurrentPage(std::int32_t page) override { return Pdf([&] { return inner_->SetCurrentPage(page); }); }
-  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t options) override {
-    return Pdf([&] { return inner_->ImportImage(stream, options); });
+  std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t options) override {
+    return Pdf([&] { return inner_->ImportImage(std::move(stream), options); });
   }
   std::int32_t SetCurrentImage(std::int32_t handle) override { return Pdf([&] { return inner_->SetCurrentImage(handle); }); }
   std::int32_t PlaceImage(double left, double top, double width, double height) override {
@@ -137,9 +137,14 @@ void BM_ConvertMovie(benchmark::State& state) {
   collaborators.createFacade = [&] { return std::make_unique<TimedFacade>(times); };
   collaborators.createPlayer = [&] { return std::make_unique<TimedPlayer>(times); };
   collaborators.startClearMemory = [] { app::TClearMemory::Create(false); };
+  // One thread, every frame stored: the stages are timed one after the
+  // other on the calling thread (pipeline_bench compares the threads).
+  app::ConversionOptions options;
+  options.threads = 1;
+  options.deduplicate = false;
   for (auto _ : state) {
     Timed timed(total);
-    app::RunConversion(movie, pdf, collaborators);
+    app::RunConversion(movie, pdf, collaborators, nullptr, options);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["frames_per_second"] = benchmark::Counter(frames * runs / total);

@@ -7,7 +7,7 @@ set -euo pipefail
 
 # Groups of packages with the reason each group is needed.
 build=(g++ cmake ninja-build pkg-config ccache
-       zlib1g-dev libjpeg-dev libssl-dev libpugixml-dev libcairo2-dev liblzma-dev
+       zlib1g-dev libjpeg-dev libssl-dev libpugixml-dev libcairo2-dev liblzma-dev libxxhash-dev
        libpng-dev libgif-dev libtiff-dev libfreetype-dev libfontconfig-dev
        libavcodec-dev libavutil-dev libswscale-dev
        qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n

@@ -14,6 +14,8 @@ std::atomic<std::uint64_t> completed{0};
 
 void TrimWorkingSet() { platform::ReleaseFreeMemory(); }
 
+bool TrimWorthwhile() { return platform::FreeHeapBytes() > kTrimFreeHeapBytes; }
+
 TClearMemory* TClearMemory::Create(bool suspended) {
   auto* worker = new TClearMemory();
   if (!suspended) worker->Start();

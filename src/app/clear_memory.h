@@ -1,10 +1,12 @@
 #pragma once
 
 // The working-set trimming worker: a short-lived thread that hands the
-// process's free heap memory back to the system, so that a long conversion,
-// which allocates a bitmap and a picture per frame, keeps a small resident
-// set. The driver starts one after every frame and one at the end.
+// process's free heap memory back to the system, so that a long conversion
+// keeps a small resident set. The driver starts one at the end, and one
+// after a frame when the heap holds enough free memory to be worth it
+// (TrimWorthwhile).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace app {
@@ -12,6 +14,14 @@ namespace app {
 // Asks the system to shrink the process's resident memory as far as it can.
 // No arguments, no result; callable from any thread.
 void TrimWorkingSet();
+
+// Free heap memory above which a trim between frames is worth its cost:
+// below it a trim gives back little, and the memory it returns is faulted
+// in again by the next frame.
+inline constexpr std::size_t kTrimFreeHeapBytes = std::size_t{64} << 20;
+
+// True when the heap holds more than kTrimFreeHeapBytes of free memory.
+bool TrimWorthwhile();
 
 class TClearMemory {
  public:

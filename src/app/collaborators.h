@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ class PdfFacade {
   virtual std::int32_t SetImageImportMode(std::int32_t mode) = 0;
   virtual std::int32_t AddPages(std::int32_t count) = 0;
   virtual std::int32_t SetCurrentPage(std::int32_t pageNumber) = 0;
-  // Takes its own copy of the bytes: the stream may be emptied on return.
-  virtual std::int32_t ImportImage(const ByteStream& stream, std::int32_t options) = 0;
+  // Takes the bytes over: the stream is left empty on return.
+  virtual std::int32_t ImportImage(ByteStream&& stream, std::int32_t options) = 0;
   virtual std::int32_t SetCurrentImage(std::int32_t handle) = 0;
   virtual std::int32_t PlaceImage(double left, double top, double width, double height) = 0;
   // Shows the text invisibly over the selected page, where its matrices
@@ -53,11 +54,29 @@ class PdfFacade {
   virtual void SetInfoEntry(const std::string& key, const std::u16string& value) = 0;
 };
 
+// What identifies a picture's pixels well enough to look for it among
+// earlier ones: equal pixels give equal digests; equal digests are checked
+// with SamePicture.
+struct PictureDigest {
+  std::uint64_t low = 0, high = 0;
+  bool operator==(const PictureDigest&) const = default;
+};
+
 // A captured frame; saving it writes one complete JPEG file into a stream.
+// Saving may run on another thread than the capture (one thread at a time).
 class FramePicture {
  public:
   virtual ~FramePicture() = default;
   virtual void SaveToStream(ByteStream& stream) const = 0;
+  // The digest of the pixels, or none when the picture cannot tell (it is
+  // then never taken for another).
+  virtual std::optional<PictureDigest> Digest() const { return std::nullopt; }
+  // True when `other` shows exactly the same pixels at the same size and
+  // would be saved as the same bytes.
+  virtual bool SamePicture(const FramePicture& other) const {
+    (void)other;
+    return false;
+  }
 };
 
 // The Flash player component: no window, draws only when asked. Any
@@ -80,6 +99,10 @@ class MoviePlayer {
   // Whether captures keep their frame's text for CapturedFrameText (they
   // do until told not to); without it they skip the work.
   virtual void SetFrameTextWanted(bool wanted) = 0;
+  // True when a capture now would show exactly what the last capture
+  // showed: nothing on the movie's display changed since (nor the size or
+  // settings). False when the player cannot tell.
+  virtual bool ShowsLastCapture() const { return false; }
   // What the player found damaged or left out in the movie it plays
   // (skipped tags, data missing at its end, and what drawing the frames so
   // far could not draw, such as video frames that do not decode); it shows
@@ -93,6 +116,9 @@ class MoviePlayer {
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.
   virtual void SetJpegQuality(int quality) = 0;
+  // Optimised Huffman tables for the pictures captured from now on (still
+  // baseline JPEG); off until set.
+  virtual void SetJpegOptimizeCoding(bool optimize) { (void)optimize; }
 };
 
 // How the driver obtains its collaborators, one set per conversion.
@@ -101,6 +127,10 @@ struct ConversionCollaborators {
   std::function<std::unique_ptr<MoviePlayer>()> createPlayer;
   // Starts one working-set trimming worker that runs and ends by itself.
   std::function<void()> startClearMemory;
+  // Whether a trimming worker is worth starting between frames: the heap
+  // holds enough free memory to give back. Unset: never between frames
+  // (the worker after the conversion always starts).
+  std::function<bool()> trimWorthwhile;
 };
 
 }  // namespace app

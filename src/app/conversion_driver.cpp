@@ -1,12 +1,18 @@
 #include "app/conversion_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/conversion_options.h"
+#include "app/encoding_pool.h"
 #include "platform/utf16.h"
 #include "swf/swf_header.h"
 
@@ -51,36 +57,160 @@ FrameText TextOnPage(FrameText text, const FramePlacement& placement) {
   return text;
 }
 
-// One pass of the frame loop: capture frame `frame`, put it on page `page`
-// where the layout says, with its text over it when asked for.
-void ConvertFrame(std::int32_t frame, std::int32_t page, const FramePlacement& placement, MoviePlayer& player,
-                  PdfFacade& library, const std::string& swfPath) {
-  const PageLayout& layout = placement.layout;
-  // Declared in this order so that on an error the stream goes first, then
-  // the picture, as on the normal path.
-  std::unique_ptr<FramePicture> picture;
-  ByteStream stream;
-  player.SetControlProperty(kDispIdFrameNum, frame);
-  picture = player.CaptureFrameJpeg();
-  if (!picture) throw ConversionError(FrameName(frame, swfPath) + ": the player gave no picture");
-  const FrameText text = placement.textLayer ? TextOnPage(player.CapturedFrameText(), placement) : FrameText();
-  picture->SaveToStream(stream);
-  library.SetCurrentPage(page);
-  const std::int32_t handle = library.ImportImage(stream, kImportOptions);
-  if (handle == 0) {
-    throw ConversionError(FrameName(frame, swfPath) + ": the captured picture could not be imported into the PDF");
+// The frame loop: the calling thread sets each frame and captures it, the
+// encoding pool saves the pictures, and the pages are filled strictly in
+// frame order through the facade, as the one-thread loop fills them. A
+// frame whose picture is one the document already holds shows that
+// image instead of a new one.
+class FrameLoop {
+ public:
+  struct Settings {
+    int workers = 0;
+    bool deduplicate = true;
+    std::int32_t pageCount = 0;
+  };
+
+  FrameLoop(const Settings& settings, const FramePlacement& placement, MoviePlayer& player, PdfFacade& library,
+            const ConversionCollaborators& collaborators, ConversionObserver* observer, const std::string& swfPath)
+      : settings_(settings),
+        placement_(placement),
+        player_(player),
+        library_(library),
+        collaborators_(collaborators),
+        observer_(observer),
+        swfPath_(swfPath),
+        handles_(static_cast<std::size_t>(std::max(settings.pageCount, 0)), 0),
+        inFlight_(settings.workers <= 0 ? 1 : kFramesInFlightPerWorker * static_cast<std::size_t>(settings.workers)),
+        pool_(settings.workers) {}
+
+  // Shows `frame` and queues its page (the next page in order); fills the
+  // oldest queued pages once more than a few frames are in flight.
+  void Capture(std::int32_t frame) {
+    const std::size_t job = nextJob_++;
+    player_.SetControlProperty(kDispIdFrameNum, frame);
+    if (settings_.deduplicate && lastImage_ && player_.ShowsLastCapture()) {
+      Queue(frame, job, nullptr, *lastImage_);
+      return;
+    }
+    std::shared_ptr<FramePicture> picture = player_.CaptureFrameJpeg();
+    if (!picture) throw ConversionError(FrameName(frame, swfPath_) + ": the player gave no picture");
+    if (const std::optional<std::size_t> earlier = EarlierImageOf(picture, job)) {
+      lastImage_ = *earlier;
+      Queue(frame, job, nullptr, *earlier);
+      return;
+    }
+    lastImage_ = job;
+    Queue(frame, job, std::move(picture), job);
   }
-  library.SetCurrentImage(handle);
-  if (library.PlaceImage(layout.left, layout.top, layout.width, layout.height) == 0) {
-    throw ConversionError(FrameName(frame, swfPath) + ": the captured picture could not be placed on page " +
-                          std::to_string(page));
+
+  // Fills every page still queued; a cancellation asked for meanwhile
+  // stops it between two pages.
+  void Finish() {
+    while (!queue_.empty()) {
+      if (observer_ && observer_->CancelRequested()) throw ConversionCancelled();
+      PlaceOldest();
+    }
   }
-  if (!text.empty() && library.PlaceInvisibleText(text) == 0) {
-    throw ConversionError(FrameName(frame, swfPath) + ": the frame's text could not be put on page " +
-                          std::to_string(page));
+
+ private:
+  // Frames between capture and placement per encoding worker: enough to
+  // keep every worker busy while the next frame is drawn, few enough that
+  // memory does not grow with the movie.
+  static constexpr std::size_t kFramesInFlightPerWorker = 2;
+  // Distinct pictures kept to recognise a later frame that shows one of
+  // them again (a slide shown again after another one).
+  static constexpr std::size_t kRecentPictures = 4;
+
+  struct Page {
+    std::int32_t frame;
+    std::size_t job;  // position in frame order, from 0
+    std::shared_ptr<const FramePicture> picture;  // null when the page shows an earlier image
+    std::future<ByteStream> jpeg;
+    std::size_t imageJob;  // the job whose image the page shows
+    FrameText text;        // shown invisibly over the picture; empty without the text layer
+  };
+
+  struct Recent {
+    PictureDigest digest;
+    std::shared_ptr<const FramePicture> picture;
+    std::size_t job;
+  };
+
+  void Queue(std::int32_t frame, std::size_t job, std::shared_ptr<const FramePicture> picture,
+             std::size_t imageJob) {
+    // A frame that was not drawn again shows what the last capture showed,
+    // so the last capture's text is its text too.
+    FrameText text = placement_.textLayer ? TextOnPage(player_.CapturedFrameText(), placement_) : FrameText();
+    Page page{frame, job, picture, {}, imageJob, std::move(text)};
+    if (picture) page.jpeg = pool_.Submit(std::move(picture));
+    queue_.push_back(std::move(page));
+    while (queue_.size() >= inFlight_) PlaceOldest();
   }
-  ByteStream().swap(stream);  // releases the bytes now, not at scope end
-  picture.reset();
+
+  // The job of an earlier frame with exactly this picture; remembers the
+  // picture as `job`'s when there is none.
+  std::optional<std::size_t> EarlierImageOf(const std::shared_ptr<FramePicture>& picture, std::size_t job) {
+    if (!settings_.deduplicate) return std::nullopt;
+    const std::optional<PictureDigest> digest = picture->Digest();
+    if (!digest) return std::nullopt;
+    for (const Recent& recent : recent_) {
+      if (recent.digest == *digest && picture->SamePicture(*recent.picture)) return recent.job;
+    }
+    if (recent_.size() == kRecentPictures) recent_.pop_front();
+    recent_.push_back({*digest, picture, job});
+    return std::nullopt;
+  }
+
+  void PlaceOldest() {
+    Page page = std::move(queue_.front());
+    queue_.pop_front();
+    const std::int32_t pageNumber = static_cast<std::int32_t>(page.job) + 1;
+    ByteStream stream;
+    if (page.picture) stream = page.jpeg.get();  // an encoding error surfaces here, in frame order
+    library_.SetCurrentPage(pageNumber);
+    std::int32_t& handle = handles_[page.imageJob];
+    if (page.picture) {
+      handle = library_.ImportImage(std::move(stream), kImportOptions);
+      if (handle == 0) {
+        throw ConversionError(FrameName(page.frame, swfPath_) +
+                              ": the captured picture could not be imported into the PDF");
+      }
+    }
+    library_.SetCurrentImage(handle);
+    const PageLayout& layout = placement_.layout;
+    if (library_.PlaceImage(layout.left, layout.top, layout.width, layout.height) == 0) {
+      throw ConversionError(FrameName(page.frame, swfPath_) + ": the captured picture could not be placed on page " +
+                            std::to_string(pageNumber));
+    }
+    if (!page.text.empty() && library_.PlaceInvisibleText(page.text) == 0) {
+      throw ConversionError(FrameName(page.frame, swfPath_) + ": the frame's text could not be put on page " +
+                            std::to_string(pageNumber));
+    }
+    page.picture.reset();
+    if (collaborators_.trimWorthwhile && collaborators_.trimWorthwhile()) collaborators_.startClearMemory();
+    if (observer_) observer_->FrameDone(pageNumber, settings_.pageCount);
+  }
+
+  const Settings settings_;
+  const FramePlacement& placement_;
+  MoviePlayer& player_;
+  PdfFacade& library_;
+  const ConversionCollaborators& collaborators_;
+  ConversionObserver* observer_;
+  const std::string& swfPath_;
+  std::deque<Page> queue_;
+  std::deque<Recent> recent_;
+  std::optional<std::size_t> lastImage_;  // the image job of the last capture
+  std::size_t nextJob_ = 0;
+  std::vector<std::int32_t> handles_;  // the image handle of each job that imported one
+  const std::size_t inFlight_;
+  EncodingPool pool_;  // last: destroyed first, so no worker outlives what it uses
+};
+
+// The encoding workers a conversion of `threads` threads uses (0: cores).
+int EncodingWorkers(int threads) {
+  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return threads <= 1 ? 0 : threads;
 }
 
 // The movie's file name without its directories.
@@ -149,11 +279,15 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   library->SetImageImportMode(kImportMode);
   library->AddPages(pageCount - 1);
 
-  for (std::int32_t index = 0; index < pageCount; ++index) {
-    if (observer && observer->CancelRequested()) throw ConversionCancelled();
-    ConvertFrame(frames[static_cast<std::size_t>(index)], index + 1, placement, *player, *library, swfPath);
-    collaborators.startClearMemory();
-    if (observer) observer->FrameDone(index + 1, pageCount);
+  if (options.optimizeJpeg) player->SetJpegOptimizeCoding(true);
+  {
+    FrameLoop loop({EncodingWorkers(options.threads), options.deduplicate, pageCount}, placement, *player, *library,
+                   collaborators, observer, swfPath);
+    for (std::int32_t index = 0; index < pageCount; ++index) {
+      if (observer && observer->CancelRequested()) throw ConversionCancelled();
+      loop.Capture(frames[static_cast<std::size_t>(index)]);
+    }
+    loop.Finish();
   }
 
   ConversionResult result;

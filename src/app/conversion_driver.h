@@ -30,8 +30,11 @@ std::int32_t PlayerLength(std::int32_t from, std::int32_t to);
 // conversion before anything is created (swf::SwfHeaderError). Errors from
 // the collaborators pass through after everything held has been released;
 // no file is written and no further worker is started then. `observer`, when
-// given, hears of every frame done and is asked before every frame whether
-// to stop (ConversionCancelled).
+// given, hears of every page placed and is asked before every frame and
+// every page whether to stop (ConversionCancelled). With more than one
+// thread (options.threads) the pictures are encoded on workers while the
+// next frames are drawn; the facade hears the same calls in the same order
+// as with one, so the file is the same.
 ConversionResult RunConversion(const std::string& swfPath, const std::string& pdfPath,
                                const ConversionCollaborators& collaborators, ConversionObserver* observer = nullptr,
                                const ConversionOptions& options = {});

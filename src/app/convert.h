@@ -63,6 +63,18 @@ struct ConversionOptions {
   bool textLayer = true;  // invisible, searchable text over each page
   bool vector = false;    // pages drawn as PDF graphics instead of pictures
   bool scriptTraces = false;  // the scripts' trace() lines among the warnings
+  // Threads of one conversion: 1 does everything on the calling thread;
+  // N > 1 encodes the pages' pictures on N worker threads while the
+  // calling thread plays and draws the movie; 0 takes the number of cores.
+  // The PDF is the same byte for byte whatever the number.
+  int threads = 0;
+  // Optimised Huffman tables in the pages' JPEG pictures: smaller files,
+  // still baseline JPEG, the same pixels.
+  bool optimizeJpeg = false;
+  // A frame that shows exactly the picture of an earlier one reuses that
+  // picture's image in the PDF instead of storing it again; pages look
+  // the same either way.
+  bool deduplicate = true;
 };
 
 // How ConversionResult::warnings marks what came from the movie's scripts.

@@ -14,6 +14,7 @@ ConversionResult ConvertMovieToPdf(const std::string& swfPath, const std::string
   collaborators.createFacade = CreatePdfFacade;
   collaborators.createPlayer = CreateFlashPlayer;
   collaborators.startClearMemory = [] { TClearMemory::Create(false); };
+  collaborators.trimWorthwhile = TrimWorthwhile;
   return RunConversion(swfPath, pdfPath, collaborators, observer, options);
 }
 

@@ -5,7 +5,6 @@
 #include "flash/ole_control.h"
 #include "platform/utf16.h"
 #include "platform/picture.h"
-#include "platform/stream.h"
 
 namespace app {
 
@@ -15,15 +14,35 @@ class JpegFramePicture : public FramePicture {
  public:
   explicit JpegFramePicture(std::unique_ptr<platform::JpegPicture> picture) : picture_(std::move(picture)) {}
 
+  // The encoded bytes move into an empty stream instead of being copied.
   void SaveToStream(ByteStream& stream) const override {
-    platform::MemoryStream out;
-    picture_->SaveToStream(out);
-    const auto& bytes = out.Bytes();
-    stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (stream.empty()) {
+      stream = picture_->TakeJpegData();
+    } else {
+      stream += picture_->JpegData();
+    }
+  }
+
+  std::optional<PictureDigest> Digest() const override {
+    if (!digest_) {
+      const auto hash = picture_->Image()->Digest();
+      digest_ = PictureDigest{hash[0], hash[1]};
+    }
+    return digest_;
+  }
+
+  bool SamePicture(const FramePicture& other) const override {
+    const auto* jpeg = dynamic_cast<const JpegFramePicture*>(&other);
+    if (jpeg == nullptr) return false;
+    const platform::JpegPicture& mine = *picture_;
+    const platform::JpegPicture& theirs = *jpeg->picture_;
+    return mine.Quality() == theirs.Quality() && mine.OptimizeCoding() == theirs.OptimizeCoding() &&
+           mine.Image()->SamePixels(*theirs.Image());
   }
 
  private:
   std::unique_ptr<platform::JpegPicture> picture_;
+  mutable std::optional<PictureDigest> digest_;
 };
 
 // The frame's text in the form the PDF library shows it: each run's text
@@ -72,18 +91,22 @@ class FlashPlayerAdapter : public MoviePlayer {
   std::unique_ptr<FramePicture> CaptureFrameJpeg() override {
     std::unique_ptr<platform::JpegPicture> picture = player_->CaptureFrameJpeg();
     picture->SetQuality(jpegQuality_);
+    picture->SetOptimizeCoding(optimizeCoding_);
     return std::make_unique<JpegFramePicture>(std::move(picture));
   }
   FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
   void SetFrameTextWanted(bool wanted) override { player_->GatherFrameText(wanted); }
+  bool ShowsLastCapture() const override { return player_->ShowsCapturedFrame(); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
   std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }
   std::vector<std::string> ScriptTraces() const override { return player_->ScriptTraces(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }
+  void SetJpegOptimizeCoding(bool optimize) override { optimizeCoding_ = optimize; }
 
  private:
   std::unique_ptr<flash::TsfFlashPlayer> player_;
   int jpegQuality_ = platform::JpegPicture::kQuality;
+  bool optimizeCoding_ = false;
 };
 
 }  // namespace

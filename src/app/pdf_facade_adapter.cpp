@@ -14,10 +14,11 @@ class PdfFacadeAdapter : public PdfFacade {
   std::int32_t SetImageImportMode(std::int32_t mode) override { return library_.SetImageImportMode(mode); }
   std::int32_t AddPages(std::int32_t count) override { return library_.AddPages(count); }
   std::int32_t SetCurrentPage(std::int32_t pageNumber) override { return library_.SetCurrentPage(pageNumber); }
-  std::int32_t ImportImage(const ByteStream& stream, std::int32_t options) override {
+  std::int32_t ImportImage(ByteStream&& stream, std::int32_t options) override {
     // The library reads the picture from a stream of its own kind,
-    // positioned at the picture's first byte.
-    pdf::TMemoryStream picture(stream);
+    // positioned at the picture's first byte; the bytes move into it.
+    pdf::TMemoryStream picture(std::move(stream));
+    stream.clear();
     return library_.ImportImage(picture, options);
   }
   std::int32_t SetCurrentImage(std::int32_t handle) override { return library_.SetCurrentImage(handle); }

@@ -48,6 +48,9 @@ struct ConvertSettings {
   app::DocumentInfo info;
   bool textLayer = true;
   int jobs = 1;
+  int threads = 0;
+  bool optimizeJpeg = false;
+  bool deduplicate = true;
   bool overwrite = true;
   bool quiet = false;
   bool verbose = false;
@@ -363,6 +366,9 @@ app::ConversionOptions OptionsOf(const ConvertSettings& settings) {
   options.info = settings.info;
   options.textLayer = settings.textLayer;
   options.scriptTraces = settings.verbose;
+  options.threads = settings.threads;
+  options.optimizeJpeg = settings.optimizeJpeg;
+  options.deduplicate = settings.deduplicate;
   return options;
 }
 
@@ -537,6 +543,18 @@ std::function<int()> DefineConvert(CLI::App& command) {
   command.add_option("-j,--jobs", settings->jobs, "movies converted at once, each in its own process (default: the number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+  command.add_option("--threads", settings->threads,
+                     "threads inside one conversion that encode the pages' pictures while the movie is drawn; 1 "
+                     "does everything on one thread (default 0: as many as cores); the PDF is the same whatever "
+                     "the number")
+      ->type_name("N")
+      ->check(CLI::Range(0, 256));
+  command.add_flag("--optimize-jpeg,!--no-optimize-jpeg", settings->optimizeJpeg,
+                   "optimised Huffman tables in the pages' pictures: smaller files, the same pixels, still baseline "
+                   "JPEG, for more encoding time (default: off)");
+  command.add_flag("--dedup,!--no-dedup", settings->deduplicate,
+                   "store a frame that shows exactly an earlier frame's picture once, its pages sharing the image "
+                   "(the default); --no-dedup stores every page's picture");
   command.add_flag("--overwrite,!--no-overwrite", settings->overwrite,
                    "replace existing PDFs (the default); --no-overwrite skips movies whose PDF exists and says so, so "
                    "that an interrupted batch can be run again and does only what is missing");

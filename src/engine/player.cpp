@@ -106,6 +106,7 @@ class PlayerState {
   std::map<int, Layer> layers;
   int current = -1;
   ScriptReports scripts;
+  std::uint64_t generation = 0;
   std::vector<std::string> warnings;  // from drawing
 };
 
@@ -145,6 +146,7 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
     UnloadMovie(layer);
     return;
   }
+  ++state_->generation;
   Layer& slot = state_->layers[layer];
   slot.movie = std::move(movie);
   slot.Restart(state_->scripts);
@@ -161,7 +163,7 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
 }
 
 void Player::UnloadMovie(int layer) {
-  state_->layers.erase(layer);
+  if (state_->layers.erase(layer) != 0) ++state_->generation;
   if (layer == 0) state_->current = -1;
 }
 
@@ -177,12 +179,21 @@ void Player::GotoFrame(int frame) {
   if (frame < state_->current) {
     for (auto& [n, layer] : state_->layers) layer.Restart(state_->scripts);
     state_->current = -1;
+    ++state_->generation;
   }
   while (state_->current < frame) {
-    for (auto& [n, layer] : state_->layers) layer.Step(state_->scripts);
+    for (auto& [n, layer] : state_->layers) {
+      const std::uint64_t before = layer.context.changes;
+      layer.Step(state_->scripts);
+      // Scripts may change any object's look without a tag: a layer that
+      // runs them counts as changed on every step.
+      if (layer.context.changes != before || layer.scripts) ++state_->generation;
+    }
     ++state_->current;
   }
 }
+
+std::uint64_t Player::DisplayGeneration() const { return state_->generation; }
 
 int Player::CurrentFrame() const { return state_->current; }
 

@@ -85,6 +85,11 @@ class Player {
   // Stepping forward applies only the new frames; going back replays.
   void GotoFrame(int frame);
   int CurrentFrame() const;  // -1 before the first GotoFrame
+  // Changes whenever what Draw shows may have changed: a movie loaded or
+  // unloaded, a replay from the start, or a step that placed, moved,
+  // changed or removed anything on any layer. Equal values mean Draw
+  // gives the same picture (for the same target and rectangle).
+  std::uint64_t DisplayGeneration() const;
   int FrameCount() const;    // the main movie's, 0 without one
 
   // The clock scripts see (Date): the conversion's start in ms since 1970

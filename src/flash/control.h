@@ -101,6 +101,16 @@ class FrameTextSource {
   virtual void GatherFrameText(bool gather) = 0;
 };
 
+// Offered besides the Flash control interface by a control that knows when
+// its picture changes: a number that changes whenever what the control
+// draws may have changed (its movie, its frame's content, its scale mode or
+// bounds). Equal numbers mean a new drawing gives the same pixels.
+class DisplayChanges {
+ public:
+  virtual ~DisplayChanges() = default;
+  virtual std::uint64_t DisplayGeneration() const = 0;
+};
+
 class FlashControl : public virtual platform::Unknown {
  public:
   // OLE object role.

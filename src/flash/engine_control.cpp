@@ -62,6 +62,7 @@ class MovieDataCallback : public platform::BindStatusCallback {
 class EngineFlashControl : public FlashControl,
                            public MovieDiagnostics,
                            public FrameTextSource,
+                           public DisplayChanges,
                            public platform::WindowlessInPlaceObject,
                            public platform::InPlaceActiveObject,
                            public platform::ViewObject {
@@ -167,6 +168,7 @@ class EngineFlashControl : public FlashControl,
   void GatherFrameText(bool gather) override { gatherText_ = gather; }
   std::vector<std::string> ScriptWarnings() const override { return scriptWarnings_; }
   std::vector<std::string> ScriptTraces() const override { return scriptTraces_; }
+  std::uint64_t DisplayGeneration() const override { return player_.DisplayGeneration() + settingsChanges_; }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;
@@ -187,6 +189,7 @@ class EngineFlashControl : public FlashControl,
   }
   HRESULT UIDeactivate() override { return S_OK; }
   HRESULT SetObjectRects(const platform::Rect& position, const platform::Rect& clip) override {
+    ++settingsChanges_;
     position_ = position;
     clip_ = clip;
     return S_OK;
@@ -239,6 +242,8 @@ class EngineFlashControl : public FlashControl,
   bool gatherText_ = true;
   std::vector<std::string> scriptWarnings_, scriptTraces_;  // of the main movie
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
+  // Changes of what shapes the drawing besides the movie (scale mode, bounds).
+  std::uint64_t settingsChanges_ = 0;
   std::map<std::int32_t, Variant> stored_;  // properties kept without effect on drawing
   std::map<std::u16string, std::u16string> variables_;
   std::u16string errorDescription_;
@@ -313,6 +318,7 @@ HRESULT EngineFlashControl::PutProperty(std::int32_t dispId, const Variant& valu
       if (!isNumber) return Fail(DISP_E_TYPEMISMATCH, "ScaleMode takes an integer");
       if (number < 0 || number > static_cast<int>(engine::ScaleMode::kNoScale))
         return Fail(E_INVALIDARG, "ScaleMode " + std::to_string(number) + " is not one of 0 to 3");
+      if (scaleMode_ != number) ++settingsChanges_;
       scaleMode_ = number;
       return S_OK;
     case kDispQuality: case kDispLoop: case kDispAlignMode: case kDispBackgroundColor: case kDispPlaying:

@@ -208,24 +208,37 @@ void TsfOleControl::OnControlEvent(std::int32_t dispId, const std::vector<Varian
   }
 }
 
-std::unique_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
+std::shared_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
   if (!frameBitmap_ || frameBitmap_->Width() < 1 || frameBitmap_->Height() < 1 || inPlace_.viewObject == nullptr)
     return nullptr;
   const int width = frameBitmap_->Width();
   const int height = frameBitmap_->Height();
-  auto result = std::make_unique<platform::Bitmap32>(width, height);
+  // Every row of the result is copied over below, so its memory is reused
+  // from earlier captures as it is, neither zeroed nor faulted in again.
+  std::shared_ptr<platform::Bitmap32> result = capturePictures_.Acquire(width, height);
 
   frameBitmap_->alpha = false;
   frameBitmap_->blend = false;
+  captured_.reset();
   frameBitmap_->FillRect({0, 0, width, height}, 0);
   const Rect bounds = ClientRect();
   const HRESULT status = inPlace_.viewObject->Draw(platform::kAspectContent, -1, nullptr, nullptr, nullptr,
                                                    frameBitmap_->DC(), &bounds, nullptr, {});
   CheckControl("Drawing the movie's frame", status);
   frameBitmap_->Flush();
+  if (const auto* changes = dynamic_cast<const DisplayChanges*>(control_.get()))
+    captured_ = CapturedState{changes->DisplayGeneration(), width, height};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   for (int r = 0; r < height; ++r) std::memcpy(result->Row(r), frameBitmap_->Row(r), rowBytes);
   return result;
+}
+
+bool TsfOleControl::ShowsCapturedFrame() const {
+  if (!captured_ || !frameBitmap_ || frameBitmap_->Width() != captured_->width ||
+      frameBitmap_->Height() != captured_->height)
+    return false;
+  const auto* changes = dynamic_cast<const DisplayChanges*>(control_.get());
+  return changes != nullptr && changes->DisplayGeneration() == captured_->generation;
 }
 
 std::unique_ptr<platform::JpegPicture> TsfOleControl::CaptureFrameJpeg() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,10 +97,16 @@ class TsfOleControl : public platform::OleClientSite,
 
   // The current frame drawn over a zeroed bitmap of the component's size,
   // or null when nothing can be drawn (inert, no size, no view object).
-  std::unique_ptr<platform::Bitmap32> CaptureFrameBitmap();
+  // The result's memory comes back to the component when its last owner
+  // lets go, for a later capture.
+  std::shared_ptr<platform::Bitmap32> CaptureFrameBitmap();
   // The current frame as a JPEG picture the caller owns. Raises an error
   // instead when nothing can be drawn.
   std::unique_ptr<platform::JpegPicture> CaptureFrameJpeg();
+  // True when a capture now would give exactly the pixels of the last one:
+  // the hosted control says nothing it draws changed since, and the size
+  // is the same. False when the control cannot tell, or before a capture.
+  bool ShowsCapturedFrame() const;
 
   bool Transparent = true;
   bool DisableFlashPopup = false;
@@ -214,6 +221,14 @@ class TsfOleControl : public platform::OleClientSite,
   std::unique_ptr<TsfBitmap> frameBitmap_;
   std::unique_ptr<TsfBitmap> backgroundBitmap_;
   std::unique_ptr<TsfBitmap> workBitmap_;
+  platform::BitmapPool capturePictures_;
+  // What the last capture drew: the control's display generation and the
+  // size (no capture yet: no value).
+  struct CapturedState {
+    std::uint64_t generation;
+    int width, height;
+  };
+  std::optional<CapturedState> captured_;
   std::string movieDirectory_;
   std::array<EventHandler, 4> eventHandlers_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

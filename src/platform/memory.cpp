@@ -6,4 +6,6 @@ namespace platform {
 
 void ReleaseFreeMemory() { malloc_trim(0); }
 
+std::size_t FreeHeapBytes() { return mallinfo2().fordblks; }
+
 }  // namespace platform

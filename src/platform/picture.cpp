@@ -1,24 +1,91 @@
 #include "platform/picture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
 // libjpeg's header needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
+#include <xxhash.h>
 
 namespace platform {
 
-Bitmap32::Bitmap32(int width, int height) : width_(width), height_(height) {
+namespace {
+
+std::unique_ptr<std::uint8_t[]> PixelMemory(int width, int height, bool zeroed) {
   if (width < 1 || height < 1) throw PictureError("a picture needs at least one pixel");
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   try {
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return zeroed ? std::make_unique<std::uint8_t[]>(bytes) : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
   } catch (const std::bad_alloc&) {
     throw PictureError("not enough memory for a picture of " + std::to_string(width) + " x " +
                        std::to_string(height) + " pixels");
   }
+}
+
+}  // namespace
+
+Bitmap32::Bitmap32(int width, int height)
+    : width_(width), height_(height), pixels_(PixelMemory(width, height, true)) {}
+
+Bitmap32::Bitmap32(int width, int height, Uninitialised)
+    : width_(width), height_(height), pixels_(PixelMemory(width, height, false)) {}
+
+std::unique_ptr<Bitmap32> Bitmap32::ForOverwrite(int width, int height) {
+  return std::unique_ptr<Bitmap32>(new Bitmap32(width, height, Uninitialised{}));
+}
+
+bool Bitmap32::SamePixels(const Bitmap32& other) const {
+  return width_ == other.width_ && height_ == other.height_ &&
+         std::memcmp(pixels_.get(), other.pixels_.get(), ByteCount()) == 0;
+}
+
+std::array<std::uint64_t, 2> Bitmap32::Digest() const {
+  XXH3_state_t* state = XXH3_createState();
+  if (state == nullptr) throw PictureError("not enough memory to hash a picture");
+  const std::int32_t size[2] = {width_, height_};
+  XXH3_128bits_reset(state);
+  XXH3_128bits_update(state, size, sizeof size);
+  XXH3_128bits_update(state, pixels_.get(), ByteCount());
+  const XXH128_hash_t hash = XXH3_128bits_digest(state);
+  XXH3_freeState(state);
+  return {hash.low64, hash.high64};
+}
+
+BitmapPool::BitmapPool() : shelf_(std::make_shared<Shelf>()) {}
+
+std::shared_ptr<Bitmap32> BitmapPool::Acquire(int width, int height) {
+  std::unique_ptr<Bitmap32> bitmap;
+  {
+    std::lock_guard<std::mutex> lock(shelf_->mutex);
+    auto& idle = shelf_->idle;
+    std::erase_if(idle, [&](const auto& kept) { return kept->Width() != width || kept->Height() != height; });
+    if (!idle.empty()) {
+      bitmap = std::move(idle.back());
+      idle.pop_back();
+    }
+  }
+  if (!bitmap) bitmap = Bitmap32::ForOverwrite(width, height);
+  // The last owner puts the memory back on the shelf, when the shelf still
+  // exists and has room.
+  std::weak_ptr<Shelf> shelf = shelf_;
+  return std::shared_ptr<Bitmap32>(bitmap.release(), [shelf](Bitmap32* returned) {
+    std::unique_ptr<Bitmap32> owned(returned);
+    if (const std::shared_ptr<Shelf> alive = shelf.lock()) {
+      std::lock_guard<std::mutex> lock(alive->mutex);
+      if (alive->idle.size() < kMaxIdle) alive->idle.push_back(std::move(owned));
+    }
+  });
+}
+
+std::size_t BitmapPool::IdleCount() const {
+  std::lock_guard<std::mutex> lock(shelf_->mutex);
+  return shelf_->idle.size();
 }
 
 int JpegPicture::Width() const { return image_ ? image_->Width() : 0; }
@@ -37,30 +104,27 @@ void JpegPicture::SetQuality(int quality) {
   jpeg_.clear();
 }
 
-const std::vector<std::uint8_t>& JpegPicture::JpegData() {
+void JpegPicture::SetOptimizeCoding(bool optimize) {
+  if (optimize == optimizeCoding_) return;
+  optimizeCoding_ = optimize;
+  jpeg_.clear();
+}
+
+const std::string& JpegPicture::JpegData() {
   if (!image_) throw PictureError("Cannot save an empty JPEG picture");
-  if (jpeg_.empty()) {
-    // Drop the fourth byte and turn blue, green, red into the red, green,
-    // blue order the encoder takes.
-    const int width = image_->Width();
-    const int height = image_->Height();
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    std::uint8_t* out = rgb.data();
-    for (int r = 0; r < height; ++r) {
-      const std::uint8_t* in = image_->Row(r);
-      for (int c = 0; c < width; ++c, in += 4, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-      }
-    }
-    jpeg_ = EncodeJpegRgb(rgb.data(), width, height, quality_);
-  }
+  // The encoder reads the stored blue, green, red order itself and drops
+  // the fourth byte, so the colours in the file are the captured ones.
+  if (jpeg_.empty()) jpeg_ = EncodeJpegBgrx(*image_, JpegSettings{quality_, optimizeCoding_});
   return jpeg_;
 }
 
+std::string JpegPicture::TakeJpegData() {
+  JpegData();
+  return std::move(jpeg_);
+}
+
 void JpegPicture::SaveToStream(Stream& stream) {
-  const std::vector<std::uint8_t>& data = JpegData();
+  const std::string& data = JpegData();
   stream.Write(data.data(), data.size());
 }
 
@@ -80,10 +144,59 @@ void OnJpegError(j_common_ptr info) {
 
 void IgnoreJpegMessage(j_common_ptr, int) {}
 
-// Kept apart from EncodeJpegRgb so that no C++ object with a destructor
-// lives in the frame longjmp returns to.
-bool Compress(jpeg_compress_struct& info, ErrorManager& errors, const std::uint8_t* rgb, int width, int height,
-              int quality, unsigned char** buffer, unsigned long* size) {
+// A destination that writes the file straight into a string, growing it
+// by doubling, so that the bytes are made where they are kept.
+struct StringDestination {
+  jpeg_destination_mgr base;
+  std::string* out;
+};
+
+constexpr std::size_t kFirstOutputBytes = 64 * 1024;
+
+void StartOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  std::string& out = *destination->out;
+  out.resize(std::max(out.capacity(), kFirstOutputBytes));
+  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(out.data());
+  destination->base.free_in_buffer = out.size();
+}
+
+boolean GrowOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  std::string& out = *destination->out;
+  // libjpeg calls this only with the buffer full; a failed growth ends the
+  // encoding through the error manager.
+  const std::size_t used = out.size();
+  try {
+    out.resize(used * 2);
+  } catch (const std::bad_alloc&) {
+    ERREXIT(info, JERR_OUT_OF_MEMORY);
+  }
+  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(out.data() + used);
+  destination->base.free_in_buffer = out.size() - used;
+  return TRUE;
+}
+
+void FinishOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  destination->out->resize(destination->out->size() - destination->base.free_in_buffer);
+}
+
+// The pixels as libjpeg takes them: rows `stride` bytes apart, each pixel
+// `components` bytes in `colourSpace`.
+struct EncoderInput {
+  const std::uint8_t* pixels;
+  int width;
+  int height;
+  std::size_t stride;
+  int components;
+  J_COLOR_SPACE colourSpace;
+};
+
+// Kept apart from the callers so that no C++ object with a destructor
+// lives in the frame longjmp returns to; `rows` has one entry per row.
+bool Compress(jpeg_compress_struct& info, ErrorManager& errors, StringDestination& destination,
+              const EncoderInput& input, const JpegSettings& settings, JSAMPROW* rows) {
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnJpegError;
   errors.base.emit_message = IgnoreJpegMessage;
@@ -93,40 +206,56 @@ bool Compress(jpeg_compress_struct& info, ErrorManager& errors, const std::uint8
     return false;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, buffer, size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  destination.base.init_destination = StartOutput;
+  destination.base.empty_output_buffer = GrowOutput;
+  destination.base.term_destination = FinishOutput;
+  info.dest = &destination.base;
+  info.image_width = static_cast<JDIMENSION>(input.width);
+  info.image_height = static_cast<JDIMENSION>(input.height);
+  info.input_components = input.components;
+  info.in_color_space = input.colourSpace;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_set_quality(&info, settings.quality, TRUE);
+  info.optimize_coding = settings.optimizeCoding ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  // Rows lie a whole number of 4-byte words apart or not; either way libjpeg
+  // gets the whole picture's rows at once.
+  for (int r = 0; r < input.height; ++r)
+    rows[r] = const_cast<JSAMPROW>(input.pixels + static_cast<std::size_t>(r) * input.stride);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb + info.next_scanline * stride);
-    jpeg_write_scanlines(&info, &row, 1);
+    jpeg_write_scanlines(&info, rows + info.next_scanline, info.image_height - info.next_scanline);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   return true;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodeJpegRgb(const std::uint8_t* rgb, int width, int height, int quality) {
-  if (width < 1 || height < 1 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-    throw PictureError("cannot encode a JPEG picture of " + std::to_string(width) + " x " +
-                       std::to_string(height) + " pixels");
+std::string Encode(const EncoderInput& input, const JpegSettings& settings) {
+  if (input.width < 1 || input.height < 1 || input.width > JPEG_MAX_DIMENSION || input.height > JPEG_MAX_DIMENSION)
+    throw PictureError("cannot encode a JPEG picture of " + std::to_string(input.width) + " x " +
+                       std::to_string(input.height) + " pixels");
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(input.height));
+  std::string bytes;
   jpeg_compress_struct info{};
   ErrorManager errors{};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  const bool ok = Compress(info, errors, rgb, width, height, quality, &buffer, &size);
-  std::vector<std::uint8_t> bytes;
-  if (ok && buffer != nullptr) bytes.assign(buffer, buffer + size);
-  std::free(buffer);
-  if (!ok) throw PictureError(std::string("JPEG encoding failed: ") + errors.message);
+  StringDestination destination{};
+  destination.out = &bytes;
+  if (!Compress(info, errors, destination, input, settings, rows.data()))
+    throw PictureError(std::string("JPEG encoding failed: ") + errors.message);
   return bytes;
+}
+
+}  // namespace
+
+std::string EncodeJpegRgb(const std::uint8_t* rgb, int width, int height, int quality) {
+  const EncoderInput input{rgb, width, height, static_cast<std::size_t>(width) * 3, 3, JCS_RGB};
+  return Encode(input, JpegSettings{quality, false});
+}
+
+std::string EncodeJpegBgrx(const Bitmap32& bitmap, const JpegSettings& settings) {
+  const EncoderInput input{bitmap.Row(0), bitmap.Width(), bitmap.Height(), static_cast<std::size_t>(bitmap.Stride()),
+                           4, JCS_EXT_BGRX};
+  return Encode(input, settings);
 }
 
 }  // namespace platform

@@ -18,6 +18,14 @@ using testsupport::SwfWriter;
 
 namespace {
 
+// Everything on the calling thread: each frame's page is filled before the
+// next frame is captured, so the log is one sequence.
+app::ConversionOptions OneThread() {
+  app::ConversionOptions options;
+  options.threads = 1;
+  return options;
+}
+
 // A movie file with the given stage and header frame count.
 struct MovieFile {
   testsupport::TempDir dir;
@@ -89,7 +97,7 @@ TEST(ConversionDriver, CallsTheCollaboratorsInOrderForZeroOneAndManyFrames) {
     MovieFile movie(frames);
     Log log;
     FakeSettings settings;
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
 
     Log expected = Prologue(movie, 1100, 800, frames);
     for (int i = 0; i < frames; ++i) Append(expected, FramePass(i, 1100, 800));
@@ -120,7 +128,7 @@ TEST(ConversionDriver, PlayerSizeIsTheStageInTwipsDividedByTen) {
     MovieFile movie(1, c.stage);
     Log log;
     FakeSettings settings;
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
     Log expected = Prologue(movie, c.width, c.height, 1);
     Append(expected, FramePass(0, c.width, c.height));
     Append(expected, Epilogue(movie));
@@ -133,7 +141,7 @@ TEST(ConversionDriver, PageAndPictureSizesComeFromThePlayersReportedSize) {
   Log log;
   FakeSettings settings;
   settings.widthAdjust = 3;  // the player settles on a slightly other size
-  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
   EXPECT_EQ(Count(log, "player.Width=1100"), 1);
   EXPECT_EQ(Count(log, "facade.SetPageSize(1103,803)"), 1);
   EXPECT_EQ(Count(log, "facade.PlaceImage(0,0,1103,803)"), 1);
@@ -150,7 +158,7 @@ TEST(ConversionDriver, ResultCarriesThePlayersMovieWarnings) {
     FakeSettings settings;
     settings.movieWarnings = warnings;
     const app::ConversionResult result =
-        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
     EXPECT_EQ(result.warnings, warnings);
     EXPECT_EQ(result.pages, 2);
     EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), 1);
@@ -162,7 +170,7 @@ TEST(ConversionDriver, CompressedMoviesConvertLikePlainOnes) {
     MovieFile movie(2, {0, 2000, 0, 1000}, compression);
     Log log;
     FakeSettings settings;
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
     Log expected = Prologue(movie, 200, 100, 2);
     Append(expected, FramePass(0, 200, 100));
     Append(expected, FramePass(1, 200, 100));
@@ -174,7 +182,7 @@ TEST(ConversionDriver, CompressedMoviesConvertLikePlainOnes) {
 // Runs a conversion expected to raise; returns the log and the error text.
 std::string ExpectFailure(const MovieFile& movie, const FakeSettings& settings, Log& log) {
   try {
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
   } catch (const app::ConversionCancelled&) {
     ADD_FAILURE() << "a failure was reported as a cancellation";
   } catch (const std::exception& error) {
@@ -322,7 +330,7 @@ TEST(ConversionDriver, UnreadableHeaderStopsBeforeAnythingIsCreated) {
     Log log;
     FakeSettings settings;
     try {
-      app::RunConversion(path, dir.File("out.pdf"), apptest::RecordingCollaborators(log, settings));
+      app::RunConversion(path, dir.File("out.pdf"), apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
       ADD_FAILURE() << "no error raised";
     } catch (const swf::SwfHeaderError& error) {
       const std::string text = error.what();
@@ -339,7 +347,7 @@ TEST(ConversionDriver, FileNamesThatAreNotUtf8AreRefusedBeforeAnythingIsCreated)
                                  std::pair<std::string, std::string>{movie.swf + "\xc3", movie.pdf}}) {
     Log log;
     FakeSettings settings;
-    EXPECT_THROW(app::RunConversion(swf, pdf, apptest::RecordingCollaborators(log, settings)),
+    EXPECT_THROW(app::RunConversion(swf, pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread()),
                  app::ConversionError);
     EXPECT_TRUE(log.empty());
   }
@@ -367,7 +375,7 @@ TEST(ConversionDriver, ObserverHearsOfEveryFrameBetweenFrames) {
   Log log;
   FakeSettings settings;
   RecordingObserver observer(log, -1);
-  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer);
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer, OneThread());
   Log expected = Prologue(movie, 1100, 800, 3);
   for (int i = 0; i < 3; ++i) {
     expected.push_back("observer.CancelRequested");
@@ -386,7 +394,7 @@ TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
     FakeSettings settings;
     RecordingObserver observer(log, cancelAt);
     EXPECT_THROW(
-        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer),
+        app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer, OneThread()),
         app::ConversionCancelled);
     Log expected = Prologue(movie, 1100, 800, 4);
     for (int i = 0; i < cancelAt; ++i) {
@@ -396,6 +404,54 @@ TEST(ConversionDriver, CancellingRaisesItsOwnErrorAndWritesNothing) {
     }
     Append(expected, {"observer.CancelRequested", "player.release", "facade.release"});
     EXPECT_EQ(log, expected);
+  }
+}
+
+// --- encoding on worker threads --------------------------------------------
+
+Log FacadeCalls(const Log& log) {
+  Log calls;
+  for (const std::string& entry : log)
+    if (entry.rfind("facade.", 0) == 0) calls.push_back(entry);
+  return calls;
+}
+
+TEST(ConversionDriverThreads, TheFacadeHearsTheSameCallsWhateverTheThreads) {
+  MovieFile movie(9);
+  FakeSettings settings;
+  settings.silentPictures = true;  // saved on the workers
+  Log oneThread;
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(oneThread, settings), nullptr, OneThread());
+  ASSERT_EQ(Count(oneThread, "facade.ImportImage(JPEG of frame 8,0)"), 1);
+  for (int threads : {2, 3, 0}) {
+    SCOPED_TRACE(threads);
+    Log log;
+    app::ConversionOptions options;
+    options.threads = threads;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(FacadeCalls(log), FacadeCalls(oneThread));
+    EXPECT_EQ(Count(log, "player.CaptureFrameJpeg"), 9);
+  }
+}
+
+TEST(ConversionDriverThreads, CancellingStopsBetweenPagesAndWritesNothing) {
+  for (int cancelAt : {0, 3, 11}) {
+    SCOPED_TRACE(cancelAt);
+    MovieFile movie(12);
+    FakeSettings settings;
+    settings.silentPictures = true;
+    Log log;
+    RecordingObserver observer(log, cancelAt);
+    app::ConversionOptions options;
+    options.threads = 2;
+    EXPECT_THROW(app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), &observer,
+                                    options),
+                 app::ConversionCancelled);
+    EXPECT_EQ(Count(log, "observer.CancelRequested"), cancelAt + 1);
+    EXPECT_EQ(Count(log, "player.CaptureFrameJpeg"), cancelAt);
+    EXPECT_EQ(Count(log, "facade.WriteToFile(" + movie.pdf + ")"), 0);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(Log(log.end() - 2, log.end()), (Log{"player.release", "facade.release"}));
   }
 }
 
@@ -437,7 +493,7 @@ TEST(ConversionDriverOptions, PageSizesSizeThePagesAndPlaceTheFrame) {
     MovieFile movie(2, c.stage);
     Log log;
     FakeSettings settings;
-    app::ConversionOptions options;
+    app::ConversionOptions options = OneThread();
     options.pageSize = c.size;
     app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
     EXPECT_EQ(Count(log, "facade.SetPageSize(" + c.pageSize + ")"), 1);
@@ -524,7 +580,7 @@ TEST(ConversionDriverOptions, FrameSelectionPutsTheChosenFramesOnConsecutivePage
     MovieFile movie(6);
     Log log;
     FakeSettings settings;
-    app::ConversionOptions options;
+    app::ConversionOptions options = OneThread();
     options.frames = app::ParseFrameList(c.list);
     RecordingObserver observer(log, -1);
     const app::ConversionResult result =
@@ -546,7 +602,7 @@ TEST(ConversionDriverOptions, QualityAndDocumentInfoReachTheCollaborators) {
   MovieFile movie(1);
   Log log;
   FakeSettings settings;
-  app::ConversionOptions options;
+  app::ConversionOptions options = OneThread();
   options.jpegQuality = 55;
   options.info = {"Annual report", "R\xc3\xa9gine", "", "flash, archive"};
   app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
@@ -563,7 +619,7 @@ TEST(ConversionDriverOptions, QualityAndDocumentInfoReachTheCollaborators) {
 TEST(ConversionDriverOptions, UnusableOptionsStopBeforeAnythingIsCreated) {
   struct Case {
     const char* name;
-    app::ConversionOptions options;
+    app::ConversionOptions options = OneThread();
     std::string message;  // after the movie's name
   };
   MovieFile movie(3);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/app/three_frame_movie.h"
 #include "tests/support/action_assembler.h"
 #include "tests/support/ffmpeg_video.h"
+#include "tests/support/pdf_inspect.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
@@ -272,6 +274,125 @@ TEST(ConvertMovieToPdf, FailuresAndCancellingLeaveTheTargetAlone) {
     EXPECT_EQ(testsupport::ReadFile(existing), before);
     EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
   }
+}
+
+// A movie of eight frames that shows only two pictures: blue, then a red
+// rectangle over the left half that stays two frames, then blue again for
+// three frames (one of them taken back from the rectangle, two unchanged),
+// then the rectangle again.
+testsupport::Bytes RepeatingMovie() {
+  testsupport::SwfWriter writer;
+  writer.version = 8;
+  writer.stage = {0, 2000, 0, 1000};
+  writer.SetBackgroundColor(0, 0, 255);
+  writer.AddTag(testsupport::kTagDefineShape3,
+                testsupport::SolidRectangleShape(1, {0, 1000, 0, 1000}, {255, 0, 0, 255}));
+  testsupport::Placement place;
+  place.characterId = 1;
+  writer.ShowFrame();
+  writer.AddTag(testsupport::kTagPlaceObject2, testsupport::PlaceObjectBody(place));
+  writer.ShowFrame();
+  writer.ShowFrame();
+  writer.AddTag(testsupport::kTagRemoveObject2, testsupport::RemoveObject2Body(1));
+  writer.ShowFrame();
+  writer.ShowFrame();
+  writer.ShowFrame();
+  writer.AddTag(testsupport::kTagPlaceObject2, testsupport::PlaceObjectBody(place));
+  writer.ShowFrame();
+  writer.ShowFrame();
+  writer.End();
+  return writer.Build();
+}
+
+// The file with what changes from one run to the next (dates, the
+// document's identifier, the random parts of resource names) masked.
+std::string WithoutRunMarks(const std::string& pdf) {
+  std::string text = testsupport::ReadFileBytes(pdf);
+  for (const char* pattern : {R"(D:\d{14}[^)]*)", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[^<"]*)",
+                              "<[0-9A-Fa-f]{32}>", "uuid:[0-9a-fA-F-]{36}", "Vexlo(Im|Fo|F)[0-9A-Za-z]{8}"})
+    text = std::regex_replace(text, std::regex(pattern), "#");
+  return text;
+}
+
+int ImageObjects(const std::string& pdf) {
+  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Image").size());
+}
+
+TEST(ConvertMovieToPdf, TheSameFileWhateverTheThreads) {
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, RepeatingMovie());
+  for (bool deduplicate : {true, false}) {
+    SCOPED_TRACE(deduplicate);
+    app::ConversionOptions options;
+    options.deduplicate = deduplicate;
+    options.threads = 1;
+    app::ConvertMovieToPdf(swf, dir.File("one.pdf"), options);
+    const std::string oneThread = WithoutRunMarks(dir.File("one.pdf"));
+    ASSERT_NE(oneThread.find("%%EOF"), std::string::npos);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(threads);
+      options.threads = threads;
+      app::ConvertMovieToPdf(swf, dir.File("many.pdf"), options);
+      EXPECT_TRUE(WithoutRunMarks(dir.File("many.pdf")) == oneThread) << "the files differ";
+    }
+  }
+}
+
+TEST(ConvertMovieToPdf, RepeatedPicturesAreStoredOnceAndPagesLookTheSame) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, RepeatingMovie());
+  app::ConversionOptions options;
+  options.threads = 2;
+  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
+  options.deduplicate = false;
+  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
+
+  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+  EXPECT_EQ(ImageObjects(dir.File("shared.pdf")), 2);
+  EXPECT_EQ(ImageObjects(dir.File("every.pdf")), 8);
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<Ppm> shared = RenderPage(dir.File("shared.pdf"), page, dir);
+    const std::vector<Ppm> every = RenderPage(dir.File("every.pdf"), page, dir);
+    ASSERT_EQ(shared.size(), every.size());
+    for (std::size_t reader = 0; reader < shared.size(); ++reader) EXPECT_TRUE(shared[reader].rgb == every[reader].rgb);
+    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
+    EXPECT_TRUE(Near(shared[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
+  }
+}
+
+// A video placed once goes on with the frames played: every page shows its
+// own video frame, though no tag after the first frame moves anything.
+TEST(ConvertMovieToPdf, VideoThatFollowsTheFramesPlayedIsNeverTakenForARepeat) {
+  if (!testsupport::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  using namespace testsupport;
+  const EncodedVideo video = EncodeTestVideo("flv", 64, 48, 3, 3, false);
+  SwfWriter writer;
+  writer.stage = {0, 64 * 20, 0, 48 * 20};
+  const TestTag stream = VideoStreamTag({.id = 1, .frameCount = 3, .width = 64, .height = 48});
+  writer.AddTag(stream.code, stream.body);
+  for (std::uint16_t frame = 0; frame < 3; ++frame) {
+    const TestTag videoFrame = VideoFrameTag(1, frame, video.frames[frame].payload);
+    writer.AddTag(videoFrame.code, videoFrame.body);
+    if (frame == 0) {
+      const TestTag place = PlaceNewTag(1, 1);
+      writer.AddTag(place.code, place.body);
+    }
+    writer.ShowFrame();
+  }
+  writer.End();
+  TempDir dir;
+  WriteFile(dir.File("video.swf"), writer.Build());
+  app::ConversionOptions options;
+  options.threads = 2;
+  app::ConvertMovieToPdf(dir.File("video.swf"), dir.File("shared.pdf"), options);
+  options.deduplicate = false;
+  app::ConvertMovieToPdf(dir.File("video.swf"), dir.File("every.pdf"), options);
+  EXPECT_EQ(ImageObjects(dir.File("shared.pdf")), 3);
+  EXPECT_TRUE(WithoutRunMarks(dir.File("shared.pdf")) == WithoutRunMarks(dir.File("every.pdf")));
 }
 
 struct CorpusMovie {

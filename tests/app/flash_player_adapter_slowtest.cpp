@@ -24,7 +24,7 @@ class KeepingFacade : public app::PdfFacade {
   std::int32_t SetImageImportMode(std::int32_t) override { return 1; }
   std::int32_t AddPages(std::int32_t) override { return 1; }
   std::int32_t SetCurrentPage(std::int32_t) override { return 1; }
-  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t) override {
+  std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t) override {
     pictures_.push_back(stream);
     return static_cast<std::int32_t>(pictures_.size());
   }
@@ -63,10 +63,14 @@ TEST(FlashPlayerAdapter, CapturesEveryFrameAsAJpegOfThePlayersSize) {
 
   std::vector<std::string> pictures;
   int workers = 0;
-  app::RunConversion(swf, dir.File("Two Halves.pdf"), KeepingCollaborators(pictures, workers));
+  app::ConversionOptions options;
+  options.deduplicate = false;  // frames 0 and 2 look the same
+  app::RunConversion(swf, dir.File("Two Halves.pdf"), KeepingCollaborators(pictures, workers), nullptr, options);
 
   ASSERT_EQ(pictures.size(), 3u);
-  EXPECT_EQ(workers, 4);
+  // Between frames a trimming worker starts only when the heap holds much
+  // free memory; after the conversion always.
+  EXPECT_EQ(workers, 1);
   for (std::size_t frame = 0; frame < pictures.size(); ++frame) {
     SCOPED_TRACE(frame);
     const flashtest::DecodedJpeg jpeg =

@@ -37,15 +37,20 @@ struct FakeSettings {
   bool playerCreationThrows = false;
   bool writeFails = false;  // WriteToFile returns 0 with errno EACCES
   int widthAdjust = 0;      // the player reports its size changed by this
+  bool trimWorthwhile = true;  // a trimming worker is worth starting between frames
+  bool silentPictures = false;  // pictures log nothing (they are saved on other threads)
   std::vector<std::string> movieWarnings;  // what the player found damaged
 };
 
 class FakePicture : public app::FramePicture {
  public:
-  FakePicture(Log& log, int frame, bool saveThrows) : log_(log), frame_(frame), saveThrows_(saveThrows) {}
-  ~FakePicture() override { log_.push_back("picture.release"); }
+  FakePicture(Log& log, int frame, bool saveThrows, bool silent)
+      : log_(log), frame_(frame), saveThrows_(saveThrows), silent_(silent) {}
+  ~FakePicture() override {
+    if (!silent_) log_.push_back("picture.release");
+  }
   void SaveToStream(app::ByteStream& stream) const override {
-    log_.push_back("picture.SaveToStream");
+    if (!silent_) log_.push_back("picture.SaveToStream");
     if (saveThrows_) throw std::runtime_error("save failed on frame " + std::to_string(frame_));
     stream += "JPEG of frame " + std::to_string(frame_);
   }
@@ -54,6 +59,7 @@ class FakePicture : public app::FramePicture {
   Log& log_;
   int frame_;
   bool saveThrows_;
+  bool silent_;
 };
 
 class FakePlayer : public app::MoviePlayer {
@@ -86,7 +92,7 @@ class FakePlayer : public app::MoviePlayer {
       throw std::runtime_error("capture failed on frame " + std::to_string(frame_));
     }
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
-    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_);
+    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_, settings_.silentPictures);
   }
   app::FrameText CapturedFrameText() const override { return textWanted_ ? settings_.frameText : app::FrameText(); }
   void SetFrameTextWanted(bool wanted) override { textWanted_ = wanted; }
@@ -123,7 +129,7 @@ class FakeFacade : public app::PdfFacade {
     page_ = page;
     return Record("facade.SetCurrentPage(" + std::to_string(page) + ")", 1);
   }
-  std::int32_t ImportImage(const app::ByteStream& stream, std::int32_t options) override {
+  std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t options) override {
     const bool fails = settings_.importFailsOnFrame == page_ - 1;
     return Record("facade.ImportImage(" + stream + "," + std::to_string(options) + ")",
                   fails ? 0 : 0x58000000 + page_);
@@ -184,6 +190,7 @@ inline app::ConversionCollaborators RecordingCollaborators(Log& log, const FakeS
     return std::make_unique<FakePlayer>(log, settings);
   };
   collaborators.startClearMemory = [&log] { log.push_back("worker.start"); };
+  collaborators.trimWorthwhile = [&settings] { return settings.trimWorthwhile; };
   return collaborators;
 }
 

@@ -173,6 +173,8 @@ const LineCase kCases[] = {
      {"-o names one PDF, but 2 movies were given"}, {Absent("x.pdf")}},
     {"QuietAndVerboseTogether", {{"a.swf", 1}}, {}, {"a.swf", "-q", "-v"}, 2, {""}, {"usage: swf2pdf"}, {}},
     {"NoJobs", {{"a.swf", 1}}, {}, {"a.swf", "-j", "0"}, 2, {""}, {"--jobs"}, {Absent("a.pdf")}},
+    {"NegativeThreads", {{"a.swf", 1}}, {}, {"a.swf", "--threads", "-1"}, 2, {""}, {"--threads", "usage: swf2pdf"},
+     {Absent("a.pdf")}},
     {"BothOutputsOnStandardOutput", {{"a.swf", 1}}, {}, {"a.swf", "-o", "-", "--report", "-"}, 2, {""},
      {"cannot both use standard output"}, {}},
     // Help and version.
@@ -231,6 +233,38 @@ TEST(ConvertCommand, QualityChangesThePictures) {
   const auto size = [&](const char* name) { return fs::file_size(dir.File(name)); };
   EXPECT_LT(size("q20.pdf") * 3 / 2, size("q90.pdf"));
   EXPECT_EQ(PdfInfo(dir.File("q20.pdf"), "Pages"), "2");
+}
+
+// Pages that show the same picture share one image unless --no-dedup;
+// --optimize-jpeg makes smaller pictures of the same pages; any number of
+// threads gives the same pages.
+TEST(ConvertCommand, PictureStorageOptions) {
+  TempDir dir;
+  testsupport::SwfWriter still;
+  still.SetBackgroundColor(10, 200, 30);
+  for (int frame = 0; frame < 4; ++frame) still.ShowFrame();
+  still.End();
+  testsupport::WriteFile(dir.File("still.swf"), still.Build());
+  testsupport::WriteFile(dir.File("demo.swf"), demo::DemoMovie(2));
+  const auto images = [&](const char* name) {
+    const auto bytes = testsupport::ReadFile(dir.File(name));
+    const std::string text(bytes.begin(), bytes.end());
+    int count = 0;
+    for (auto at = text.find("/Subtype /Image"); at != std::string::npos; at = text.find("/Subtype /Image", at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_EQ(RunIn(dir, {"still.swf", "-o", "shared.pdf"}).exitCode, 0);
+  ASSERT_EQ(RunIn(dir, {"still.swf", "-o", "every.pdf", "--no-dedup", "--threads", "1"}).exitCode, 0);
+  EXPECT_EQ(images("shared.pdf"), 1);
+  EXPECT_EQ(images("every.pdf"), 4);
+  EXPECT_EQ(PdfInfo(dir.File("shared.pdf"), "Pages"), "4");
+
+  ASSERT_EQ(RunIn(dir, {"demo.swf", "-o", "plain.pdf", "--threads", "3"}).exitCode, 0);
+  ASSERT_EQ(RunIn(dir, {"demo.swf", "-o", "optimised.pdf", "--optimize-jpeg"}).exitCode, 0);
+  const auto size = [&](const char* name) { return fs::file_size(dir.File(name)); };
+  EXPECT_LT(size("optimised.pdf"), size("plain.pdf"));
+  EXPECT_EQ(images("optimised.pdf"), 2);
 }
 
 // The report has one JSON line per movie, appended run after run.

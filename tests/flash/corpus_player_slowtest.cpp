@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,7 +70,7 @@ TEST(CorpusPlayerTest, CapturesEveryCorpusMovieAsTheEngineDrawsIt) {
     player.SetControlProperty(kDispFrameNum, row.framesPlayed - 1);
     const auto bitmap = player.CaptureFrameBitmap();
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Pixels(), EngineDrawing(path, row.framesPlayed - 1, row.width, row.height));
+    EXPECT_TRUE(std::ranges::equal(bitmap->Pixels(), EngineDrawing(path, row.framesPlayed - 1, row.width, row.height)));
 
     auto jpeg = player.CaptureFrameJpeg();
     platform::MemoryStream stream;

@@ -195,7 +195,52 @@ TEST_F(EnginePlayerTest, VolumeMovieChangesNoPixel) {
   const auto before = player.CaptureFrameBitmap();
   player.SetVolume(40);
   const auto after = player.CaptureFrameBitmap();
-  EXPECT_EQ(before->Pixels(), after->Pixels());
+  EXPECT_TRUE(before->SamePixels(*after));
+}
+
+// The player tells when a capture would repeat the last one: only while
+// nothing on the display changed, which frames past the last one the movie
+// holds (its header claims more) never do.
+TEST_F(EnginePlayerTest, KnowsWhenACaptureWouldShowTheLastOneAgain) {
+  testsupport::SwfWriter swf;
+  swf.stage = {0, kStageWidth * 20, 0, kStageHeight * 20};
+  swf.frameCount = 6;  // the body holds three
+  AddRectangle(swf, 1, {255, 0, 0}, 0, 0, 100, 50);
+  swf.AddTag(26, PlaceCharacter(1, 1));
+  swf.ShowFrame();
+  swf.ShowFrame();
+  AddRectangle(swf, 2, {0, 255, 0}, 100, 50, 200, 100);
+  swf.AddTag(26, PlaceCharacter(2, 2));
+  swf.ShowFrame();
+  swf.End();
+  testsupport::WriteFile(dir_ + "/Short.swf", swf.Build());
+
+  TsfFlashPlayer player;
+  player.SetMovie(dir_ + "/Short.swf");
+  Prepare(player);
+  player.SetControlProperty(kDispFrameNum, 0);
+  EXPECT_FALSE(player.ShowsCapturedFrame()) << "nothing captured yet";
+  auto last = player.CaptureFrameBitmap();
+  EXPECT_TRUE(player.ShowsCapturedFrame());
+  // Frame by frame: whether the frame shows the capture before it.
+  const bool unchanged[] = {true, false, true, true, true};
+  for (int frame = 1; frame <= 5; ++frame) {
+    SCOPED_TRACE(frame);
+    player.SetControlProperty(kDispFrameNum, frame);
+    const bool same = player.ShowsCapturedFrame();
+    EXPECT_EQ(same, unchanged[frame - 1]);
+    auto now = player.CaptureFrameBitmap();
+    EXPECT_EQ(now->SamePixels(*last), same);
+    last = now;
+  }
+  player.SetWidth(kStageWidth);
+  EXPECT_FALSE(player.ShowsCapturedFrame()) << "another size";
+  player.CaptureFrameBitmap();
+  player.SetControlProperty(kDispScaleMode, 2);
+  EXPECT_FALSE(player.ShowsCapturedFrame()) << "another scale mode";
+  player.CaptureFrameBitmap();
+  player.SetControlProperty(kDispFrameNum, 0);
+  EXPECT_FALSE(player.ShowsCapturedFrame()) << "a jump back replays the movie";
 }
 
 TEST_F(EnginePlayerTest, MoviesThatCannotBeLoadedRaiseNamingTheMovie) {

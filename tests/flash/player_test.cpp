@@ -392,7 +392,7 @@ TEST(CaptureTest, DrawsOverAZeroedBitmapWithTheClientRectangle) {
   EXPECT_EQ(pixel(39, 19), 0u);
 
   auto second = player.CaptureFrameBitmap();
-  EXPECT_EQ(first->Pixels(), second->Pixels());
+  EXPECT_TRUE(first->SamePixels(*second));
 }
 
 TEST(CaptureTest, PlayerWithoutSizeCapturesNothing) {

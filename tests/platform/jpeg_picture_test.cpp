@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "tests/flash/jpeg_decode.h"
 
 namespace platform {
@@ -30,6 +33,8 @@ std::vector<std::uint8_t> Save(JpegPicture& picture) {
   const auto& bytes = stream.Bytes();
   return std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end());
 }
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 bool HasMarker(const std::vector<std::uint8_t>& bytes, std::uint8_t marker) {
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -73,7 +78,7 @@ TEST(JpegPictureTest, EncodesBaselineRgbWithExactColourOrderTopRowFirst) {
 }
 
 // The first three entries (zigzag order) of the first quantisation table.
-std::vector<int> FirstLuminanceEntries(const std::vector<std::uint8_t>& bytes) {
+std::vector<int> FirstLuminanceEntries(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i + 7 < bytes.size(); ++i) {
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB) {
       EXPECT_EQ(bytes[i + 4], 0) << "8-bit table 0";
@@ -106,10 +111,10 @@ TEST(JpegPictureTest, QuantisationTablesFollowTheQuality) {
 TEST(JpegPictureTest, ChangingTheQualityEncodesAgain) {
   JpegPicture picture;
   picture.Assign(TwoColourPicture(16, 16));
-  const std::vector<std::uint8_t> atNinety = picture.JpegData();
+  const std::string atNinety = picture.JpegData();
   picture.SetQuality(20);
   EXPECT_EQ(picture.Quality(), 20);
-  EXPECT_EQ(FirstLuminanceEntries(picture.JpegData()), (std::vector<int>{40, 28, 30}));
+  EXPECT_EQ(FirstLuminanceEntries(Bytes(picture.JpegData())), (std::vector<int>{40, 28, 30}));
   picture.SetQuality(90);
   EXPECT_EQ(picture.JpegData(), atNinety);
 }
@@ -117,10 +122,10 @@ TEST(JpegPictureTest, ChangingTheQualityEncodesAgain) {
 TEST(JpegPictureTest, EncodesOnceAndKeepsTheBytes) {
   JpegPicture picture;
   picture.Assign(TwoColourPicture(8, 8));
-  const std::vector<std::uint8_t> first = picture.JpegData();
+  const std::vector<std::uint8_t> first = Bytes(picture.JpegData());
   EXPECT_EQ(Save(picture), first);
   picture.Assign(TwoColourPicture(9, 8));
-  EXPECT_NE(picture.JpegData(), first) << "a new image is encoded again";
+  EXPECT_NE(Bytes(picture.JpegData()), first) << "a new image is encoded again";
 }
 
 TEST(JpegPictureTest, EmptySourcesAndPicturesAreErrors) {
@@ -132,6 +137,108 @@ TEST(JpegPictureTest, EmptySourcesAndPicturesAreErrors) {
   EXPECT_EQ(stream.Size(), 0);
   EXPECT_THROW(Bitmap32(0, 5), PictureError);
   EXPECT_THROW(Bitmap32(5, -1), PictureError);
+}
+
+// Every pixel different, as in a photograph, at a width that is not a
+// multiple of the encoder's blocks.
+std::shared_ptr<Bitmap32> GrainyPicture(int width, int height, std::uint32_t seed) {
+  auto bitmap = std::make_shared<Bitmap32>(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 4; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      bitmap->Row(y)[x] = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  return bitmap;
+}
+
+// The stored blue-green-red pixels as red-green-blue rows.
+std::vector<std::uint8_t> RgbOf(const Bitmap32& bitmap) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const std::uint8_t* p = bitmap.Row(y) + x * 4;
+      rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+    }
+  }
+  return rgb;
+}
+
+TEST(JpegEncoding, StoredOrderGivesTheSameFileAsConvertedColours) {
+  for (const int quality : {90, 35}) {
+    SCOPED_TRACE(quality);
+    const auto bitmap = GrainyPicture(37, 21, 7);
+    const std::string direct = EncodeJpegBgrx(*bitmap, JpegSettings{quality, false});
+    EXPECT_EQ(direct, EncodeJpegRgb(RgbOf(*bitmap).data(), 37, 21, quality));
+    JpegPicture picture;
+    picture.Assign(bitmap);
+    picture.SetQuality(quality);
+    EXPECT_EQ(picture.JpegData(), direct);
+  }
+}
+
+TEST(JpegEncoding, OptimisedTablesShrinkTheFileAndKeepThePixels) {
+  const auto bitmap = GrainyPicture(64, 48, 3);
+  JpegPicture picture;
+  picture.Assign(bitmap);
+  const std::vector<std::uint8_t> plain = Bytes(picture.JpegData());
+  picture.SetOptimizeCoding(true);
+  const std::vector<std::uint8_t> optimised = Bytes(picture.JpegData());
+  EXPECT_LT(optimised.size(), plain.size());
+  EXPECT_TRUE(HasMarker(optimised, 0xC0)) << "still baseline";
+  const flashtest::DecodedJpeg a = flashtest::DecodeJpeg(plain);
+  const flashtest::DecodedJpeg b = flashtest::DecodeJpeg(optimised);
+  EXPECT_FALSE(b.progressive);
+  EXPECT_EQ(a.rgb, b.rgb);
+  // Taking the bytes leaves the picture able to make them again.
+  EXPECT_EQ(Bytes(picture.TakeJpegData()), optimised);
+  EXPECT_EQ(Bytes(picture.JpegData()), optimised);
+}
+
+TEST(Bitmap32Test, DigestsAndComparisonsTellPicturesApart) {
+  const auto a = GrainyPicture(16, 8, 1);
+  const auto same = GrainyPicture(16, 8, 1);
+  const auto other = GrainyPicture(16, 8, 2);
+  auto oneByte = GrainyPicture(16, 8, 1);
+  oneByte->Row(7)[63] ^= 1;
+  const auto turned = GrainyPicture(8, 16, 1);  // the same bytes, another shape
+  EXPECT_EQ(a->Digest(), same->Digest());
+  EXPECT_TRUE(a->SamePixels(*same));
+  for (const auto& different : {other, oneByte, turned}) {
+    EXPECT_NE(a->Digest(), different->Digest());
+    EXPECT_FALSE(a->SamePixels(*different));
+  }
+}
+
+TEST(BitmapPoolTest, GivesMemoryBackForPicturesOfTheSameSize) {
+  BitmapPool pool;
+  const std::uint8_t* first = nullptr;
+  {
+    auto picture = pool.Acquire(10, 4);
+    first = picture->Row(0);
+    EXPECT_EQ(pool.IdleCount(), 0u);
+  }
+  EXPECT_EQ(pool.IdleCount(), 1u);
+  auto again = pool.Acquire(10, 4);
+  EXPECT_EQ(again->Row(0), first) << "the idle picture is given out again";
+  EXPECT_EQ(pool.IdleCount(), 0u);
+  again.reset();
+  auto wider = pool.Acquire(11, 4);
+  EXPECT_EQ(wider->Width(), 11);
+  EXPECT_EQ(pool.IdleCount(), 0u) << "pictures of another size are freed";
+  std::vector<std::shared_ptr<Bitmap32>> many;
+  for (std::size_t i = 0; i < BitmapPool::kMaxIdle + 3; ++i) many.push_back(pool.Acquire(11, 4));
+  many.clear();
+  EXPECT_EQ(pool.IdleCount(), BitmapPool::kMaxIdle);
+  EXPECT_THROW(pool.Acquire(0, 4), PictureError);
+
+  std::shared_ptr<Bitmap32> outliving;
+  {
+    BitmapPool gone;
+    outliving = gone.Acquire(3, 3);
+  }
+  outliving->Row(2)[11] = 1;
+  outliving.reset();  // freed as usual, the pool being gone
 }
 
 }  // namespace

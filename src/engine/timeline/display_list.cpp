@@ -44,7 +44,12 @@ void TimelineInstance::Advance(PlayContext& context) {
         if (object.createdFrame > 0) later.push_back(depth);
       for (int depth : later) Remove(context, depth);
     }
-    for (auto& [depth, object] : objects_) ++object.framesSincePlaced;
+    for (auto& [depth, object] : objects_) {
+      ++object.framesSincePlaced;
+      // A video that follows the frames played shows another frame now.
+      if (object.character != nullptr && object.character->kind == Character::Kind::kVideo && !object.ratioGiven)
+        ++context.changes;
+    }
     frame_ = next;
     ApplyFrame(context, next, true);
   }
@@ -97,6 +102,7 @@ bool TimelineInstance::GotoFrame(PlayContext& context, int target) {
 void TimelineInstance::ApplyFrame(PlayContext& context, int frameIndex, bool scripts) {
   if (frameIndex < 0 || frameIndex >= static_cast<int>(timeline_->frames.size())) return;
   const Frame& frame = timeline_->frames[static_cast<std::size_t>(frameIndex)];
+  if (!frame.commands.empty()) ++context.changes;
   TimelineScripts* listener = context.scripts;
   if (listener)
     for (const InitScript& init : frame.initScripts) listener->InitScript(*this, init);
@@ -128,6 +134,7 @@ void TimelineInstance::Remove(PlayContext& context, int depth) {
   // runs later, but a listener may act at once).
   it = objects_.find(depth);
   if (it == objects_.end()) return;
+  ++context.changes;
   Release(context, it->second);
   objects_.erase(it);
 }

@@ -43,13 +43,22 @@ class TimelineScripts {
 };
 
 // Shared bookkeeping of one player's layer: the movie, the budget of
-// objects that may be alive at once, and the script listener (null for a
-// movie without scripts).
+// objects that may be alive at once, the script listener (null for a
+// movie without scripts), and a count of changes to what the display
+// lists show.
 struct PlayContext {
   const MovieData* movie = nullptr;
   std::size_t liveObjects = 0;
   std::uint64_t nextSerial = 1;
   TimelineScripts* scripts = nullptr;
+  // Raised by everything that may change how any timeline of the layer
+  // looks: a frame's placement commands, an object made or removed. A
+  // step that leaves it unchanged draws exactly what the step before drew,
+  // which lets a conversion skip drawing and encoding that frame. Anything
+  // new that changes a display object's look from one frame to the next
+  // (a property that moves by itself, a video that follows the frames
+  // played, a script) must raise it too.
+  std::uint64_t changes = 0;
 };
 
 // Depths: the tags' depths as stored (1..65535). Scripts number depths

@@ -91,9 +91,8 @@ bool TPDFImage::AddBitmapXObject(TDIBitmap& bitmap, const TTIFFPage* tiffPage, b
       }
     });
     if (FJpegRecompress && bitmap.Width() > kRecompressMinSide && bitmap.Height() > kRecompressMinSide) {
-      const std::vector<std::uint8_t> encoded = platform::EncodeJpegRgb(
-          reinterpret_cast<const std::uint8_t*>(samples.data()), bitmap.Width(), bitmap.Height(), kRecompressQuality);
-      samples.assign(encoded.begin(), encoded.end());
+      samples = platform::EncodeJpegRgb(reinterpret_cast<const std::uint8_t*>(samples.data()), bitmap.Width(),
+                                        bitmap.Height(), kRecompressQuality);
       jpeg = true;
     }
   }
