@@ -119,9 +119,10 @@ Matrix StageToRect(const RectTwips& stage, double x, double y, double width, dou
 
 }  // namespace
 
-void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const {
+DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const {
   auto main = MainMovie();
-  if (!main || width <= 0 || height <= 0) return;
+  if (!main || width <= 0 || height <= 0) return {};
+  DrawAccount account(budget_);
   cairo_save(cr);
   const Rgba bg = main->BackgroundColor();
   cairo_rectangle(cr, x, y, width, height);
@@ -143,12 +144,30 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
     target.paths = &characters.Paths();
+    target.account = &account;
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
   }
   cairo_restore(cr);
+  return account.Report();
+}
+
+std::string DescribeOverBudget(int frame, const DrawReport& report) {
+  if (!report.OverBudget()) return {};
+  std::vector<std::string> parts;
+  auto count = [&parts](int n, const char* one, const char* many) {
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  count(report.filtersSkipped, "filter was drawn without its effect", "filters were drawn without their effect");
+  count(report.effectsSkipped, "object was drawn without its blend mode or filters",
+        "objects were drawn without their blend modes or filters");
+  count(report.masksSkipped, "mask was left out (its content drawn unmasked)",
+        "masks were left out (their content drawn unmasked)");
+  std::string text = "frame " + std::to_string(frame) + ": the frame's effects need more drawing work than one frame may take; ";
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
 }
 
 }  // namespace engine

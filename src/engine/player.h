@@ -14,6 +14,7 @@
 
 #include "engine/parse/movie_error.h"
 #include "engine/parse/records.h"
+#include "engine/raster/draw_budget.h"
 #include "swf/movie_file.h"
 
 namespace engine {
@@ -83,11 +84,22 @@ class Player {
   // of `cr`: the stage colour fills the rectangle, then every layer from 0
   // upwards, with the stage rectangle fitted by `mode` (centred where the
   // mode leaves space). Without a movie it fills nothing. Leaves the
-  // cairo state as it found it.
-  void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const;
+  // cairo state as it found it. Each draw has the drawing budget (below);
+  // the report says what it spent and what it drew without its effect.
+  DrawReport Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode) const;
+
+  // The budget of every later draw (draw_budget.h); the named defaults
+  // until set.
+  void SetDrawBudget(const DrawBudget& budget) { budget_ = budget; }
 
  private:
   std::unique_ptr<PlayerState> state_;
+  DrawBudget budget_;
 };
+
+// What a report left out, as one line naming the frame (counted from 0,
+// as FrameNum counts): "frame 12: the frame's drawing budget ran out; 30
+// filters were drawn without their effect". Empty when nothing was.
+std::string DescribeOverBudget(int frame, const DrawReport& report);
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap_surface.h"
+#include "engine/raster/draw_budget.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
@@ -30,11 +31,15 @@ struct RenderTarget {
   // Where text fields keep their layouts between frames; null: the
   // process-wide cache.
   EditTextLayoutCache* textLayouts = nullptr;
+  // The frame's drawing budget for effects and masks (draw_budget.h);
+  // null: no budget.
+  DrawAccount* account = nullptr;
 };
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are
 // ignored: their content is drawn unmasked instead of allocating another
-// offscreen surface per level.
+// offscreen surface per level. Each mask's group also takes its pixels
+// from the frame's budget; a mask that does not fit is ignored likewise.
 constexpr int kMaxOpenMasks = 64;
 
 // Draws every visible object of `timeline` in depth order. `toDevice` maps
