@@ -23,6 +23,12 @@ std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) {
   return std::make_shared<const Movie>(std::move(data), std::move(characters));
 }
 
+std::shared_ptr<const Movie> Movie::ParseTags(const swf::MovieFile& file) {
+  ParseOptions options;
+  options.decodeBitmaps = false;
+  return std::make_shared<const Movie>(ParseMovie(file, options), std::make_unique<CharacterCache>());
+}
+
 std::shared_ptr<const Movie> Movie::Parse(const std::vector<std::uint8_t>& bytes) {
   return Parse(swf::OpenMovieFile(bytes));
 }

@@ -30,6 +30,10 @@ class Movie {
   static std::shared_ptr<const Movie> Parse(const std::vector<std::uint8_t>& bytes);
   // The same for a file already read and decompressed.
   static std::shared_ptr<const Movie> Parse(const swf::MovieFile& file);
+  // Reads the tags as Parse does but decodes no bitmap pixels and opens no
+  // font files: for what a movie holds and what of it is damaged in its
+  // tags, at the cost of reading them. Its bitmaps draw nothing.
+  static std::shared_ptr<const Movie> ParseTags(const swf::MovieFile& file);
 
   int Version() const;
   RectTwips StageRect() const;
@@ -97,9 +101,10 @@ class Player {
   DrawBudget budget_;
 };
 
-// What a report left out, as one line naming the frame (counted from 0,
-// as FrameNum counts): "frame 12: the frame's drawing budget ran out; 30
-// filters were drawn without their effect". Empty when nothing was.
+// What a report left out, as one line naming the frame as the caller
+// counts it: "frame 12: the frame's effects need more drawing work than
+// one frame may take; 30 filters were drawn without their effect". Empty
+// when nothing was left out.
 std::string DescribeOverBudget(int frame, const DrawReport& report);
 
 }  // namespace engine

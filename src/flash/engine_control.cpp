@@ -155,7 +155,9 @@ class EngineFlashControl : public FlashControl,
   HRESULT LoadMovie(std::int32_t layer, const std::u16string& url) override;
   std::vector<std::string> MovieWarnings() const override {
     const auto movie = player_.MainMovie();
-    return movie ? movie->Warnings() : std::vector<std::string>();
+    std::vector<std::string> warnings = movie ? movie->Warnings() : std::vector<std::string>();
+    for (const auto& [frame, warning] : drawWarnings_) warnings.push_back(warning);
+    return warnings;
   }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
@@ -193,8 +195,12 @@ class EngineFlashControl : public FlashControl,
                const platform::Rect*, const platform::ContinueCallback&) override {
     if (aspect != platform::kAspectContent || dc == nullptr || bounds == nullptr) return E_INVALIDARG;
     if (!player_.HasMovie() || bounds->Width() <= 0 || bounds->Height() <= 0) return S_OK;
-    player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                 static_cast<engine::ScaleMode>(scaleMode_));
+    const engine::DrawReport report = player_.Draw(dc, bounds->left, bounds->top, bounds->Width(),
+                                                   bounds->Height(), static_cast<engine::ScaleMode>(scaleMode_));
+    // Frames are counted from 1 here, as the conversion's frame ranges and
+    // pages count them; a frame drawn twice is reported once.
+    const int frame = player_.CurrentFrame() + 1;
+    if (report.OverBudget()) drawWarnings_.emplace(frame, engine::DescribeOverBudget(frame, report));
     return S_OK;
   }
 
@@ -218,6 +224,7 @@ class EngineFlashControl : public FlashControl,
   platform::SizeHimetric extent_ = kDefaultExtent;
   platform::Rect position_, clip_;
   engine::Player player_;
+  std::map<int, std::string> drawWarnings_;  // frames drawn over their drawing budget
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
   std::map<std::int32_t, Variant> stored_;  // properties kept without effect on drawing
   std::map<std::u16string, std::u16string> variables_;
@@ -265,6 +272,7 @@ HRESULT EngineFlashControl::LoadMovie(std::int32_t layer, const std::u16string& 
     return Fail(E_FAIL, std::string("it is not a movie the player can read: ") + error.what());
   }
   player_.LoadMovie(layer, std::move(movie));
+  if (layer == 0) drawWarnings_.clear();
   // A freshly loaded main movie shows its first frame, as a player does.
   if (layer == 0) player_.GotoFrame(0);
   errorDescription_.clear();

@@ -25,14 +25,15 @@
 
 namespace engine {
 
-// About two seconds of the most expensive filter work (a four-channel blur)
-// on a current desktop core; a full 2200 × 1600 frame blurred at the
-// highest quality (15 passes) takes about a tenth of it.
-inline constexpr std::int64_t kFrameFilterWorkBudget = std::int64_t{1} << 29;
-// About 250 full-frame pictures of a 1100 × 800 player, 2 GiB allocated and
-// composited over the frame (offscreen pictures are freed as soon as they
-// are composited; the deepest nesting is bounded separately).
-inline constexpr std::int64_t kFrameOffscreenPixelBudget = std::int64_t{1} << 28;
+// Filter work: about a second of the most expensive filter work (a
+// four-channel blur) on one desktop core. The corpus's heaviest frame,
+// drawn at the conversion's size, takes about a twenty-fifth of it.
+inline constexpr std::int64_t kFrameFilterWorkBudget = std::int64_t{1} << 26;
+// Offscreen pixels: 256 MiB of pictures allocated and composited over the
+// frame, about 76 full-frame pictures of an 1100 × 800 player (offscreen
+// pictures are freed as soon as they are composited, and the deepest
+// nesting is bounded separately, so the peak stays well below it).
+inline constexpr std::int64_t kFrameOffscreenPixelBudget = std::int64_t{1} << 26;
 
 struct DrawBudget {
   std::int64_t filterWork = kFrameFilterWorkBudget;
