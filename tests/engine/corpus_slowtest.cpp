@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -193,7 +192,6 @@ void ExpectWithinBudgetAtConversionSize(const std::string& name, const engine::D
   EXPECT_FALSE(drawn.OverBudget()) << name;
   EXPECT_LE(drawn.filterWork * kConversionAreaFactor, engine::kFrameFilterWorkBudget) << name;
   EXPECT_LE(drawn.offscreenPixels * kConversionAreaFactor, engine::kFrameOffscreenPixelBudget) << name;
-  std::cout << "budget\t" << name << "\t" << drawn.filterWork << "\t" << drawn.offscreenPixels << "\n";
 }
 
 TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {

@@ -25,9 +25,10 @@
 
 namespace engine {
 
-// Filter work: about a second of the most expensive filter work (a
-// four-channel blur) on one desktop core. The corpus's heaviest frame,
-// drawn at the conversion's size, takes about a twenty-fifth of it.
+// Filter work: a few seconds of the most expensive filter work (a
+// four-channel blur, measured at about 60 ns a unit on a busy desktop
+// core). The corpus's heaviest frame, drawn at the conversion's size,
+// takes about a twenty-fifth of it.
 inline constexpr std::int64_t kFrameFilterWorkBudget = std::int64_t{1} << 26;
 // Offscreen pixels: 256 MiB of pictures allocated and composited over the
 // frame, about 76 full-frame pictures of an 1100 × 800 player (offscreen
