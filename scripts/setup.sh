@@ -9,18 +9,19 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config ccache
        zlib1g-dev libjpeg-dev libssl-dev libpugixml-dev libcairo2-dev liblzma-dev
        libpng-dev libgif-dev libtiff-dev libfreetype-dev libfontconfig-dev
+       libavcodec-dev libavutil-dev libswscale-dev
        qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
        libcli11-dev help2man)
 fonts=(fonts-noto-cjk fonts-liberation fonts-dejavu-core)
 tests=(libgtest-dev libgmock-dev libbenchmark-dev
-       qpdf poppler-utils mupdf-tools imagemagick libtiff-tools giflib-tools xvfb xauth
+       qpdf poppler-utils mupdf-tools imagemagick libtiff-tools giflib-tools xvfb xauth ffmpeg
        parallel appstream dpkg-dev)
 fuzzing=(clang libclang-rt-14-dev)
 
 declare -A why=(
   [build]="to build the programs (compiler, CMake, the libraries they link, Qt's translation tools, CLI11, help2man for the manual)"
   [fonts]="for the window's Chinese texts and the device fonts movies name"
-  [tests]="for the tests and benchmarks (GoogleTest, Google Benchmark, outside PDF and picture tools, X server, GNU parallel, packaging tools)"
+  [tests]="for the tests and benchmarks (GoogleTest, Google Benchmark, outside PDF, picture and video tools, X server, GNU parallel, packaging tools)"
   [fuzzing]="for the fuzz targets (clang with libFuzzer)"
 )
 

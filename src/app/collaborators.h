@@ -64,7 +64,9 @@ class MoviePlayer {
   // A new picture of the player's size showing the current frame.
   virtual std::unique_ptr<FramePicture> CaptureFrameJpeg() = 0;
   // What the player found damaged or left out in the movie it plays
-  // (skipped tags, data missing at its end); it shows the rest.
+  // (skipped tags, data missing at its end, and what drawing the frames so
+  // far could not draw, such as video frames that do not decode); it shows
+  // the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
   // The JPEG quality (1..100) of the pictures captured from now on; 90
   // until set.

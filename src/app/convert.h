@@ -67,7 +67,8 @@ struct ConversionOptions {
 struct ConversionResult {
   int pages = 0;
   // What the movie holds that could not be read or drawn (damaged or
-  // skipped tags, data missing at its end): the PDF shows the rest.
+  // skipped tags, data missing at its end, video frames that do not
+  // decode): the PDF shows the rest.
   std::vector<std::string> warnings;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -33,7 +34,7 @@ std::string Pixels(std::int64_t twips) {
 
 int RunInfo(const std::string& path) {
   if (auto refusal = cli::DirectoryRefusal(path)) throw cli::CommandError(*refusal);
-  const swf::MovieFile file = cli::ReadMovieFile(path);
+  swf::MovieFile file = cli::ReadMovieFile(path);
   const swf::TSWFHeader header = swf::MovieHeader(file, path);
 
   const std::int64_t width = std::int64_t{header.Xmax} - header.Xmin;
@@ -67,7 +68,8 @@ std::function<int()> DefineInfo(CLI::App& command) {
   command.description(
       "Prints the movie header: signature, compression, version, file length, stage rectangle in twips and its "
       "size in pixels, frame rate and frame count; then reads the movie's tags (without decoding its bitmaps) and "
-      "lists what is damaged in it (skipped tags, data missing at its end, frames its header claims but it lacks). Exit status 1 when the file is missing or not a SWF movie.");
+      "lists what is damaged in it (skipped tags, data missing at its end, frames its header claims but it lacks, "
+      "video that cannot be decoded). Exit status 1 when the file is missing or not a SWF movie.");
   command.add_option("MOVIE", *path, "the movie (.swf)")->required();
   return [path] { return RunInfo(*path); };
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/movie_file.h"
@@ -57,11 +58,11 @@ int RunRender(const RenderSettings& settings) {
     throw cli::CommandError(path + ": the picture " + settings.output + " would replace the movie itself");
   }
 
-  const swf::MovieFile file = cli::ReadMovieFile(path);
+  swf::MovieFile file = cli::ReadMovieFile(path);
   // The header is read as the conversion and `info` read it, so that all
   // three refuse the same files (one too short to be a movie, for one).
   swf::MovieHeader(file, path);
-  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(file, path);
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(std::move(file), path);
   if (frame >= movie->FrameCount()) {
     std::fprintf(stderr,
                  "swf2pdf: note: %s has %d frame%s; frame %d is drawn as a player shows it when the movie plays "

@@ -1,6 +1,7 @@
 #include "cli/movie_file.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace cli {
 
@@ -20,8 +21,8 @@ std::shared_ptr<const engine::Movie> NamingErrors(const Parse& parse, const std:
 
 }  // namespace
 
-std::shared_ptr<const engine::Movie> ParseMovie(const swf::MovieFile& file, const std::string& path) {
-  return NamingErrors([&file] { return engine::Movie::Parse(file); }, path);
+std::shared_ptr<const engine::Movie> ParseMovie(swf::MovieFile&& file, const std::string& path) {
+  return NamingErrors([&file] { return engine::Movie::Parse(std::move(file)); }, path);
 }
 
 std::shared_ptr<const engine::Movie> ParseMovieTags(const swf::MovieFile& file, const std::string& path) {

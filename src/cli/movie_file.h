@@ -15,9 +15,10 @@ namespace cli {
 // std::runtime_error naming the file when it is missing or unreadable.
 swf::MovieFile ReadMovieFile(const std::string& path);
 
-// Parses a movie read by ReadMovieFile. Throws std::runtime_error naming
-// the file and what is wrong with it.
-std::shared_ptr<const engine::Movie> ParseMovie(const swf::MovieFile& file, const std::string& path);
+// Parses a movie read by ReadMovieFile, which it takes over (a movie with
+// embedded video keeps its body). Throws std::runtime_error naming the
+// file and what is wrong with it.
+std::shared_ptr<const engine::Movie> ParseMovie(swf::MovieFile&& file, const std::string& path);
 
 // The same reading only the tags, no bitmap decoded (engine::Movie::
 // ParseTags): what `info` needs, at the cost of the file's size.

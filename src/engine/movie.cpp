@@ -1,5 +1,7 @@
 #include "engine/player.h"
 
+#include <utility>
+
 #include "engine/parse/movie_parser.h"
 #include "engine/raster/character_cache.h"
 
@@ -11,7 +13,11 @@ Movie::Movie(std::unique_ptr<MovieData> data, std::unique_ptr<CharacterCache> ch
     : data_(std::move(data)), characters_(std::move(characters)) {}
 Movie::~Movie() = default;
 
-std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) {
+namespace {
+
+// Parses `file` (lent or given up) with this movie's drawing cache.
+template <typename File>
+std::shared_ptr<const Movie> ParseWithCharacterCache(File&& file) {
   auto characters = std::make_unique<CharacterCache>();
   ParseOptions options;
   // DefineFont4 files are opened by the drawing side as the parse meets
@@ -19,9 +25,15 @@ std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) {
   options.openFontData = [&characters](std::uint16_t id, const Font& font) {
     return characters->OpenFontData(id, font.fontData);
   };
-  std::unique_ptr<MovieData> data = ParseMovie(file, options);
+  std::unique_ptr<MovieData> data = ParseMovie(std::forward<File>(file), options);
   return std::make_shared<const Movie>(std::move(data), std::move(characters));
 }
+
+}  // namespace
+
+std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) { return ParseWithCharacterCache(file); }
+
+std::shared_ptr<const Movie> Movie::Parse(swf::MovieFile&& file) { return ParseWithCharacterCache(std::move(file)); }
 
 std::shared_ptr<const Movie> Movie::ParseTags(const swf::MovieFile& file) {
   ParseOptions options;

@@ -6,6 +6,7 @@
 #include "engine/parse/movie_data.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
+#include "engine/raster/video_decoders.h"
 #include "engine/timeline/display_list.h"
 
 namespace engine {
@@ -18,11 +19,15 @@ struct Layer {
   std::shared_ptr<const Movie> movie;
   PlayContext context;
   std::unique_ptr<TimelineInstance> root;
+  // Drawing's decoders of the video objects on the display lists (object
+  // serials start again with each restart, and so do they).
+  VideoDecoders videos;
 
   void Restart() {
     context = PlayContext();
     context.movie = &movie->Data();
     root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
+    videos = VideoDecoders();
   }
   void Step() {
     if (root->CurrentFrame() < 0)
@@ -38,6 +43,7 @@ class PlayerState {
  public:
   std::map<int, Layer> layers;
   int current = -1;
+  std::vector<std::string> warnings;  // from drawing
 };
 
 Player::Player() : state_(std::make_unique<PlayerState>()) {}
@@ -52,8 +58,10 @@ void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
   slot.movie = std::move(movie);
   slot.Restart();
   if (layer == 0) {
-    // A new main movie starts from its beginning.
+    // A new main movie starts from its beginning, with nothing yet met
+    // while drawing it.
     state_->current = -1;
+    state_->warnings.clear();
     for (auto& [n, other] : state_->layers) other.Restart();
   } else if (state_->current >= 0) {
     slot.Step();  // shows its first frame straight away
@@ -85,6 +93,8 @@ void Player::GotoFrame(int frame) {
 }
 
 int Player::CurrentFrame() const { return state_->current; }
+
+const std::vector<std::string>& Player::Warnings() const { return state_->warnings; }
 
 int Player::FrameCount() const {
   auto movie = MainMovie();
@@ -135,7 +145,7 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
   const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
   const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
   cairo_identity_matrix(cr);
-  for (const auto& [n, layer] : state_->layers) {
+  for (auto& [n, layer] : state_->layers) {
     if (!layer.root) continue;
     const MovieData& data = layer.movie->Data();
     CharacterCache& characters = layer.movie->Characters();
@@ -145,6 +155,9 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
     target.fonts = characters.Fonts(data);
     target.paths = &characters.Paths();
     target.account = &account;
+    layer.videos.KeepOnly(*layer.root);
+    target.videos = &layer.videos;
+    target.warnings = &state_->warnings;
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;

@@ -28,8 +28,11 @@ class Movie {
  public:
   // Parses a whole file ("FWS", "CWS" or "ZWS"). Throws MovieError.
   static std::shared_ptr<const Movie> Parse(const std::vector<std::uint8_t>& bytes);
-  // The same for a file already read and decompressed.
+  // The same for a file already read and decompressed. A movie with
+  // embedded video keeps the body: taken from a file given up, copied from
+  // one that is only lent.
   static std::shared_ptr<const Movie> Parse(const swf::MovieFile& file);
+  static std::shared_ptr<const Movie> Parse(swf::MovieFile&& file);
   // Reads the tags as Parse does but decodes no bitmap pixels and opens no
   // font files: for what a movie holds and what of it is damaged in its
   // tags, at the cost of reading them. Its bitmaps draw nothing.
@@ -95,6 +98,11 @@ class Player {
   // The budget of every later draw (draw_budget.h); the named defaults
   // until set.
   void SetDrawBudget(const DrawBudget& budget) { budget_ = budget; }
+
+  // What drawing the main movie has met so far and could not draw (video
+  // frames that do not decode, video objects past the decoder budget),
+  // each text once; the movie's own warnings list what parsing found.
+  const std::vector<std::string>& Warnings() const;
 
  private:
   std::unique_ptr<PlayerState> state_;

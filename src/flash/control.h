@@ -73,7 +73,8 @@ struct ExceptionInfo {
 
 // Offered besides the Flash control interface by a control that reads
 // movies itself: what it found damaged or left out in the main movie it
-// loaded (it plays the rest). Empty before a movie is loaded.
+// loaded, while reading it and while drawing its frames so far (it plays
+// the rest). Empty before a movie is loaded.
 class MovieDiagnostics {
  public:
   virtual ~MovieDiagnostics() = default;

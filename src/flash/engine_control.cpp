@@ -155,7 +155,12 @@ class EngineFlashControl : public FlashControl,
   HRESULT LoadMovie(std::int32_t layer, const std::u16string& url) override;
   std::vector<std::string> MovieWarnings() const override {
     const auto movie = player_.MainMovie();
-    std::vector<std::string> warnings = movie ? movie->Warnings() : std::vector<std::string>();
+    if (!movie) return {};
+    // What reading found, then what drawing met, then the frames drawn
+    // over their drawing budget.
+    std::vector<std::string> warnings = movie->Warnings();
+    const std::vector<std::string>& drawing = player_.Warnings();
+    warnings.insert(warnings.end(), drawing.begin(), drawing.end());
     for (const auto& [frame, warning] : drawWarnings_) warnings.push_back(warning);
     return warnings;
   }

@@ -47,7 +47,8 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   void LoadMovieFromStream(int layer, std::shared_ptr<platform::Stream> stream);
 
   // What the control found damaged or left out in the main movie (skipped
-  // tags, data missing at its end); empty when the control does not say.
+  // tags, data missing at its end, video frames that did not decode when
+  // drawn); empty when the control does not say.
   std::vector<std::string> MovieWarnings() const;
 
   // Sets a variable of the running movie; nothing on an inert component.

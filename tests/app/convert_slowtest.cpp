@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/three_frame_movie.h"
+#include "tests/support/ffmpeg_video.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
@@ -130,6 +132,46 @@ TEST(ConvertMovieToPdf, ResultListsWhatThePlayerFoundDamaged) {
   ASSERT_FALSE(result.warnings.empty());
   EXPECT_NE(result.warnings.back().find("bytes its header declares"), std::string::npos) << result.warnings.back();
   EXPECT_EQ(result.pages, 3);
+}
+
+// A video frame whose picture header is sound but whose picture data is
+// damaged shows only when the frame is drawn: the conversion's result lists
+// it after what reading the movie found (here a stream of a codec nobody
+// decodes), and the conversion goes on.
+TEST(ConvertMovieToPdf, ResultListsVideoFramesThatDoNotDecode) {
+  if (!testsupport::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  using namespace testsupport;
+  const EncodedVideo video = EncodeTestVideo("flv", 64, 48, 3, 3, false);
+  std::vector<Bytes> payloads;
+  for (const FlvVideoFrame& frame : video.frames) payloads.push_back(frame.payload);
+  // The 64 x 48 picture header takes the first 8 bytes.
+  std::fill(payloads[1].begin() + 8, payloads[1].end(), 0x5A);
+
+  SwfWriter writer;
+  writer.stage = {0, 64 * 20, 0, 48 * 20};
+  const TestTag streams[] = {VideoStreamTag({.id = 1, .frameCount = 3, .width = 64, .height = 48}),
+                             VideoStreamTag({.id = 2, .frameCount = 1, .width = 8, .height = 8, .codecId = 9})};
+  for (const TestTag& tag : streams) writer.AddTag(tag.code, tag.body);
+  for (std::uint16_t frame = 0; frame < 3; ++frame) {
+    const TestTag videoFrame = VideoFrameTag(1, frame, payloads[frame]);
+    writer.AddTag(videoFrame.code, videoFrame.body);
+    if (frame == 0) {
+      const TestTag place = PlaceNewTag(1, 1);
+      writer.AddTag(place.code, place.body);
+    }
+    writer.ShowFrame();
+  }
+  writer.End();
+  TempDir dir;
+  const std::string swf = dir.File("video.swf");
+  WriteFile(swf, writer.Build());
+
+  const app::ConversionResult result = app::ConvertMovieToPdf(swf, dir.File("video.pdf"));
+  EXPECT_EQ(result.pages, 3);
+  ASSERT_EQ(result.warnings.size(), 2u);
+  EXPECT_NE(result.warnings[0].find("video stream 2 uses codec 9, which cannot be decoded"), std::string::npos)
+      << result.warnings[0];
+  EXPECT_EQ(result.warnings[1].rfind("video stream 1, frame 1: Sorenson H.263 frame: ", 0), 0u) << result.warnings[1];
 }
 
 TEST(ConvertMovieToPdf, MovieOfNoFramesGivesOneBlankPageOfThePlayersSize) {

@@ -23,7 +23,7 @@
 namespace {
 
 // Raise as the engine improves; never lower.
-constexpr int kPassFloor = 41;
+constexpr int kPassFloor = 45;
 
 const std::string kCorpus = std::string(SWF2PDF_SHARED_DIR) + "/corpus/swf-reference";
 const std::string kOutput = std::string(SWF2PDF_BINARY_DIR) + "/corpus-fidelity";

@@ -199,4 +199,53 @@ Bytes LosslessBody(std::uint16_t id, int format, int width, int height, int colo
   return out;
 }
 
+Bytes DefineVideoStreamBody(const VideoStreamFields& f) {
+  BitWriter out;
+  out.WriteU16(f.id);
+  out.WriteU16(f.frameCount);
+  out.WriteU16(f.width);
+  out.WriteU16(f.height);
+  out.WriteUnsigned(0, 4);  // reserved
+  out.WriteUnsigned(static_cast<std::uint32_t>(f.deblocking), 3);
+  out.WriteUnsigned(f.smoothing ? 1 : 0, 1);
+  out.WriteU8(f.codecId);
+  return out.Data();
+}
+
+Bytes VideoFrameBody(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload) {
+  BitWriter out;
+  out.WriteU16(streamId);
+  out.WriteU16(frameNumber);
+  out.WriteBytes(payload);
+  return out.Data();
+}
+
+TestTag VideoStreamTag(const VideoStreamFields& fields) { return {kTagDefineVideoStream, DefineVideoStreamBody(fields)}; }
+
+TestTag VideoFrameTag(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload) {
+  return {kTagVideoFrame, VideoFrameBody(streamId, frameNumber, payload)};
+}
+
+TestTag PlaceTag(const Placement& placement) { return {PlaceObjectCode(placement), PlaceObjectBody(placement)}; }
+
+TestTag PlaceNewTag(std::uint16_t depth, std::uint16_t id) {
+  Placement placement;
+  placement.depth = depth;
+  placement.characterId = id;
+  return PlaceTag(placement);
+}
+
+TestTag RemoveTag(std::uint16_t depth) { return {kTagRemoveObject2, RemoveObject2Body(depth)}; }
+
+Bytes MovieOfFrames(const std::vector<std::vector<TestTag>>& frames) {
+  SwfWriter swf;
+  swf.stage = {0, 2000, 0, 2000};
+  for (const auto& frame : frames) {
+    for (const TestTag& tag : frame) swf.AddTag(tag.code, tag.body);
+    swf.ShowFrame();
+  }
+  swf.End();
+  return swf.Build();
+}
+
 }  // namespace testsupport

@@ -30,6 +30,8 @@ enum TagCode : int {
   kTagDefineBitsLossless2 = 36,
   kTagDefineSprite = 39,
   kTagFrameLabel = 43,
+  kTagDefineVideoStream = 60,
+  kTagVideoFrame = 61,
   kTagPlaceObject3 = 70,
   kTagDefineBitsJpeg4 = 90,
 };
@@ -84,5 +86,41 @@ Bytes SpriteBody(std::uint16_t id, std::uint16_t frameCount, const Bytes& encode
 Bytes LosslessBody(std::uint16_t id, int format, int width, int height, int colorTableSize, const Bytes& pixels);
 
 Bytes ZlibCompress(const Bytes& data);
+
+// DefineVideoStream body: frame count, size in pixels, deblocking field
+// (0..7), smoothing flag and codec id.
+struct VideoStreamFields {
+  std::uint16_t id = 1;
+  std::uint16_t frameCount = 1;
+  std::uint16_t width = 0, height = 0;
+  int deblocking = 0;
+  bool smoothing = false;
+  std::uint8_t codecId = 2;
+};
+Bytes DefineVideoStreamBody(const VideoStreamFields& fields);
+// VideoFrame body: the stream, the frame number and the codec's frame data.
+Bytes VideoFrameBody(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload);
+
+// Sorenson H.263 picture headers of 248 × 248 pixels, an intra and an inter
+// picture, without picture data: sound to a reader of headers, undecodable
+// to a decoder.
+inline const Bytes kH263IntraHeader = {0x00, 0x00, 0x84, 0x00, 0x7C, 0x7C, 0x11, 0x26, 0x00};
+inline const Bytes kH263InterHeader = {0x00, 0x00, 0x84, 0x00, 0x7C, 0x7C, 0x31, 0x26, 0x00};
+
+// One tag of a test movie.
+struct TestTag {
+  int code;
+  Bytes body;
+};
+TestTag VideoStreamTag(const VideoStreamFields& fields);
+TestTag VideoFrameTag(std::uint16_t streamId, std::uint16_t frameNumber, const Bytes& payload);
+TestTag PlaceTag(const Placement& placement);
+// A new object of character `id` at `depth`, at the origin.
+TestTag PlaceNewTag(std::uint16_t depth, std::uint16_t id);
+TestTag RemoveTag(std::uint16_t depth);
+
+// A movie of 100 × 100 pixels whose frames hold the given tags, each frame
+// ended by ShowFrame.
+Bytes MovieOfFrames(const std::vector<std::vector<TestTag>>& frames);
 
 }  // namespace testsupport

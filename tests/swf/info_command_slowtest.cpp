@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
 
 namespace {
@@ -79,6 +80,29 @@ TEST(InfoCommand, ListsTheDamageOfACutMovie) {
   EXPECT_NE(result.out.find("; the movie plays what is readable\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" bytes its header declares"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("of the " + std::to_string(declared) + " bytes"), std::string::npos) << result.out;
+}
+
+// What reading finds wrong with embedded video: a codec nobody decodes and
+// a frame without a picture header.
+TEST(InfoCommand, ListsVideoThatCannotBeDecoded) {
+  using namespace testsupport;
+  const TestTag tags[] = {VideoStreamTag({.id = 1, .width = 8, .height = 8, .codecId = 9}),
+                          VideoStreamTag({.id = 2, .width = 8, .height = 8, .codecId = 2}),
+                          VideoFrameTag(2, 0, kH263IntraHeader), VideoFrameTag(2, 1, {1, 2, 3})};
+  SwfWriter writer;
+  for (const TestTag& tag : tags) writer.AddTag(tag.code, tag.body);
+  writer.ShowFrame();
+  writer.End();
+  TempDir dir;
+  const std::string path = dir.File("video.swf");
+  WriteFile(path, writer.Build());
+  const auto result = RunProcess(SWF2PDF_CLI_PATH, {"info", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("damage:      2 problems; the movie plays what is readable\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("video stream 1 uses codec 9, which cannot be decoded"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("frame 1 of video stream 2 is damaged (no picture header)"), std::string::npos)
+      << result.out;
 }
 
 TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {

@@ -24,6 +24,7 @@ struct MorphShape;   // shape.h
 struct Font;         // font.h
 struct StaticText;   // text.h
 struct EditText;     // edit_text.h
+struct VideoStream;  // video.h
 
 // One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
 struct PlaceCommand {
@@ -68,7 +69,7 @@ struct Timeline {
 };
 
 struct Character {
-  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kEditText, kOther };
+  enum class Kind : std::uint8_t { kShape, kMorphShape, kBitmap, kSprite, kFont, kText, kEditText, kVideo, kOther };
   Kind kind = Kind::kOther;
   int tagCode = 0;  // the defining tag
   std::shared_ptr<const Shape> shape;
@@ -78,6 +79,7 @@ struct Character {
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
   std::shared_ptr<const StaticText> text;
   std::shared_ptr<const EditText> editText;
+  std::shared_ptr<const VideoStream> video;
   // Sprites and buttons: the 9-slice grid (DefineScalingGrid) in the
   // character's twips; corners keep their size when the clip is scaled.
   std::optional<RectTwips> scalingGrid;
@@ -94,6 +96,9 @@ class MovieData {
   std::map<std::uint16_t, Character> dictionary;
   // Tags that were damaged and skipped, for diagnostics ("tag 20 at byte 1234: ...").
   std::vector<std::string> warnings;
+  // The uncompressed movie after its header, kept when video streams hold
+  // views of their frames in it; empty otherwise.
+  std::vector<std::uint8_t> body;
 
   const Character* Find(std::uint16_t id) const {
     auto it = dictionary.find(id);

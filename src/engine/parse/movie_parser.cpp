@@ -1,6 +1,8 @@
 #include "engine/parse/movie_parser.h"
 
 #include <algorithm>
+#include <map>
+#include <span>
 #include <string>
 
 #include "engine/decode/bitmap_decode.h"
@@ -10,6 +12,7 @@
 #include "engine/parse/font.h"
 #include "engine/parse/movie_error.h"
 #include "engine/parse/text.h"
+#include "engine/parse/video.h"
 
 namespace engine {
 
@@ -48,6 +51,7 @@ enum TagCode : int {
   kDefineMorphShape = 46,
   kDefineFont2 = 48,
   kDefineVideoStream = 60,
+  kVideoFrame = 61,
   kDefineFontInfo2 = 62,
   kPlaceObject3 = 70,
   kDefineFont3 = 75,
@@ -65,7 +69,6 @@ enum TagCode : int {
 bool IsOtherDefinition(int code) {
   switch (code) {
     case kDefineSound:
-    case kDefineVideoStream:
     case kDefineBinaryData:
       return true;
     default:
@@ -138,6 +141,29 @@ class MovieParser {
     data_.warnings.push_back("the header claims " + std::to_string(declared) + " frames but the movie holds " +
                              std::to_string(held) + "; frames " + std::to_string(held + 1) + " to " +
                              std::to_string(declared) + " show what its last frame leaves on the stage");
+  }
+
+  // Streams with more than one damaged frame: the totals (the first
+  // damaged frame of each was named where it was found).
+  void WarnAboutDamagedVideo() {
+    for (const auto& [id, stream] : videoStreams_)
+      if (stream->damagedFrames > 1)
+        data_.warnings.push_back("video stream " + std::to_string(id) + " has " +
+                                 std::to_string(stream->damagedFrames) + " damaged frames");
+  }
+
+  bool HoldsVideoFrames() const {
+    for (const auto& [id, stream] : videoStreams_)
+      if (!stream->frames.Entries().empty()) return true;
+    return false;
+  }
+
+  // Video frames are views of the body the tags were read from; the movie
+  // keeps that body. `body` is the same bytes as `readFrom`, moved (where
+  // the views stay valid) or copied (where they are pointed at the copy).
+  void KeepVideoFrames(const std::uint8_t* readFrom, std::vector<std::uint8_t> body) {
+    data_.body = std::move(body);
+    for (auto& [id, stream] : videoStreams_) stream->frames.MoveViews(readFrom, data_.body.data());
   }
 
  private:
@@ -280,6 +306,9 @@ class MovieParser {
       case kDefineText2:
       case kDefineEditText:
         return HandleText(code, tag, body.at);
+      case kDefineVideoStream:
+      case kVideoFrame:
+        return HandleVideo(code, tag, body.at);
       default:
         if (IsOtherDefinition(code)) {
           const std::uint16_t id = tag.U16();
@@ -287,7 +316,7 @@ class MovieParser {
           c.tagCode = code;
           Define(id, std::move(c));
         }
-        return;  // scripts, sound, video frames, metadata and the like are read past
+        return;  // scripts, sound, metadata and the like are read past
     }
   }
 
@@ -458,6 +487,44 @@ class MovieParser {
     Define(id, std::move(c));
   }
 
+  // Embedded video: stream definitions and the frames that fill them.
+  void HandleVideo(int code, BitReader& tag, std::size_t at) {
+    if (code == kDefineVideoStream) {
+      const std::uint16_t id = tag.U16();
+      if (data_.Find(id)) return;
+      auto stream = std::make_shared<VideoStream>();
+      stream->info = ReadDefineVideoStream(tag);
+      if (!IsKnownVideoCodec(stream->info.codecId))
+        Warn(code, at, "video stream " + std::to_string(id) + " uses codec " + std::to_string(stream->info.codecId) +
+                           ", which cannot be decoded: its frames are not drawn");
+      videoStreams_[id] = stream;
+      Character c;
+      c.kind = Character::Kind::kVideo;
+      c.tagCode = code;
+      c.video = std::move(stream);
+      Define(id, std::move(c));
+      return;
+    }
+    const std::uint16_t streamId = tag.U16();
+    const int number = tag.U16();
+    auto it = videoStreams_.find(streamId);
+    if (it == videoStreams_.end()) {
+      Warn(code, at, "a frame of video stream " + std::to_string(streamId) + ", which the movie does not define");
+      return;
+    }
+    VideoStream& stream = *it->second;
+    const std::span<const std::uint8_t> payload(tag.Current(), tag.Remaining());
+    if (IsKnownVideoCodec(stream.info.codecId)) {
+      if (const char* problem = VideoFrameProblem(stream.info.codecId, payload)) {
+        // One warning a stream; the count says how many more there are.
+        if (stream.damagedFrames++ == 0)
+          Warn(code, at, "frame " + std::to_string(number) + " of video stream " + std::to_string(streamId) +
+                             " is damaged (" + problem + ")");
+      }
+    }
+    stream.frames.Add(stream.info.codecId, number, payload);
+  }
+
   const std::uint8_t* base_;
   const ParseOptions& options_;
   MovieData& data_;
@@ -470,6 +537,8 @@ class MovieParser {
   // Fonts defined so far, for text fields that name them.
   std::vector<std::uint16_t> fontIds_;
   std::shared_ptr<const std::vector<std::uint16_t>> fontsSnapshot_;
+  // Video streams by id, filled by the VideoFrame tags that follow them.
+  std::map<std::uint16_t, std::shared_ptr<VideoStream>> videoStreams_;
 };
 
 }  // namespace
@@ -532,7 +601,12 @@ std::shared_ptr<Timeline> ReadButtonUpState(int code, BitReader& in) {
   return timeline;
 }
 
-std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOptions& options) {
+namespace {
+
+// Reads `file`; a movie with video frames keeps `ownBody` when given (the
+// body of `file`, which the caller gives up) or else a copy of the body.
+std::unique_ptr<MovieData> ReadMovie(const swf::MovieFile& file, const ParseOptions& options,
+                                     std::vector<std::uint8_t>* ownBody) {
   try {
     swf::RequirePlayable(file);
   } catch (const swf::MovieFileError& e) {
@@ -554,7 +628,25 @@ std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOpt
   parser.ParseTags(in, data->root, false);
   parser.WarnAboutTruncation(body.size(), file.fileLength);
   parser.WarnAboutMissingFrames(data->root, data->frameCount);
+  parser.WarnAboutDamagedVideo();
+  if (parser.HoldsVideoFrames()) {
+    const std::uint8_t* readFrom = body.data();
+    if (ownBody)
+      parser.KeepVideoFrames(readFrom, std::move(*ownBody));
+    else
+      parser.KeepVideoFrames(readFrom, body);
+  }
   return data;
+}
+
+}  // namespace
+
+std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOptions& options) {
+  return ReadMovie(file, options, nullptr);
+}
+
+std::unique_ptr<MovieData> ParseMovie(swf::MovieFile&& file, const ParseOptions& options) {
+  return ReadMovie(file, options, &file.body);
 }
 
 std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, const ParseOptions& options) {

@@ -31,7 +31,10 @@ struct ParseOptions {
 // Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and
 // timelines. Throws MovieError (movie_error.h) when the file cannot be a
 // movie; damaged tags are skipped and listed in MovieData::warnings.
+// Video frames stay views of the movie body, which the movie keeps: taken
+// from a file given up (&&), copied from one that is only lent.
 std::unique_ptr<MovieData> ParseMovie(const swf::MovieFile& file, const ParseOptions& options = {});
+std::unique_ptr<MovieData> ParseMovie(swf::MovieFile&& file, const ParseOptions& options = {});
 std::unique_ptr<MovieData> ParseMovie(const std::vector<std::uint8_t>& bytes, const ParseOptions& options = {});
 
 // Reads one PlaceObject (code 4), PlaceObject2 (26) or PlaceObject3 (70)

@@ -8,11 +8,14 @@
 #include "engine/parse/shape.h"
 #include "engine/parse/edit_text.h"
 #include "engine/parse/text.h"
+#include "engine/parse/video.h"
 #include "engine/raster/blend.h"
 #include "engine/raster/blend_group.h"
 #include "engine/raster/edit_text_renderer.h"
 #include "engine/raster/filters.h"
 #include "engine/raster/shape_renderer.h"
+#include "engine/raster/video_decoders.h"
+#include "engine/raster/video_surface.h"
 
 namespace engine {
 
@@ -44,6 +47,12 @@ struct Box {
   }
 };
 
+// A video fills its stream's width × height, whatever size its pictures have.
+RectTwips VideoRect(const VideoStream& video) {
+  return {0, static_cast<std::int32_t>(video.info.width * kTwipsPerPixel), 0,
+          static_cast<std::int32_t>(video.info.height * kTwipsPerPixel)};
+}
+
 EditTextLayoutCache& TextLayouts(const RenderTarget& target) {
   return target.textLayouts ? *target.textLayouts : EditTextLayoutCache::Shared();
 }
@@ -69,6 +78,9 @@ void AddDeviceBounds(const RenderTarget& target, const DisplayObject& object, co
       break;
     case Character::Kind::kText:
       if (c.text) own.Add(c.text->bounds, m * c.text->matrix);
+      break;
+    case Character::Kind::kVideo:
+      if (c.video) own.Add(VideoRect(*c.video), m);
       break;
     case Character::Kind::kEditText:
       // A field that sizes itself covers its fitted box.
@@ -144,32 +156,75 @@ cairo_surface_t* TransformedBitmap(cairo_surface_t* source, const ColorTransform
   return copy;
 }
 
-// A bitmap placed as a character of its own shows its pixels unsmoothed,
-// as Flash's bitmap objects do by default.
-void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, cairo_surface_t* surface,
-                         const Matrix& toDevice, const ColorTransform& cx, Pass pass) {
+// Draws `surface`, `width` × `height` pixels, through `pixelsToDevice`,
+// sampled with `filter`. Without a surface only the coverage pass paints.
+void DrawSurfacePixels(const RenderTarget& target, cairo_surface_t* surface, int width, int height,
+                       const Matrix& pixelsToDevice, const ColorTransform& cx, Pass pass, cairo_filter_t filter) {
   cairo_t* cr = target.cr;
   cairo_save(cr);
-  const Matrix pixels = toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0};
-  const cairo_matrix_t m = ToCairo(pixels);
+  const cairo_matrix_t m = ToCairo(pixelsToDevice);
   cairo_transform(cr, &m);
-  cairo_rectangle(cr, 0, 0, bitmap.width, bitmap.height);
+  cairo_rectangle(cr, 0, 0, width, height);
   if (pass == Pass::kCoverage) {
     cairo_fill(cr);
   } else if (!surface) {
     cairo_new_path(cr);  // no surface was given for it: nothing is painted
   } else if (cx.IsIdentity()) {
     cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_fill(cr);
   } else {
     cairo_surface_t* copy = TransformedBitmap(surface, cx);
     cairo_set_source_surface(cr, copy, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_fill(cr);
     cairo_surface_destroy(copy);
   }
   cairo_restore(cr);
+}
+
+// A bitmap placed as a character of its own shows its pixels unsmoothed,
+// as Flash's bitmap objects do by default.
+void DrawBitmapCharacter(const RenderTarget& target, const Bitmap& bitmap, cairo_surface_t* surface,
+                         const Matrix& toDevice, const ColorTransform& cx, Pass pass) {
+  DrawSurfacePixels(target, surface, bitmap.width, bitmap.height,
+                    toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0}, cx, pass, CAIRO_FILTER_NEAREST);
+}
+
+void ReportWarning(const RenderTarget& target, const std::string& text) {
+  std::vector<std::string>* warnings = target.warnings;
+  if (!warnings || warnings->size() >= kMaxDrawWarnings) return;
+  if (std::find(warnings->begin(), warnings->end(), text) == warnings->end()) warnings->push_back(text);
+}
+
+// Brings the object's decoder to the frame it shows and draws the picture
+// over the stream's rectangle, smoothed when the stream asks for it. A
+// frame that cannot be decoded leaves the last good picture (or nothing).
+void DrawVideo(const RenderTarget& target, const DisplayObject& object, const VideoStream& video, const Matrix& toDevice,
+               const ColorTransform& cx, Pass pass) {
+  const VideoStreamInfo& info = video.info;
+  if (info.width <= 0 || info.height <= 0) return;
+  if (pass == Pass::kCoverage) {
+    DrawSurfacePixels(target, nullptr, info.width, info.height,
+                      toDevice * Matrix{kTwipsPerPixel, 0, 0, kTwipsPerPixel, 0, 0}, cx, pass, CAIRO_FILTER_NEAREST);
+    return;
+  }
+  if (!target.videos) return;
+  VideoFrameStepper* stepper = target.videos->For(object, video);
+  if (!stepper) {
+    ReportWarning(target, "video stream " + std::to_string(object.characterId) + ": more video objects at once than " +
+                              std::to_string(kMaxLiveVideoDecoders) + "; the others are not drawn");
+    return;
+  }
+  for (const std::string& problem : stepper->Show(object.VideoFrameNumber()))
+    ReportWarning(target, "video stream " + std::to_string(object.characterId) + ", " + problem);
+  const std::shared_ptr<const VideoPicture> picture = stepper->Picture();
+  const std::shared_ptr<cairo_surface_t> surface = VideoPictureSurface(picture);
+  if (!surface) return;
+  const Matrix pixelsToStream{kTwipsPerPixel * info.width / picture->width, 0, 0,
+                              kTwipsPerPixel * info.height / picture->height, 0, 0};
+  DrawSurfacePixels(target, surface.get(), picture->width, picture->height, toDevice * pixelsToStream, cx, pass,
+                    info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }
 
 void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
@@ -363,6 +418,9 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawEditText(cr, *c.editText, *layout, m, cx, target.paths);
       return;
     }
+    case Character::Kind::kVideo:
+      if (c.video) DrawVideo(target, object, *c.video, m, cx, pass);
+      return;
     case Character::Kind::kSprite:
       if (!object.sprite) return;
       if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;

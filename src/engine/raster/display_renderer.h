@@ -6,6 +6,8 @@
 #include <cairo.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap_surface.h"
@@ -15,6 +17,8 @@
 #include "engine/timeline/display_list.h"
 
 namespace engine {
+
+class VideoDecoders;  // video_decoders.h
 
 struct RenderTarget {
   cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
@@ -31,10 +35,20 @@ struct RenderTarget {
   // Where text fields keep their layouts between frames; null: the
   // process-wide cache.
   EditTextLayoutCache* textLayouts = nullptr;
+  // The decoders of the layer's video objects, kept between frames; null:
+  // video objects are not drawn.
+  VideoDecoders* videos = nullptr;
+  // Where drawing reports what it could not draw (damaged video frames,
+  // video objects past the decoder budget); null: not reported. Each text
+  // is listed once.
+  std::vector<std::string>* warnings = nullptr;
   // The frame's drawing budget for effects and masks (draw_budget.h);
   // null: no budget.
   DrawAccount* account = nullptr;
 };
+
+// Warnings a player keeps at most.
+constexpr std::size_t kMaxDrawWarnings = 100;
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are
 // ignored: their content is drawn unmasked instead of allocating another

@@ -45,6 +45,7 @@ void TimelineInstance::Advance(PlayContext& context) {
         if (object.createdFrame > 0) later.push_back(depth);
       for (std::uint16_t depth : later) Remove(context, depth);
     }
+    for (auto& [depth, object] : objects_) ++object.framesSincePlaced;
     frame_ = next;
     ApplyFrame(context, next);
     RunFrameActions(context);
@@ -175,7 +176,10 @@ namespace {
 void ApplyProperties(DisplayObject& object, const PlaceCommand& command) {
   if (command.matrix) object.matrix = *command.matrix;
   if (command.colorTransform) object.colorTransform = *command.colorTransform;
-  if (command.ratio) object.ratio = *command.ratio;
+  if (command.ratio) {
+    object.ratio = *command.ratio;
+    object.ratioGiven = true;
+  }
   if (command.name) object.name = *command.name;
   if (command.clipDepth) object.clipDepth = *command.clipDepth;
   if (command.className) object.className = *command.className;
@@ -219,6 +223,8 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     object.matrix = Matrix();
     object.colorTransform = ColorTransform();
     object.ratio = 0;
+    object.ratioGiven = false;
+    object.framesSincePlaced = 0;
     ApplyProperties(object, command);
     return;
   }

@@ -48,6 +48,14 @@ struct DisplayObject {
   std::vector<Filter> filters;
 
   std::unique_ptr<TimelineInstance> sprite;  // for sprite characters
+
+  // Video: the frame shown is the place records' ratio when one gave it,
+  // else the number of frames the parent timeline has played since it
+  // placed the object. (Decoding is drawing's business: the renderer keeps
+  // each video object's decoder by serial.)
+  bool ratioGiven = false;
+  int framesSincePlaced = 0;
+  int VideoFrameNumber() const { return ratioGiven ? ratio : framesSincePlaced; }
 };
 
 class TimelineInstance {
