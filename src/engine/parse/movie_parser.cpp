@@ -626,8 +626,8 @@ std::unique_ptr<MovieData> ReadMovie(const swf::MovieFile& file, const ParseOpti
   data->root.declaredFrameCount = data->frameCount;
   MovieParser parser(*data, body.data(), options);
   parser.ParseTags(in, data->root, false);
-  parser.WarnAboutTruncation(body.size(), file.fileLength);
   parser.WarnAboutMissingFrames(data->root, data->frameCount);
+  parser.WarnAboutTruncation(body.size(), file.fileLength);
   parser.WarnAboutDamagedVideo();
   if (parser.HoldsVideoFrames()) {
     const std::uint8_t* readFrom = body.data();
