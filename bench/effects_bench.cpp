@@ -22,6 +22,7 @@
 #include "engine/raster/filters.h"
 #include "engine/raster/shape_path_cache.h"
 #include "engine/raster/text_renderer.h"
+#include "tests/support/hostile_movies.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_shapes.h"
 
@@ -283,6 +284,33 @@ BENCHMARK(BM_FilteredMovieStepAndDraw)
     ->Arg(kFilteredFrames / 2)
     ->Arg(kFilteredFrames - 21)
     ->Unit(benchmark::kMillisecond);
+
+// One frame of each hostile movie (tests/support/hostile_movies.h) drawn at
+// the conversion's size with the frame's drawing budget: the time is what
+// the budget lets such a frame cost. The counters are the work and
+// offscreen pixels spent, and how many effects were left out.
+void BM_HostileMovieFrame(benchmark::State& state) {
+  const auto kind = static_cast<testsupport::HostileKind>(state.range(0));
+  const testsupport::HostileMovie hostile = testsupport::MakeHostileMovie(kind);
+  auto movie = engine::Movie::Parse(hostile.bytes);
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(0);
+  cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1100, 800);
+  cairo_t* cr = cairo_create(frame);
+  engine::DrawReport report;
+  for (auto _ : state) report = player.Draw(cr, 0, 0, 1100, 800, engine::ScaleMode::kNoBorder);
+  state.SetLabel(hostile.name);
+  state.counters["filter_work"] = static_cast<double>(report.filterWork);
+  state.counters["offscreen_px"] = static_cast<double>(report.offscreenPixels);
+  state.counters["left_out"] = report.filtersSkipped + report.effectsSkipped + report.masksSkipped;
+  cairo_destroy(cr);
+  cairo_surface_destroy(frame);
+}
+BENCHMARK(BM_HostileMovieFrame)
+    ->DenseRange(0, static_cast<int>(testsupport::HostileKind::kBlendFan))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

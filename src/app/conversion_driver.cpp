@@ -242,6 +242,18 @@ std::int32_t PlayerLength(std::int32_t from, std::int32_t to) {
   return difference / 10;
 }
 
+void CheckPlayerSize(std::int32_t width, std::int32_t height, const std::string& swfPath) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) {
+    throw ConversionError(swfPath + ": the stage is empty or reversed (frames of " + size +
+                          " pixels); a page needs a stage of at least 1 x 1 pixels");
+  }
+  if (std::int64_t{width} * height > kMaxFramePixels) {
+    throw ConversionError(swfPath + ": the stage is too large: its frames would be " + size + " pixels, more than the " +
+                          std::to_string(kMaxFramePixels) + " pixels a frame may have (a stage of 2880 x 2880 pixels)");
+  }
+}
+
 ConversionResult RunConversion(const std::string& swfPath, const std::string& pdfPath,
                                const ConversionCollaborators& collaborators, ConversionObserver* observer,
                                const ConversionOptions& options) {
@@ -258,6 +270,8 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
     throw ConversionError(swfPath + ": " + error.what());
   }
   const auto pageCount = static_cast<std::int32_t>(frames.size());
+
+  CheckPlayerSize(PlayerLength(header.Xmin, header.Xmax), PlayerLength(header.Ymin, header.Ymax), swfPath);
 
   std::unique_ptr<PdfFacade> library = collaborators.createFacade();
   SetDocumentInfo(*library, options.info, swfPath);
@@ -297,6 +311,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   if (options.scriptTraces)
     for (const std::string& line : player->ScriptTraces())
       result.warnings.push_back(std::string(kScriptTracePrefix) + line);
+  if (frameCount == 0) result.warnings.push_back("the header claims no frames; the PDF has one blank page");
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);

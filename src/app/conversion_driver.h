@@ -25,6 +25,18 @@ class ConversionError : public std::runtime_error {
 // twips to a pixel this is twice the stage size.
 std::int32_t PlayerLength(std::int32_t from, std::int32_t to);
 
+// The largest frame the conversion captures, in pixels: the largest stage
+// the Flash authoring tool makes (2880 × 2880 pixels) at the player's twice
+// its size. The capture holds a few pictures of this size at once, so
+// that this bounds the conversion's memory (about half a gigabyte) for any
+// stage a header can declare.
+inline constexpr std::int64_t kMaxFramePixels = std::int64_t{1} << 25;
+
+// Refuses, naming the movie and its stage, a player size the conversion
+// cannot make pages of: empty or reversed (no page has a negative or zero
+// size), or a frame above kMaxFramePixels. Raises ConversionError.
+void CheckPlayerSize(std::int32_t width, std::int32_t height, const std::string& swfPath);
+
 // Turns the movie at swfPath into a PDF at pdfPath (both UTF-8) with one page
 // per frame, through `collaborators`. A header that cannot be read stops the
 // conversion before anything is created (swf::SwfHeaderError). Errors from

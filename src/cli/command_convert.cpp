@@ -225,7 +225,7 @@ std::string DamageLine(const std::string& movie, const std::vector<std::string>&
   std::string text = "swf2pdf: " + movie + ": warning: the movie is damaged (" + problems.front() + ")";
   if (problems.size() > 1)
     text += " and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() == 2 ? "" : "s");
-  return text + "; the PDF shows what could be read (swf2pdf info lists the damage)";
+  return text + "; the PDF shows what could be read and drawn (--verbose lists every problem)";
 }
 
 std::string ScriptLine(const std::string& movie, const std::vector<std::string>& reports) {

@@ -61,7 +61,7 @@ int RunInfo(const std::string& path) {
   std::printf("frame count: %d\n", header.FrameCount);
   std::fflush(stdout);
 
-  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(std::move(file), path);
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovieTags(file, path);
   std::printf("scripts:     %s\n", ScriptsText(movie->Scripts()));
   const std::vector<std::string>& problems = movie->Warnings();
   if (problems.empty()) {
@@ -78,10 +78,10 @@ std::function<int()> DefineInfo(CLI::App& command) {
   auto path = std::make_shared<std::string>();
   command.description(
       "Prints the movie header: signature, compression, version, file length, stage rectangle in twips and its "
-      "size in pixels, frame rate and frame count; then reads the whole movie, says which scripts it holds "
-      "(ActionScript 1/2 is run while it plays, ActionScript 3 is not) and lists what is damaged in it "
-      "(skipped tags, data missing at its end, video that cannot be decoded). Exit status 1 when the file is "
-      "missing or not a SWF movie.");
+      "size in pixels, frame rate and frame count; then reads the movie's tags (without decoding its bitmaps), says "
+      "which scripts it holds (ActionScript 1/2 is run while it plays, ActionScript 3 is not) and lists what is "
+      "damaged in it (skipped tags, data missing at its end, frames its header claims but it lacks, video that "
+      "cannot be decoded). Exit status 1 when the file is missing or not a SWF movie.");
   command.add_option("MOVIE", *path, "the movie (.swf)")->required();
   return [path] { return RunInfo(*path); };
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/movie_file.h"
@@ -15,6 +16,7 @@
 #include "engine/frame_image.h"
 #include "engine/player.h"
 #include "platform/sibling_temp_file.h"
+#include "swf/swf_header.h"
 
 namespace {
 
@@ -56,7 +58,11 @@ int RunRender(const RenderSettings& settings) {
     throw cli::CommandError(path + ": the picture " + settings.output + " would replace the movie itself");
   }
 
-  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovieFile(path);
+  swf::MovieFile file = cli::ReadMovieFile(path);
+  // The header is read as the conversion and `info` read it, so that all
+  // three refuse the same files (one too short to be a movie, for one).
+  swf::MovieHeader(file, path);
+  const std::shared_ptr<const engine::Movie> movie = cli::ParseMovie(std::move(file), path);
   if (frame >= movie->FrameCount()) {
     std::fprintf(stderr,
                  "swf2pdf: note: %s has %d frame%s; frame %d is drawn as a player shows it when the movie plays "
@@ -68,7 +74,11 @@ int RunRender(const RenderSettings& settings) {
   try {
     int width = 0, height = 0;
     engine::StageImageSize(*movie, settings.scale, width, height);
-    const engine::Surface image = engine::RenderFrameImage(movie, frame, width, height, engine::ScaleMode::kNoBorder);
+    engine::DrawReport report;
+    const engine::Surface image =
+        engine::RenderFrameImage(movie, frame, width, height, engine::ScaleMode::kNoBorder, &report);
+    if (report.OverBudget())
+      std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), engine::DescribeOverBudget(frame, report).c_str());
     engine::WritePngFile(image.get(), temp.Path());
   } catch (const std::exception& error) {
     // The temporary file's name means nothing to the user.

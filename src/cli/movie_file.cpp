@@ -7,12 +7,26 @@ namespace cli {
 
 swf::MovieFile ReadMovieFile(const std::string& path) { return swf::LoadMovieFile(path); }
 
-std::shared_ptr<const engine::Movie> ParseMovie(swf::MovieFile&& file, const std::string& path) {
+namespace {
+
+// A file that is no movie, named as the user gave it.
+template <typename Parse>
+std::shared_ptr<const engine::Movie> NamingErrors(const Parse& parse, const std::string& path) {
   try {
-    return engine::Movie::Parse(std::move(file));
+    return parse();
   } catch (const engine::MovieError& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const engine::Movie> ParseMovie(swf::MovieFile&& file, const std::string& path) {
+  return NamingErrors([&file] { return engine::Movie::Parse(std::move(file)); }, path);
+}
+
+std::shared_ptr<const engine::Movie> ParseMovieTags(const swf::MovieFile& file, const std::string& path) {
+  return NamingErrors([&file] { return engine::Movie::ParseTags(file); }, path);
 }
 
 std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path) {

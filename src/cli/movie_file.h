@@ -20,6 +20,10 @@ swf::MovieFile ReadMovieFile(const std::string& path);
 // file and what is wrong with it.
 std::shared_ptr<const engine::Movie> ParseMovie(swf::MovieFile&& file, const std::string& path);
 
+// The same reading only the tags, no bitmap decoded (engine::Movie::
+// ParseTags): what `info` needs, at the cost of the file's size.
+std::shared_ptr<const engine::Movie> ParseMovieTags(const swf::MovieFile& file, const std::string& path);
+
 // Both in one.
 std::shared_ptr<const engine::Movie> ParseMovieFile(const std::string& path);
 

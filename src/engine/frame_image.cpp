@@ -11,7 +11,8 @@
 
 namespace engine {
 
-Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int width, int height, ScaleMode mode) {
+Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int width, int height, ScaleMode mode,
+                         DrawReport* report) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
     throw std::runtime_error("image size " + std::to_string(width) + " x " + std::to_string(height) +
                              " is outside 1.." + std::to_string(kMaxImageSide));
@@ -23,7 +24,8 @@ Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int widt
   player.LoadMovie(0, std::move(movie));
   player.GotoFrame(frame);
   cairo_t* cr = cairo_create(surface);
-  player.Draw(cr, 0, 0, width, height, mode);
+  const DrawReport drawn = player.Draw(cr, 0, 0, width, height, mode);
+  if (report) *report = drawn;
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return image;

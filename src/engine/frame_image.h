@@ -16,9 +16,11 @@ using Surface = std::shared_ptr<cairo_surface_t>;
 
 // A width × height ARGB32 image of root frame `frame` of `movie`, drawn
 // over the stage colour with the stage fitted by `mode`. Throws
-// std::runtime_error when the image cannot be made (size limits).
+// std::runtime_error when the image cannot be made (size limits). With
+// `report`, what the draw spent and left out of the frame's drawing budget
+// (draw_budget.h) is stored there.
 Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int width, int height,
-                         ScaleMode mode = ScaleMode::kNoBorder);
+                         ScaleMode mode = ScaleMode::kNoBorder, DrawReport* report = nullptr);
 
 // The size in pixels of the stage at `scale` (1 = one pixel per 20 twips),
 // at least 1 × 1. Throws std::runtime_error beyond kMaxImageSide.

@@ -35,6 +35,12 @@ std::shared_ptr<const Movie> Movie::Parse(const swf::MovieFile& file) { return P
 
 std::shared_ptr<const Movie> Movie::Parse(swf::MovieFile&& file) { return ParseWithCharacterCache(std::move(file)); }
 
+std::shared_ptr<const Movie> Movie::ParseTags(const swf::MovieFile& file) {
+  ParseOptions options;
+  options.decodeBitmaps = false;
+  return std::make_shared<const Movie>(ParseMovie(file, options), std::make_unique<CharacterCache>());
+}
+
 std::shared_ptr<const Movie> Movie::Parse(const std::vector<std::uint8_t>& bytes) {
   return Parse(swf::OpenMovieFile(bytes));
 }

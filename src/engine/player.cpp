@@ -232,10 +232,11 @@ Matrix StageToRect(const RectTwips& stage, double x, double y, double width, dou
 
 }  // namespace
 
-void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text) const {
+DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text) const {
   if (text) *text = FrameText();
   auto main = MainMovie();
-  if (!main || width <= 0 || height <= 0) return;
+  if (!main || width <= 0 || height <= 0) return {};
+  DrawAccount account(budget_);
   cairo_save(cr);
   const Rgba bg = main->BackgroundColor();
   cairo_rectangle(cr, x, y, width, height);
@@ -260,6 +261,7 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
     target.paths = &characters.Paths();
+    target.account = &account;
     layer.videos.KeepOnly(*layer.root);
     target.videos = &layer.videos;
     target.warnings = &state_->warnings;
@@ -285,6 +287,23 @@ void Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mo
       *text = collector.Finish(Matrix{deviceToUser.xx, deviceToUser.yx, deviceToUser.xy, deviceToUser.yy,
                                       deviceToUser.x0, deviceToUser.y0});
   }
+  return account.Report();
+}
+
+std::string DescribeOverBudget(int frame, const DrawReport& report) {
+  if (!report.OverBudget()) return {};
+  std::vector<std::string> parts;
+  auto count = [&parts](int n, const char* one, const char* many) {
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  count(report.filtersSkipped, "filter was drawn without its effect", "filters were drawn without their effect");
+  count(report.effectsSkipped, "object was drawn without its blend mode or filters",
+        "objects were drawn without their blend modes or filters");
+  count(report.masksSkipped, "mask was left out (its content drawn unmasked)",
+        "masks were left out (their content drawn unmasked)");
+  std::string text = "frame " + std::to_string(frame) + ": the frame's effects need more drawing work than one frame may take; ";
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/parse/movie_error.h"
 #include "engine/parse/records.h"
 #include "engine/raster/text_runs.h"
+#include "engine/raster/draw_budget.h"
 #include "swf/movie_file.h"
 
 namespace engine {
@@ -33,6 +34,10 @@ class Movie {
   // one that is only lent.
   static std::shared_ptr<const Movie> Parse(const swf::MovieFile& file);
   static std::shared_ptr<const Movie> Parse(swf::MovieFile&& file);
+  // Reads the tags as Parse does but decodes no bitmap pixels and opens no
+  // font files: for what a movie holds and what of it is damaged in its
+  // tags, at the cost of reading them. Its bitmaps draw nothing.
+  static std::shared_ptr<const Movie> ParseTags(const swf::MovieFile& file);
 
   int Version() const;
   RectTwips StageRect() const;
@@ -106,14 +111,20 @@ class Player {
   // of `cr`: the stage colour fills the rectangle, then every layer from 0
   // upwards, with the stage rectangle fitted by `mode` (centred where the
   // mode leaves space). Without a movie it fills nothing. Leaves the
-  // cairo state as it found it.
+  // cairo state as it found it. Each draw has the drawing budget (below);
+  // the report says what it spent and what it drew without its effect.
   //
   // With `text`, also gives the frame's visible text as this drawing shows
   // it, in cr's user space (the units of x, y, width and height): every
   // static text and text field painted, in display order, less what is
   // invisible, fully transparent, masked out or outside the rectangle
   // (text_runs.h). Without a movie the text is empty.
-  void Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text = nullptr) const;
+  DrawReport Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode,
+                  FrameText* text = nullptr) const;
+
+  // The budget of every later draw (draw_budget.h); the named defaults
+  // until set.
+  void SetDrawBudget(const DrawBudget& budget) { budget_ = budget; }
 
   // What drawing the main movie has met so far and could not draw (video
   // frames that do not decode, video objects past the decoder budget),
@@ -122,6 +133,13 @@ class Player {
 
  private:
   std::unique_ptr<PlayerState> state_;
+  DrawBudget budget_;
 };
+
+// What a report left out, as one line naming the frame as the caller
+// counts it: "frame 12: the frame's effects need more drawing work than
+// one frame may take; 30 filters were drawn without their effect". Empty
+// when nothing was left out.
+std::string DescribeOverBudget(int frame, const DrawReport& report);
 
 }  // namespace engine

@@ -158,10 +158,12 @@ class EngineFlashControl : public FlashControl,
   std::vector<std::string> MovieWarnings() const override {
     const auto movie = player_.MainMovie();
     if (!movie) return {};
-    // What reading found, then what drawing met.
+    // What reading found, then what drawing met, then the frames drawn
+    // over their drawing budget.
     std::vector<std::string> warnings = movie->Warnings();
     const std::vector<std::string>& drawing = player_.Warnings();
     warnings.insert(warnings.end(), drawing.begin(), drawing.end());
+    for (const auto& [frame, warning] : drawWarnings_) warnings.push_back(warning);
     return warnings;
   }
   engine::FrameText LastFrameText() const override { return lastText_; }
@@ -207,8 +209,13 @@ class EngineFlashControl : public FlashControl,
     if (aspect != platform::kAspectContent || dc == nullptr || bounds == nullptr) return E_INVALIDARG;
     lastText_ = engine::FrameText();
     if (!player_.HasMovie() || bounds->Width() <= 0 || bounds->Height() <= 0) return S_OK;
-    player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                 static_cast<engine::ScaleMode>(scaleMode_), gatherText_ ? &lastText_ : nullptr);
+    const engine::DrawReport report =
+        player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
+                     static_cast<engine::ScaleMode>(scaleMode_), gatherText_ ? &lastText_ : nullptr);
+    // Frames are counted from 1 here, as the conversion's frame ranges and
+    // pages count them; a frame drawn twice is reported once.
+    const int frame = player_.CurrentFrame() + 1;
+    if (report.OverBudget()) drawWarnings_.emplace(frame, engine::DescribeOverBudget(frame, report));
     return S_OK;
   }
 
@@ -241,6 +248,7 @@ class EngineFlashControl : public FlashControl,
   engine::FrameText lastText_;  // of the last drawing
   bool gatherText_ = true;
   std::vector<std::string> scriptWarnings_, scriptTraces_;  // of the main movie
+  std::map<int, std::string> drawWarnings_;  // frames drawn over their drawing budget
   int scaleMode_ = static_cast<int>(engine::ScaleMode::kShowAll);
   // Changes of what shapes the drawing besides the movie (scale mode, bounds).
   std::uint64_t settingsChanges_ = 0;
@@ -294,6 +302,7 @@ HRESULT EngineFlashControl::LoadMovie(std::int32_t layer, const std::u16string& 
     scriptTraces_.clear();
   }
   player_.LoadMovie(layer, std::move(movie));
+  if (layer == 0) drawWarnings_.clear();
   // A freshly loaded main movie shows its first frame, as a player does.
   if (layer == 0) player_.GotoFrame(0);
   CollectScriptReports();

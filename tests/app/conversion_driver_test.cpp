@@ -118,8 +118,7 @@ TEST(ConversionDriver, PlayerSizeIsTheStageInTwipsDividedByTen) {
       {"550 x 400 pixels", {0, 11000, 0, 8000}, 1100, 800},
       {"division truncates", {0, 10999, 0, 8009}, 1099, 800},
       {"negative xmin spans the whole stage", {-100, 11000, -2000, 8000}, 1110, 1000},
-      {"reversed rectangle truncates toward zero", {100, 5, 8000, 7991}, -9, 0},
-      {"widest 31-bit rectangle", {-(1 << 30), (1 << 30) - 1, 0, 20}, 214748364, 2},
+      {"largest frame", {0, 57920, 0, 57930}, 5792, 5793},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +189,49 @@ std::string ExpectFailure(const MovieFile& movie, const FakeSettings& settings, 
   }
   ADD_FAILURE() << "no error raised";
   return {};
+}
+
+// Stages the conversion cannot make pages of are refused before anything
+// is created, naming the movie and the frame size: no page of negative or
+// zero size, no frame beyond the memory its pictures may take.
+TEST(ConversionDriver, EmptyReversedAndHugeStagesAreRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* name;
+    testsupport::Rect stage;
+    int width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"reversed rectangle truncates toward zero", {100, 5, 8000, 7991}, -9, 0,
+       "the stage is empty or reversed (frames of -9 x 0 pixels); a page needs a stage of at least 1 x 1 pixels"},
+      {"narrower than a player pixel", {0, 9, 0, 8000}, 0, 800, "the stage is empty or reversed (frames of 0 x 800"},
+      {"widest 31-bit rectangle", {-(1 << 30), (1 << 30) - 1, 0, 20}, 214748364, 2,
+       "the stage is too large: its frames would be 214748364 x 2 pixels, more than the 33554432 pixels"},
+      {"one pixel more than the largest frame", {0, 57920, 0, 57940}, 5792, 5794,
+       "the stage is too large: its frames would be 5792 x 5794 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::PlayerLength(c.stage.xmin, c.stage.xmax), c.width);
+    EXPECT_EQ(app::PlayerLength(c.stage.ymin, c.stage.ymax), c.height);
+    MovieFile movie(1, c.stage);
+    Log log;
+    FakeSettings settings;
+    const std::string error = ExpectFailure(movie, settings, log);
+    EXPECT_EQ(error.rfind(movie.swf + ": " + c.message, 0), 0u) << error;
+    EXPECT_TRUE(log.empty()) << "nothing created: " << log.size() << " calls";
+  }
+}
+
+// A header of no frames still gives a PDF of one page, with a warning.
+TEST(ConversionDriver, AMovieOfNoFramesWarns) {
+  MovieFile movie(0);
+  Log log;
+  FakeSettings settings;
+  const app::ConversionResult result =
+      app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings));
+  EXPECT_EQ(result.pages, 1);
+  EXPECT_EQ(result.warnings, std::vector<std::string>{"the header claims no frames; the PDF has one blank page"});
 }
 
 TEST(ConversionDriver, AnErrorOnFrameKReleasesEverythingAndWritesNothing) {

@@ -108,8 +108,9 @@ TEST_P(ConvertGoodMovie, WritesOnePagePerFrameNextToTheMovie) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string pdf = dir.File(std::string(GetParam().name) + ".pdf");
   EXPECT_NE(run.out.find(pdf), std::string::npos) << run.out;
-  // stderr is not a terminal here: no progress line.
-  EXPECT_EQ(run.err.find("frame"), std::string::npos) << run.err;
+  // stderr is not a terminal here: no progress line ("frame N of M"; the
+  // empty movie's warning speaks of "no frames").
+  EXPECT_EQ(run.err.find("frame "), std::string::npos) << run.err;
   ExpectSoundPdf(pdf, GetParam().pages);
 }
 

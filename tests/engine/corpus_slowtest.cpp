@@ -184,6 +184,16 @@ void WriteDiffImage(const Picture& rendered, const Picture& reference, const Com
   cairo_surface_destroy(surface);
 }
 
+// The conversion draws at twice the picture's size, four times its pixels:
+// the effects' work and offscreen pixels grow alike, and a real movie must
+// still be drawn there exactly, within the frame's drawing budget.
+void ExpectWithinBudgetAtConversionSize(const std::string& name, const engine::DrawReport& drawn) {
+  constexpr int kConversionAreaFactor = 4;
+  EXPECT_FALSE(drawn.OverBudget()) << name;
+  EXPECT_LE(drawn.filterWork * kConversionAreaFactor, engine::kFrameFilterWorkBudget) << name;
+  EXPECT_LE(drawn.offscreenPixels * kConversionAreaFactor, engine::kFrameOffscreenPixelBudget) << name;
+}
+
 TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {
   if (!std::filesystem::exists(kCorpus + "/manifest.tsv"))
     GTEST_SKIP() << "the reference corpus is not present at " << kCorpus;
@@ -205,8 +215,10 @@ TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {
     Picture rendered;
     try {
       auto movie = engine::Movie::Parse(testsupport::ReadFile(dir + "/movie.swf"));
+      engine::DrawReport drawn;
       auto surface = engine::RenderFrameImage(movie, row.framesPlayed - 1, reference.width, reference.height,
-                                              engine::ScaleMode::kNoBorder);
+                                              engine::ScaleMode::kNoBorder, &drawn);
+      ExpectWithinBudgetAtConversionSize(row.name, drawn);
       rendered = FromSurface(surface.get());
       engine::WritePngFile(surface.get(), kOutput + "/" + row.name + ".png");
     } catch (const std::exception& e) {

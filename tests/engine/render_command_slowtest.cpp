@@ -93,7 +93,8 @@ TEST(RenderCommand, ExitCodes) {
   if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "swf2pdf is not built at " << kProgram;
   TempDir dir;
   WriteFile(dir.File("movie.swf"), TwoFrameMovie());
-  WriteFile(dir.File("text.swf"), Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  const std::string text = "hello world, this is no movie";  // longer than a movie's header
+  WriteFile(dir.File("text.swf"), Bytes(text.begin(), text.end()));
   const std::string movie = dir.File("movie.swf"), png = dir.File("x.png");
   struct Case {
     std::vector<std::string> args;

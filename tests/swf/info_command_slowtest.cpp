@@ -55,7 +55,10 @@ TEST(InfoCommand, PrintsTheHeaderOfEveryForm) {
     expected.push_back("frame rate:  29.97 frames per second (29 + 248/256)");
     expected.push_back("frame count: 65535");
     expected.push_back("scripts:     none");
-    expected.push_back("damage:      none found");
+    // One frame in the body: the header's claim is what info reports.
+    expected.push_back("damage:      1 problem; the movie plays what is readable");
+    expected.push_back("  the header claims 65535 frames but the movie holds 1; frames 2 to 65535 show what its last "
+                       "frame leaves on the stage");
     for (const auto& line : expected) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
     }

@@ -139,6 +139,17 @@ class MovieParser {
                                std::to_string(fileLength) + " bytes its header declares");
   }
 
+  // A header that claims more frames than the body holds (a few bytes
+  // can claim 65535): the player still steps through the claimed count,
+  // but the frames past the body's own only repeat what its last one left.
+  void WarnAboutMissingFrames(const Timeline& root, int declared) {
+    const int held = static_cast<int>(root.frames.size());
+    if (declared <= held || held >= kMaxFramesPerTimeline) return;
+    data_.warnings.push_back("the header claims " + std::to_string(declared) + " frames but the movie holds " +
+                             std::to_string(held) + "; frames " + std::to_string(held + 1) + " to " +
+                             std::to_string(declared) + " show what its last frame leaves on the stage");
+  }
+
   // Streams with more than one damaged frame: the totals (the first
   // damaged frame of each was named where it was found).
   void WarnAboutDamagedVideo() {
@@ -263,7 +274,16 @@ class MovieParser {
     data_.dictionary.emplace(id, std::move(character));
   }
 
-  void AddBitmap(std::uint16_t id, int code, std::shared_ptr<Bitmap> bitmap, std::size_t at) {
+  // Defines bitmap `id` with the pixels `decode` gives, or, when the
+  // parse decodes no bitmaps, as a character that draws nothing.
+  void AddBitmap(std::uint16_t id, int code, std::size_t at, const std::function<std::shared_ptr<Bitmap>()>& decode) {
+    if (!options_.decodeBitmaps) {
+      Character undecoded;
+      undecoded.tagCode = code;
+      Define(id, std::move(undecoded));
+      return;
+    }
+    std::shared_ptr<Bitmap> bitmap = decode();
     if (!bitmap) {
       Warn(code, at, "bitmap data cannot be decoded");
       return;
@@ -389,23 +409,27 @@ class MovieParser {
     switch (code) {
       case kDefineBits: {
         const std::uint8_t* jpeg = tag.Take(tag.Remaining());
-        AddBitmap(id, code, DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, body.length - 2), body.at);
+        AddBitmap(id, code, body.at, [&] {
+          return DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, body.length - 2);
+        });
         return;
       }
       case kDefineBitsJpeg2:
-        AddBitmap(id, code, DecodeImageData(tag.Current(), tag.Remaining()), body.at);
+        AddBitmap(id, code, body.at, [&] { return DecodeImageData(tag.Current(), tag.Remaining()); });
         return;
       case kDefineBitsJpeg3:
       case kDefineBitsJpeg4: {
         const std::uint32_t imageSize = tag.U32();
         if (code == kDefineBitsJpeg4) tag.U16();  // deblocking strength: accepted, not applied
         const std::uint8_t* image = tag.Take(imageSize);
-        auto bitmap = DecodeImageData(image, imageSize);
-        // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
-        if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
-            DetectImageFormat(image, imageSize) != ImageFormat::kGif)
-          ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
-        AddBitmap(id, code, std::move(bitmap), body.at);
+        AddBitmap(id, code, body.at, [&] {
+          auto bitmap = DecodeImageData(image, imageSize);
+          // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
+          if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
+              DetectImageFormat(image, imageSize) != ImageFormat::kGif)
+            ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
+          return bitmap;
+        });
         return;
       }
       default: {  // DefineBitsLossless and DefineBitsLossless2
@@ -413,10 +437,10 @@ class MovieParser {
         const int width = tag.U16();
         const int height = tag.U16();
         const int tableSize = format == 3 ? tag.U8() + 1 : 0;
-        AddBitmap(id, code,
-                  DecodeLossless(format, width, height, tableSize, code == kDefineBitsLossless2, tag.Current(),
-                                 tag.Remaining()),
-                  body.at);
+        AddBitmap(id, code, body.at, [&] {
+          return DecodeLossless(format, width, height, tableSize, code == kDefineBitsLossless2, tag.Current(),
+                                tag.Remaining());
+        });
         return;
       }
     }
@@ -704,6 +728,7 @@ std::unique_ptr<MovieData> ReadMovie(const swf::MovieFile& file, const ParseOpti
   data->root.declaredFrameCount = data->frameCount;
   MovieParser parser(*data, body.data(), options);
   parser.ParseTags(in, data->root, false);
+  parser.WarnAboutMissingFrames(data->root, data->frameCount);
   parser.WarnAboutTruncation(body.size(), file.fileLength);
   parser.WarnAboutDamagedVideo();
   if (parser.HoldsVideoFrames()) {

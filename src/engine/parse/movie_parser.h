@@ -22,6 +22,10 @@ struct ParseOptions {
   // in the movie's order for fonts that carry data, until
   // kMaxFontDataFaces of them opened. Without it the data is kept unopened.
   std::function<bool(std::uint16_t fontId, const Font& font)> openFontData;
+  // False: bitmap tags define characters that draw nothing, their pixels
+  // never decoded, for a reader of the tags that does not draw (a movie's
+  // bitmaps can decode to far more memory and time than its file size).
+  bool decodeBitmaps = true;
 };
 
 // Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and

@@ -36,14 +36,15 @@ struct ObjectEffects {
 
 // Draws the object with `draw`, which must draw it (with its children)
 // onto the context it is given, whose user space is device pixels (the
-// same matrices as on the frame work unchanged).
+// same matrices as on the frame work unchanged), with the colour transform
+// it is given in place of the object's own and its parents'.
 //  - Colour: when the object gets a group (Any() with filters or a blend
-//    mode other than normal), `draw` must draw the content WITHOUT the
-//    object's colour transform and its parents' (start the chain afresh
-//    at identity); effects.colorTransform is applied to the group's
-//    picture instead. Without a group (only an opaque background, or
-//    nothing), `draw` draws as usual with its transforms and
-//    effects.colorTransform is not used. NeedsEffectsGroup() tells which.
+//    mode other than normal), `draw` is given the identity: the content
+//    is drawn without the object's colour transform and its parents', and
+//    effects.colorTransform is applied to the group's picture instead.
+//    Without a group (only an opaque background, nothing, or an effect
+//    left out for the frame's budget), `draw` is given
+//    effects.colorTransform to draw with as usual.
 //  - deviceBounds: the object's drawing bounds in device pixels (rounded
 //    out; larger is fine, smaller cuts the drawing). Also the area the
 //    opaque background fills unless effects.backgroundBounds is set.
@@ -56,9 +57,13 @@ struct ObjectEffects {
 // Flash draws their cached bitmaps.
 // The group never exceeds the clip (DeviceClipRect) grown by the filters'
 // reach; a group beyond kMaxOffscreenPixels is not drawn.
+//  - account: the frame's drawing budget (draw_budget.h), or null for
+//    none. The group takes its pixels from it and the filters their work;
+//    what does not fit is drawn without its effect, as it says there.
 bool NeedsEffectsGroup(const ObjectEffects& effects);
 
+using DrawContent = std::function<void(cairo_t* cr, const ColorTransform& contentTransform)>;
 void DrawWithEffects(cairo_t* cr, const ObjectEffects& effects, const PixelRect& deviceBounds, FilterScale scale,
-                     bool insideGroup, const std::function<void(cairo_t*)>& draw);
+                     bool insideGroup, const DrawContent& draw, DrawAccount* account = nullptr);
 
 }  // namespace engine

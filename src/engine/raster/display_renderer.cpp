@@ -253,17 +253,26 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
 }
 
 // Starts the group of the depths a mask covers. Nothing outside the mask's
-// bounds can show, so the group (and its cost) is limited to them.
-void OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+// bounds can show, so the group (and its cost) is limited to them. False,
+// with nothing started, when the frame's budget has no room for the group.
+bool OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
   cairo_t* cr = target.cr;
-  cairo_save(cr);
   Box box;
   AddDeviceBounds(target, mask, parent * mask.matrix, box);
   const PixelRect bounds = ToPixelRect(box);
+  if (target.account) {
+    const PixelRect group = bounds.Intersect(DeviceClipRect(cr));
+    if (!target.account->TakeOffscreen(std::int64_t{std::max(0, group.width)} * std::max(0, group.height))) {
+      target.account->SkipMask();
+      return false;
+    }
+  }
+  cairo_save(cr);
   cairo_rectangle(cr, bounds.x, bounds.y, std::max(0, bounds.width), std::max(0, bounds.height));
   cairo_clip(cr);
   cairo_push_group(cr);
   if (target.text) target.text->OpenMask();
+  return true;
 }
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
@@ -287,8 +296,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
       open.pop_back();
     }
     if (object.clipDepth > 0) {
-      if (object.clipDepth > depth && *target.openMasks < kMaxOpenMasks) {
-        OpenMask(target, object, toDevice);
+      if (object.clipDepth > depth && *target.openMasks < kMaxOpenMasks && OpenMask(target, object, toDevice)) {
         ++*target.openMasks;
         open.push_back(&object);
       }
@@ -477,14 +485,17 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   // A grouped object's colour transform tints the group's finished picture
   // (after its filters), so the content inside starts from no transform.
   effects.colorTransform = cx;
-  const ColorTransform contentCx = NeedsEffectsGroup(effects) ? ColorTransform() : cx;
-  DrawWithEffects(target.cr, effects, ToPixelRect(box), scale, insideGroup, [&](cairo_t* cr) {
-    RenderTarget inner = target;
-    inner.cr = cr;
-    // The group's picture gets the object's colour transform afterwards.
-    if (NeedsEffectsGroup(effects)) inner.groupTransform = target.groupTransform * cx;
-    DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
-  });
+  DrawWithEffects(
+      target.cr, effects, ToPixelRect(box), scale, insideGroup,
+      [&](cairo_t* cr, const ColorTransform& contentCx) {
+        RenderTarget inner = target;
+        inner.cr = cr;
+        // Drawn into a group, the content starts from no transform and the
+        // group's picture gets the object's colour transform afterwards.
+        if (contentCx.IsIdentity() && !cx.IsIdentity()) inner.groupTransform = target.groupTransform * cx;
+        DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
+      },
+      target.account);
 }
 
 }  // namespace

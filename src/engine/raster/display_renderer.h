@@ -11,6 +11,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap_surface.h"
+#include "engine/raster/draw_budget.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
@@ -48,6 +49,9 @@ struct RenderTarget {
   // video objects past the decoder budget); null: not reported. Each text
   // is listed once.
   std::vector<std::string>* warnings = nullptr;
+  // The frame's drawing budget for effects and masks (draw_budget.h);
+  // null: no budget.
+  DrawAccount* account = nullptr;
 };
 
 // Warnings a player keeps at most.
@@ -55,7 +59,8 @@ constexpr std::size_t kMaxDrawWarnings = 100;
 
 // Masks nested deeper than this (a hostile movie stacking thousands) are
 // ignored: their content is drawn unmasked instead of allocating another
-// offscreen surface per level.
+// offscreen surface per level. Each mask's group also takes its pixels
+// from the frame's budget; a mask that does not fit is ignored likewise.
 constexpr int kMaxOpenMasks = 64;
 
 // Draws every visible object of `timeline` in depth order. `toDevice` maps

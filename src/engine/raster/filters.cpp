@@ -511,14 +511,40 @@ DeviceImage ApplyFilter(const Filter& filter, DeviceImage image, FilterScale sca
       filter);
 }
 
+std::int64_t FilterWork(const Filter& filter, const PixelRect& source, const PixelRect& clip, FilterScale scale) {
+  const FilterMargins m = MarginOf(filter, scale);
+  const PixelRect area = source.Grow(m.left, m.top, m.right, m.bottom).Intersect(clip.Grow(m.left, m.top, m.right, m.bottom));
+  if (area.Empty()) return 0;
+  const std::int64_t weight = std::visit(
+      [](const auto& f) -> std::int64_t {
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<T, ConvolutionFilter>) {
+          // Matrices beyond the limits are passed through (ApplyConvolution).
+          const bool applied = f.columns > 0 && f.rows > 0 && f.columns <= kMaxConvolutionSide &&
+                               f.rows <= kMaxConvolutionSide;
+          return applied ? std::int64_t{f.columns} * f.rows : 1;
+        }
+        else if constexpr (std::is_same_v<T, ColorMatrixFilter>)
+          return 1;
+        else
+          return std::max(1, std::min(f.passes, kMaxFilterPasses));
+      },
+      filter);
+  return std::int64_t{area.width} * area.height * weight;
+}
+
 DeviceImage ApplyFilters(const std::vector<Filter>& filters, DeviceImage image, FilterScale scale,
-                         const PixelRect& frame) {
+                         const PixelRect& frame, DrawAccount* account) {
   for (std::size_t i = 0; i < filters.size() && image.Valid(); ++i) {
     // Later filters can pull pixels in from beyond the frame (a blur, a
     // shadow's offset), so an intermediate result keeps their margins.
     std::vector<Filter> rest(filters.begin() + static_cast<std::ptrdiff_t>(i) + 1, filters.end());
     FilterMargins m = FilterExtent(rest, scale);
     PixelRect clip = frame.Grow(m.right, m.bottom, m.left, m.top);
+    if (account && !account->TakeFilterWork(FilterWork(filters[i], image.Rect(), clip, scale))) {
+      account->SkipFilters(static_cast<int>(filters.size() - i));
+      break;
+    }
     image = ApplyFilter(filters[i], std::move(image), scale, clip);
   }
   return image;

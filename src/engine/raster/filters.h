@@ -22,6 +22,7 @@
 
 #include "engine/parse/filter_list.h"
 #include "engine/parse/records.h"
+#include "engine/raster/draw_budget.h"
 #include "engine/raster/filter_surface.h"
 
 namespace engine {
@@ -57,8 +58,14 @@ PixelRect FilterSourceRect(const std::vector<Filter>& filters, FilterScale scale
 // surface beyond what the frame shows is allocated. Filters with nothing
 // to do (zero strength, empty convolution, matrices larger than the
 // limits) pass the picture through. An invalid input returns invalid.
+// With an account, each filter first takes its work (FilterWork); the
+// first one refused and every later one pass the picture through.
 DeviceImage ApplyFilters(const std::vector<Filter>& filters, DeviceImage image, FilterScale scale,
-                         const PixelRect& frame);
+                         const PixelRect& frame, DrawAccount* account = nullptr);
+
+// The work of applying `filter` to a picture covering `source` whose result
+// matters within `clip`, in filtered pixels × passes (draw_budget.h).
+std::int64_t FilterWork(const Filter& filter, const PixelRect& source, const PixelRect& clip, FilterScale scale);
 
 // Single steps, exposed for tests and for callers that need one of them.
 // Each returns a new image (it may reuse `image`'s surface).

@@ -180,7 +180,7 @@ class DrawWithEffectsTest : public ::testing::Test {
   }
   int Draw(const engine::ObjectEffects& fx, bool insideGroup = false) {
     int calls = 0;
-    engine::DrawWithEffects(cr_, fx, {2, 2, 4, 4}, {1, 1}, insideGroup, [&](cairo_t* cr) {
+    engine::DrawWithEffects(cr_, fx, {2, 2, 4, 4}, {1, 1}, insideGroup, [&](cairo_t* cr, const engine::ColorTransform&) {
       ++calls;
       cairo_set_source_rgb(cr, 1, 0, 0);
       cairo_rectangle(cr, 2, 2, 4, 4);
@@ -233,12 +233,12 @@ TEST_F(DrawWithEffectsTest, FiltersAndOpaqueBackground) {
   engine::ObjectEffects background;
   background.opaqueBackground = engine::Rgba{0, 0, 255, 0};
   cairo_reset_clip(cr_);
-  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*) {});
+  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*, const engine::ColorTransform&) {});
   EXPECT_EQ(At(1, 1), 0xFF0000FFu) << "opaque background fills the bounds, opaque whatever its alpha";
 
   background.opaqueBackground = engine::Rgba{0, 255, 0, 255};
   background.backgroundBounds = PixelRect{2, 2, 2, 2};
-  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*) {});
+  engine::DrawWithEffects(cr_, background, {1, 1, 6, 6}, {1, 1}, false, [](cairo_t*, const engine::ColorTransform&) {});
   EXPECT_EQ(At(2, 2), 0xFF00FF00u) << "its own bounds when given";
   EXPECT_EQ(At(4, 4), 0xFF0000FFu) << "not the slack around them";
 }
@@ -274,7 +274,7 @@ TEST_F(DrawWithEffectsTest, ColourTransformAppliesAfterFilters) {
   layer.colorTransform.aMult = 128;
   cairo_set_source_rgb(cr_, 1, 1, 1);
   cairo_paint(cr_);
-  engine::DrawWithEffects(cr_, layer, {0, 0, 12, 12}, {1, 1}, false, [](cairo_t* cr) {
+  engine::DrawWithEffects(cr_, layer, {0, 0, 12, 12}, {1, 1}, false, [](cairo_t* cr, const engine::ColorTransform&) {
     cairo_set_source_rgb(cr, 0, 0, 1);
     cairo_rectangle(cr, 0, 0, 6, 6);
     cairo_fill(cr);
@@ -291,14 +291,14 @@ TEST_F(DrawWithEffectsTest, NestedGroupsDrawInFrameCoordinates) {
   // (6, 6) of the layer's own picture.
   engine::ObjectEffects layer;
   layer.blendMode = BlendMode::kLayer;
-  engine::DrawWithEffects(cr_, layer, {4, 4, 6, 6}, {1, 1}, false, [](cairo_t* cr) {
+  engine::DrawWithEffects(cr_, layer, {4, 4, 6, 6}, {1, 1}, false, [](cairo_t* cr, const engine::ColorTransform&) {
     cairo_set_source_rgb(cr, 1, 0, 0);
     cairo_rectangle(cr, 4, 4, 6, 6);
     cairo_fill(cr);
     EXPECT_EQ(engine::DeviceClipRect(cr), (PixelRect{4, 4, 6, 6})) << "clip in frame pixels";
     engine::ObjectEffects erase;
     erase.blendMode = BlendMode::kErase;
-    engine::DrawWithEffects(cr, erase, {6, 6, 2, 2}, {1, 1}, true, [](cairo_t* inner) {
+    engine::DrawWithEffects(cr, erase, {6, 6, 2, 2}, {1, 1}, true, [](cairo_t* inner, const engine::ColorTransform&) {
       cairo_set_source_rgb(inner, 0, 0, 0);
       cairo_rectangle(inner, 6, 6, 2, 2);
       cairo_fill(inner);
