@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <tuple>
 #include <string>
@@ -213,6 +214,59 @@ TEST(ScriptMovies, TextFieldsMadeAndFilledByScript) {
   const std::vector<std::string> traces = player.TakeScriptTraces();
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_NE(traces[0], "width 0") << "the laid-out text has a width";
+}
+
+// Four 18-pixel lines, red, green, blue and yellow, in a 50-pixel field:
+// two lines fit, so the field scrolls to line 3 at most; scrolled there,
+// blue shows at the top and the lines above are cut off.
+TEST(ScriptMovies, TextFieldScrollShowsTheScrolledLineAtTheTop) {
+  ActionAssembler fill;
+  Call(fill, "_root", "createTextField", {"lines", 1.0, 0.0, 0.0, 100.0, 50.0});
+  SetMember(fill, "lines", "multiline", true);
+  SetMember(fill, "lines", "html", true);
+  std::string html;
+  for (const char* color : {"#FF0000", "#00FF00", "#0000FF", "#FFFF00"})
+    html += std::string("<p><font size=\"18\" color=\"") + color + "\">MMMM</font></p>";
+  SetMember(fill, "lines", "htmlText", html);
+  fill.Push({"before "}).Get("lines.scroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  fill.Get("lines.maxscroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  fill.Get("lines.bottomScroll").Op(kActionAdd2).Trace();
+  ActionAssembler scroll;
+  SetMember(scroll, "lines", "scroll", 99.0);
+  scroll.Push({"clamped "}).Get("lines.scroll").Op(kActionAdd2).Trace();
+  SetMember(scroll, "lines", "scroll", 3.0);
+  scroll.Push({"after "}).Get("lines.scroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  scroll.Get("lines.bottomScroll").Op(kActionAdd2).Trace();
+  auto movie = ScriptMovie({fill, scroll});
+
+  // Pixels of each line's colour in rows [top, bottom).
+  auto Count = [&](int frame, int top, int bottom) {
+    auto image = Frame(movie, frame);
+    std::array<int, 4> counts{};
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const Rgb c = At(image.get(), x, y);
+        const bool r = c.r > 150, g = c.g > 150, b = c.b > 150;
+        counts[0] += r && !g && !b;
+        counts[1] += !r && g && !b;
+        counts[2] += !r && !g && b;
+        counts[3] += r && g && !b;
+      }
+    return counts;
+  };
+  const auto unscrolled = Count(0, 0, 20);
+  EXPECT_GT(unscrolled[0], 30) << "red first line at the top";
+  EXPECT_EQ(unscrolled[2], 0);
+  const auto scrolledTop = Count(1, 0, 20), scrolledAll = Count(1, 0, 50);
+  EXPECT_GT(scrolledTop[2], 30) << "blue third line at the top once scrolled";
+  EXPECT_EQ(scrolledAll[0], 0) << "the first line is cut off above the box";
+  EXPECT_EQ(scrolledAll[1], 0) << "the second line is cut off above the box";
+  EXPECT_GT(scrolledAll[3], 30) << "the yellow fourth line below the third";
+
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(1);
+  EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"before 1 3 2", "clamped 3", "after 3 4"}));
 }
 
 TEST(ScriptMovies, BitmapDataAttachedToAClip) {

@@ -3,6 +3,7 @@
 // coordinates, hit tests, the drawing API, attachBitmap, effects), the
 // TextField class, Button, Color and flash.geom.Transform.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -568,11 +569,28 @@ Value TextColorSet(Vm& vm, const Value& self, const Args& args) {
 Value TextSizeGet(Vm&, const Value& self, const Args&, bool width) {
   DisplayInstance* d = Field(self);
   if (!d) return Value();
-  const auto [w, h] = d->Scripts().MeasureText(d->Text().Build());
-  return Value::Number((width ? w : h) / kTwipsPerPixel);
+  const TextMeasure measure = d->Scripts().MeasureText(d->Text().Build());
+  return Value::Number((width ? measure.width : measure.height) / kTwipsPerPixel);
 }
 Value TextWidthGet(Vm& vm, const Value& self, const Args& args) { return TextSizeGet(vm, self, args, true); }
 Value TextHeightGet(Vm& vm, const Value& self, const Args& args) { return TextSizeGet(vm, self, args, false); }
+
+// scroll, maxscroll, bottomScroll: lines from 1, as the field is laid out.
+template <int TextMeasure::*kLine>
+Value ScrollLineGet(Vm&, const Value& self, const Args&) {
+  DisplayInstance* d = Field(self);
+  if (!d) return Value();
+  return Value::Number(d->Scripts().MeasureText(d->Text().Build()).*kLine);
+}
+// Setting scroll moves the field's text so that the line shows at its top;
+// the line kept is clamped to 1..maxscroll as it is laid out.
+Value ScrollSet(Vm& vm, const Value& self, const Args& args) {
+  return FieldSet(self, [&](DisplayInstance&, TextFieldState& t) {
+    const double line = vm.ToNumber(args[0]);
+    if (std::isnan(line)) return;
+    t.Edit().scroll = static_cast<std::uint32_t>(std::clamp(line, 1.0, 4294967295.0));
+  });
+}
 
 Value VariableGet(Vm& vm, const Value& self, const Args&) {
   return FieldGet(self, [&](DisplayInstance&, TextFieldState& t) {
@@ -831,6 +849,9 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineAccessor(text, "textColor", TextColorGet, TextColorSet);
   vm.DefineAccessor(text, "textWidth", TextWidthGet, nullptr);
   vm.DefineAccessor(text, "textHeight", TextHeightGet, nullptr);
+  vm.DefineAccessor(text, "scroll", ScrollLineGet<&TextMeasure::scroll>, ScrollSet);
+  vm.DefineAccessor(text, "maxscroll", ScrollLineGet<&TextMeasure::maxScroll>, nullptr);
+  vm.DefineAccessor(text, "bottomScroll", ScrollLineGet<&TextMeasure::bottomScroll>, nullptr);
   vm.DefineAccessor(text, "variable", VariableGet, nullptr);
   vm.DefineAccessor(text, "filters", GetFilters, SetFilters);
   vm.DefineAccessor(text, "blendMode", GetBlendMode, SetBlendMode);

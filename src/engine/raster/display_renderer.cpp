@@ -433,7 +433,8 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         return;
       }
       DrawEditText(cr, *field, *layout, m, cx, target.paths);
-      if (target.text) target.text->AddEditText(object.characterId, *field, *layout, m, cx, target.groupTransform);
+      if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
+                                 target.groupTransform);
       return;
     }
     case Character::Kind::kVideo:
