@@ -269,6 +269,33 @@ TEST(ScriptMovies, TextFieldScrollShowsTheScrolledLineAtTheTop) {
   EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"before 1 3 2", "clamped 3", "after 3 4"}));
 }
 
+// A red 60-pixel square masked by a 20-pixel square clip at (30, 10): red
+// shows only inside the mask, the mask's own green is not drawn; after
+// setMask(null) the whole square shows again, and the green square over it.
+TEST(ScriptMovies, SetMaskShowsTheClipOnlyWhereTheMaskCovers) {
+  ActionAssembler masked;
+  Call(masked, "_root", "createEmptyMovieClip", {"content", 1.0});
+  Square(masked, "content", double{0xFF0000}, 0, 0, 60);
+  Call(masked, "_root", "createEmptyMovieClip", {"shade", 2.0});
+  Square(masked, "shade", double{0x00FF00}, 0, 0, 20);
+  SetMember(masked, "shade", "_x", 30.0);
+  SetMember(masked, "shade", "_y", 10.0);
+  masked.Get("shade").Get("content").CallMethod("setMask", 1).Op(kActionPop);
+  ActionAssembler unmasked;
+  Call(unmasked, "content", "setMask", {Null{}});
+  auto movie = ScriptMovie({masked, unmasked});
+
+  auto image = Frame(movie, 0);
+  ExpectColor(image.get(), 40, 20, kRed, "inside the mask");
+  ExpectColor(image.get(), 10, 20, kStage, "the square outside the mask");
+  ExpectColor(image.get(), 40, 40, kStage, "below the mask");
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_LT(At(image.get(), x, y).g, 100) << "the mask is not drawn, at " << x << "," << y;
+  auto removed = Frame(movie, 1);
+  ExpectColor(removed.get(), 10, 20, kRed, "the whole square once the mask is removed");
+  ExpectColor(removed.get(), 40, 20, kGreen, "the former mask drawn again");
+}
+
 TEST(ScriptMovies, BitmapDataAttachedToAClip) {
   ActionAssembler script;
   NewFlash(script, "pixels", "display", "BitmapData", {20.0, 20.0, false, double{0x0000FF}});

@@ -161,6 +161,23 @@ Value SwapDepths(Vm& vm, const Value& self, const Args& args) {
   return Value();
 }
 
+// setMask(mc): the clip shows only where mc's shapes cover, and mc is no
+// longer drawn itself; setMask(null) undoes it.
+Value SetMask(Vm&, const Value& self, const Args& args) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node()) return Value();
+  ScriptedState& state = d->Node()->scripted;
+  // The mask given up is drawn again.
+  if (DisplayInstance* old = state.maskSerial ? d->Scripts().InstanceOf(state.maskSerial) : nullptr)
+    if (old->Node()) old->Node()->scripted.masksOthers = false;
+  state.maskSerial = 0;
+  DisplayInstance* mask = args.empty() ? nullptr : This(args[0]);
+  if (!mask || !mask->Node() || mask == d) return Value::Boolean(true);
+  state.maskSerial = mask->Node()->serial;
+  mask->Node()->scripted.masksOthers = true;
+  return Value::Boolean(true);
+}
+
 // ---- where a clip is ----
 
 // getBounds(targetSpace): xMin, xMax, yMin, yMax in pixels.
@@ -803,6 +820,7 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineNative(clip, "getNextHighestDepth", GetNextHighestDepth);
   vm.DefineNative(clip, "getInstanceAtDepth", GetInstanceAtDepth);
   vm.DefineNative(clip, "swapDepths", SwapDepths);
+  vm.DefineNative(clip, "setMask", SetMask);
   vm.DefineNative(clip, "getBounds", GetBounds);
   vm.DefineNative(clip, "getRect", GetBounds);
   vm.DefineNative(clip, "localToGlobal", LocalToGlobal);

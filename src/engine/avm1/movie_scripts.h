@@ -73,6 +73,11 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   const MovieData& Movie() const { return movie_; }
   PlayContext& Context() { return context_; }
   DisplayInstance* Root() const { return root_; }
+  // The live instance of the object with `serial`, if scripts made one.
+  DisplayInstance* InstanceOf(std::uint64_t serial) const {
+    const auto it = instances_.find(serial);
+    return it == instances_.end() ? nullptr : it->second;
+  }
   // The instance of a display object in `parent`'s list (made on first
   // use); null for objects scripts cannot reach (shapes, bitmaps).
   DisplayInstance* InstanceOf(TimelineInstance& parent, DisplayObject& object);

@@ -453,8 +453,48 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
   }
 }
 
+// The object of `serial` under `timeline`, and the matrix mapping its
+// parent's twips to device pixels.
+const DisplayObject* FindObject(const TimelineInstance& timeline, const Matrix& toDevice, std::uint64_t serial,
+                                Matrix& parent) {
+  for (const auto& [depth, object] : timeline.Objects()) {
+    if (object.serial == serial) {
+      parent = toDevice;
+      return &object;
+    }
+    if (object.sprite)
+      if (const DisplayObject* found = FindObject(*object.sprite, toDevice * object.matrix, serial, parent))
+        return found;
+  }
+  return nullptr;
+}
+
+void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                           const ColorTransform& parentCx, Pass pass, bool insideGroup);
+
+// A clip masked by a script's setMask is drawn in a mask group, as a
+// clip-depth mask draws the depths it covers; the mask object is drawn
+// only as that coverage.
 void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                 const ColorTransform& parentCx, Pass pass, bool insideGroup) {
+  if (pass == Pass::kPaint && object.scripted.masksOthers) return;
+  const DisplayObject* mask = nullptr;
+  Matrix maskParent;
+  if (pass == Pass::kPaint && object.scripted.maskSerial && target.maskRoot && *target.openMasks < kMaxOpenMasks)
+    mask = FindObject(*target.maskRoot, target.maskRootToDevice, object.scripted.maskSerial, maskParent);
+  if (!mask || mask == &object || !object.visible) {
+    DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
+    return;
+  }
+  OpenMask(target, *mask, maskParent);
+  ++*target.openMasks;
+  DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
+  CloseMask(target, *mask, maskParent);
+  --*target.openMasks;
+}
+
+void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                           const ColorTransform& parentCx, Pass pass, bool insideGroup) {
   if (!object.visible || !object.character) return;
   Matrix m = parent * object.matrix;
   const ColorTransform cx = parentCx * object.colorTransform;

@@ -48,6 +48,10 @@ struct RenderTarget {
   // video objects past the decoder budget); null: not reported. Each text
   // is listed once.
   std::vector<std::string>* warnings = nullptr;
+  // Where masks that scripts set are looked up (with the matrix mapping
+  // its twips to device pixels); null: such masks are not applied.
+  const TimelineInstance* maskRoot = nullptr;
+  Matrix maskRootToDevice;
 };
 
 // Warnings a player keeps at most.

@@ -75,6 +75,11 @@ struct ScriptedState {
   bool bitmapSmoothing = false;
   // Scripts set the transform: the timeline no longer moves the object.
   bool transformed = false;
+  // setMask: the serial of the object whose shapes this one shows through
+  // (0: none), and whether this object masks another (then it is not
+  // drawn itself).
+  std::uint64_t maskSerial = 0;
+  bool masksOthers = false;
 };
 
 struct DisplayObject {
