@@ -296,6 +296,50 @@ TEST(ScriptMovies, SetMaskShowsTheClipOnlyWhereTheMaskCovers) {
   ExpectColor(removed.get(), 40, 20, kGreen, "the former mask drawn again");
 }
 
+// A clip at (10, 5) holding a red 60-pixel square with a blue 10-pixel
+// square at (20, 10): scrollRect (20, 10, 30, 20) shows that part of it,
+// its corner (the blue square) at the clip's origin, cut to 30 × 20
+// pixels; set to undefined, the whole clip shows again in its place.
+TEST(ScriptMovies, ScrollRectCutsAndMovesTheClip) {
+  ActionAssembler scrolled;
+  Call(scrolled, "_root", "createEmptyMovieClip", {"content", 1.0});
+  Square(scrolled, "content", double{0xFF0000}, 0, 0, 60);
+  Square(scrolled, "content", double{0x0000FF}, 20, 10, 10);
+  SetMember(scrolled, "content", "_x", 10.0);
+  SetMember(scrolled, "content", "_y", 5.0);
+  NewFlash(scrolled, "view", "geom", "Rectangle", {20.0, 10.0, 30.0, 20.0});
+  scrolled.Get("content").Push({"scrollRect"}).Get("view").Op(kActionSetMember);
+  scrolled.Push({"rect "}).Get("content.scrollRect.x").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  scrolled.Get("content.scrollRect.height").Op(kActionAdd2).Trace();
+  ActionAssembler removed;
+  SetMember(removed, "content", "scrollRect", Undefined{});
+  auto movie = ScriptMovie({scrolled, removed});
+
+  const engine::Surface frames[] = {Frame(movie, 0), Frame(movie, 1)};
+  const struct {
+    int frame, x, y;
+    Rgb color;
+    const char* what;
+  } checks[] = {
+      {0, 15, 10, kBlue, "the rectangle's corner at the clip's origin"},
+      {0, 30, 20, kRed, "inside the rectangle"},
+      {0, 45, 20, kStage, "right of the rectangle's width"},
+      {0, 30, 28, kStage, "below the rectangle's height"},
+      {0, 5, 10, kStage, "left of the clip"},
+      {1, 15, 10, kRed, "the clip unscrolled"},
+      {1, 35, 20, kBlue, "the blue square in its own place"},
+      {1, 45, 40, kRed, "the clip uncut"},
+  };
+  for (const auto& check : checks)
+    ExpectColor(frames[check.frame].get(), check.x, check.y, check.color,
+                std::string("frame ") + std::to_string(check.frame) + ", " + check.what);
+
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(0);
+  EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"rect 20 20"}));
+}
+
 TEST(ScriptMovies, BitmapDataAttachedToAClip) {
   ActionAssembler script;
   NewFlash(script, "pixels", "display", "BitmapData", {20.0, 20.0, false, double{0x0000FF}});

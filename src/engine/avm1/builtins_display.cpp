@@ -178,6 +178,35 @@ Value SetMask(Vm&, const Value& self, const Args& args) {
   return Value::Boolean(true);
 }
 
+// scrollRect: a Rectangle (or any object with x, y, width and height) in
+// pixels; undefined removes it.
+Value GetScrollRect(Vm& vm, const Value& self, const Args&) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node() || !d->Node()->scripted.scrollRect) return Value();
+  const RectTwips& r = *d->Node()->scripted.scrollRect;
+  return MakeRectangle(vm, {r.xmin / kTwipsPerPixel, r.ymin / kTwipsPerPixel, r.Width() / kTwipsPerPixel,
+                            r.Height() / kTwipsPerPixel});
+}
+
+Value SetScrollRect(Vm& vm, const Value& self, const Args& args) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node()) return Value();
+  std::optional<RectTwips>& scrollRect = d->Node()->scripted.scrollRect;
+  if (!args[0].IsObject()) {
+    scrollRect.reset();
+    return Value();
+  }
+  const RectangleValues r = ReadRectangle(vm, args[0]);
+  // Twips within what a twips rectangle holds; a rectangle of no size shows nothing.
+  auto twips = [](double pixels) {
+    if (std::isnan(pixels)) return std::int32_t{0};
+    return static_cast<std::int32_t>(std::clamp(std::round(pixels * kTwipsPerPixel), -1e9, 1e9));
+  };
+  const std::int32_t x = twips(r.x), y = twips(r.y);
+  scrollRect = RectTwips{x, x + std::max(0, twips(r.width)), y, y + std::max(0, twips(r.height))};
+  return Value();
+}
+
 // ---- where a clip is ----
 
 // getBounds(targetSpace): xMin, xMax, yMin, yMax in pixels.
@@ -849,6 +878,7 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineAccessor(clip, "blendMode", GetBlendMode, SetBlendMode);
   vm.DefineAccessor(clip, "cacheAsBitmap", GetCacheAsBitmap, SetCacheAsBitmap);
   vm.DefineAccessor(clip, "transform", GetTransform, SetTransform);
+  vm.DefineAccessor(clip, "scrollRect", GetScrollRect, SetScrollRect);
 
   Object* text = vm.NewObject();
   vm.DefineClass(vm.Global(), "TextField", Nothing, nullptr, text);

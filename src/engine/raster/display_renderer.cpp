@@ -493,6 +493,30 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   --*target.openMasks;
 }
 
+// Draws the character, cut to its scroll rectangle (when a script set one)
+// and moved so that the rectangle's corner is at the object's origin.
+void DrawScrolledCharacter(const RenderTarget& target, const DisplayObject& object, const Matrix& m,
+                           const ColorTransform& cx, Pass pass, bool insideGroup) {
+  if (!object.scripted.scrollRect) {
+    DrawCharacter(target, object, m, cx, pass, insideGroup);
+    return;
+  }
+  const RectTwips& r = *object.scripted.scrollRect;
+  const double width = r.Width(), height = r.Height();
+  cairo_t* cr = target.cr;
+  cairo_save(cr);
+  const cairo_matrix_t toDevice = ToCairo(m);
+  cairo_transform(cr, &toDevice);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_identity_matrix(cr);
+  cairo_clip(cr);
+  if (target.text) target.text->PushClip(m, 0, 0, width, height);
+  DrawCharacter(target, object, m * Matrix{1, 0, 0, 1, -static_cast<double>(r.xmin), -static_cast<double>(r.ymin)}, cx,
+                pass, insideGroup);
+  if (target.text) target.text->PopClip();
+  cairo_restore(cr);
+}
+
 void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                            const ColorTransform& parentCx, Pass pass, bool insideGroup) {
   if (!object.visible || !object.character) return;
@@ -505,7 +529,7 @@ void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& obje
     effects.opaqueBackground = object.opaqueBackground;
   }
   if (!effects.Any()) {
-    DrawCharacter(target, object, m, cx, pass, insideGroup);
+    DrawScrolledCharacter(target, object, m, cx, pass, insideGroup);
     return;
   }
   // Filtered and cached objects are drawn as Flash draws their cached
@@ -524,7 +548,7 @@ void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& obje
     inner.cr = cr;
     // The group's picture gets the object's colour transform afterwards.
     if (NeedsEffectsGroup(effects)) inner.groupTransform = target.groupTransform * cx;
-    DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
+    DrawScrolledCharacter(inner, object, m, contentCx, pass, childrenInGroup);
   });
 }
 

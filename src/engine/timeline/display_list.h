@@ -80,6 +80,9 @@ struct ScriptedState {
   // drawn itself).
   std::uint64_t maskSerial = 0;
   bool masksOthers = false;
+  // scrollRect, in the object's twips: the object shows only this
+  // rectangle of its content, with the rectangle's corner at its origin.
+  std::optional<RectTwips> scrollRect;
 };
 
 struct DisplayObject {
