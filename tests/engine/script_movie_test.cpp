@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -112,6 +113,48 @@ constexpr Rgb kStage{40, 40, 40}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0
 
 engine::Surface Frame(const std::shared_ptr<const engine::Movie>& movie, int frame) {
   return engine::RenderFrameImage(movie, frame, 100, 50);
+}
+
+// Draws on `art` a red square of `side` pixels with a blue 10-pixel square
+// at (blueX, blueY), and places `clip` at (10, 5).
+ActionAssembler& RedWithBlueSquare(ActionAssembler& a, const std::string& clip, const std::string& art, double side,
+                                   double blueX, double blueY) {
+  Square(a, art, double{0xFF0000}, 0, 0, side);
+  Square(a, art, double{0x0000FF}, blueX, blueY, 10);
+  SetMember(a, clip, "_x", 10.0);
+  return SetMember(a, clip, "_y", 5.0);
+}
+
+// clip.property = new flash.geom.Rectangle(rectangle...).
+ActionAssembler& SetRectangle(ActionAssembler& a, const std::string& clip, const std::string& property,
+                              const std::vector<PushValue>& rectangle) {
+  NewFlash(a, "rectangle", "geom", "Rectangle", rectangle);
+  a.Get(clip).Push({property}).Get("rectangle");
+  return a.Op(kActionSetMember);
+}
+
+// What the scripts of frames 0..frame trace.
+std::vector<std::string> TracesUpTo(const std::shared_ptr<const engine::Movie>& movie, int frame) {
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(frame);
+  return player.TakeScriptTraces();
+}
+
+struct PixelCheck {
+  int frame, x, y;
+  Rgb color;
+  const char* what;
+};
+
+// Each check's pixel in its frame of `movie`.
+void ExpectPixels(const std::shared_ptr<const engine::Movie>& movie, const std::vector<PixelCheck>& checks) {
+  std::map<int, engine::Surface> frames;
+  for (const PixelCheck& check : checks) {
+    if (!frames.count(check.frame)) frames.emplace(check.frame, Frame(movie, check.frame));
+    ExpectColor(frames.at(check.frame).get(), check.x, check.y, check.color,
+                "frame " + std::to_string(check.frame) + ", " + check.what);
+  }
 }
 
 TEST(ScriptMovies, DrawingApiOnTheRootAndOnAnEmptyClip) {
@@ -303,24 +346,15 @@ TEST(ScriptMovies, SetMaskShowsTheClipOnlyWhereTheMaskCovers) {
 TEST(ScriptMovies, ScrollRectCutsAndMovesTheClip) {
   ActionAssembler scrolled;
   Call(scrolled, "_root", "createEmptyMovieClip", {"content", 1.0});
-  Square(scrolled, "content", double{0xFF0000}, 0, 0, 60);
-  Square(scrolled, "content", double{0x0000FF}, 20, 10, 10);
-  SetMember(scrolled, "content", "_x", 10.0);
-  SetMember(scrolled, "content", "_y", 5.0);
-  NewFlash(scrolled, "view", "geom", "Rectangle", {20.0, 10.0, 30.0, 20.0});
-  scrolled.Get("content").Push({"scrollRect"}).Get("view").Op(kActionSetMember);
+  RedWithBlueSquare(scrolled, "content", "content", 60, 20, 10);
+  SetRectangle(scrolled, "content", "scrollRect", {20.0, 10.0, 30.0, 20.0});
   scrolled.Push({"rect "}).Get("content.scrollRect.x").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
   scrolled.Get("content.scrollRect.height").Op(kActionAdd2).Trace();
   ActionAssembler removed;
   SetMember(removed, "content", "scrollRect", Undefined{});
   auto movie = ScriptMovie({scrolled, removed});
 
-  const engine::Surface frames[] = {Frame(movie, 0), Frame(movie, 1)};
-  const struct {
-    int frame, x, y;
-    Rgb color;
-    const char* what;
-  } checks[] = {
+  ExpectPixels(movie, {
       {0, 15, 10, kBlue, "the rectangle's corner at the clip's origin"},
       {0, 30, 20, kRed, "inside the rectangle"},
       {0, 45, 20, kStage, "right of the rectangle's width"},
@@ -329,15 +363,36 @@ TEST(ScriptMovies, ScrollRectCutsAndMovesTheClip) {
       {1, 15, 10, kRed, "the clip unscrolled"},
       {1, 35, 20, kBlue, "the blue square in its own place"},
       {1, 45, 40, kRed, "the clip uncut"},
-  };
-  for (const auto& check : checks)
-    ExpectColor(frames[check.frame].get(), check.x, check.y, check.color,
-                std::string("frame ") + std::to_string(check.frame) + ", " + check.what);
+  });
 
-  engine::Player player;
-  player.LoadMovie(0, movie);
-  player.GotoFrame(0);
-  EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"rect 20 20"}));
+  EXPECT_EQ(TracesUpTo(movie, 0), (std::vector<std::string>{"rect 20 20"}));
+}
+
+// A 40-pixel red square with a blue 10-pixel corner, in a clip at
+// (10, 5) stretched to twice its width: with scale9Grid (10, 10, 20, 20)
+// the corner keeps its 10 pixels and the middle takes the stretch; with
+// the grid removed the corner is stretched with the rest.
+TEST(ScriptMovies, Scale9GridSetByScriptKeepsTheCorners) {
+  ActionAssembler gridded;
+  Call(gridded, "_root", "createEmptyMovieClip", {"panel", 1.0});
+  Call(gridded, "panel", "createEmptyMovieClip", {"art", 1.0});
+  RedWithBlueSquare(gridded, "panel", "panel.art", 40, 0, 0);
+  SetMember(gridded, "panel", "_xscale", 200.0);
+  SetRectangle(gridded, "panel", "scale9Grid", {10.0, 10.0, 20.0, 20.0});
+  gridded.Push({"grid "}).Get("panel.scale9Grid.width").Op(kActionAdd2).Trace();
+  ActionAssembler plain;
+  SetMember(plain, "panel", "scale9Grid", Undefined{});
+  auto movie = ScriptMovie({gridded, plain});
+
+  ExpectPixels(movie, {
+      {0, 15, 10, kBlue, "the corner"},
+      {0, 25, 10, kRed, "the corner keeps its width"},
+      {0, 87, 30, kRed, "the right edge at twice the width"},
+      {0, 92, 30, kStage, "right of the stretched clip"},
+      {1, 25, 10, kBlue, "the corner stretched without the grid"},
+  });
+
+  EXPECT_EQ(TracesUpTo(movie, 0), (std::vector<std::string>{"grid 20"}));
 }
 
 TEST(ScriptMovies, BitmapDataAttachedToAClip) {

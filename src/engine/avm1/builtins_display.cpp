@@ -178,22 +178,25 @@ Value SetMask(Vm&, const Value& self, const Args& args) {
   return Value::Boolean(true);
 }
 
-// scrollRect: a Rectangle (or any object with x, y, width and height) in
-// pixels; undefined removes it.
-Value GetScrollRect(Vm& vm, const Value& self, const Args&) {
+// scrollRect and scale9Grid: a Rectangle (or any object with x, y, width
+// and height) in pixels, kept in twips; anything else (undefined) removes
+// it. Reading gives a new Rectangle.
+template <std::optional<RectTwips> ScriptedState::*kRect>
+Value GetRectProperty(Vm& vm, const Value& self, const Args&) {
   DisplayInstance* d = This(self);
-  if (!d || !d->Node() || !d->Node()->scripted.scrollRect) return Value();
-  const RectTwips& r = *d->Node()->scripted.scrollRect;
+  if (!d || !d->Node() || !(d->Node()->scripted.*kRect)) return Value();
+  const RectTwips& r = *(d->Node()->scripted.*kRect);
   return MakeRectangle(vm, {r.xmin / kTwipsPerPixel, r.ymin / kTwipsPerPixel, r.Width() / kTwipsPerPixel,
                             r.Height() / kTwipsPerPixel});
 }
 
-Value SetScrollRect(Vm& vm, const Value& self, const Args& args) {
+template <std::optional<RectTwips> ScriptedState::*kRect>
+Value SetRectProperty(Vm& vm, const Value& self, const Args& args) {
   DisplayInstance* d = This(self);
   if (!d || !d->Node()) return Value();
-  std::optional<RectTwips>& scrollRect = d->Node()->scripted.scrollRect;
+  std::optional<RectTwips>& rect = d->Node()->scripted.*kRect;
   if (!args[0].IsObject()) {
-    scrollRect.reset();
+    rect.reset();
     return Value();
   }
   const RectangleValues r = ReadRectangle(vm, args[0]);
@@ -203,7 +206,7 @@ Value SetScrollRect(Vm& vm, const Value& self, const Args& args) {
     return static_cast<std::int32_t>(std::clamp(std::round(pixels * kTwipsPerPixel), -1e9, 1e9));
   };
   const std::int32_t x = twips(r.x), y = twips(r.y);
-  scrollRect = RectTwips{x, x + std::max(0, twips(r.width)), y, y + std::max(0, twips(r.height))};
+  rect = RectTwips{x, x + std::max(0, twips(r.width)), y, y + std::max(0, twips(r.height))};
   return Value();
 }
 
@@ -878,7 +881,10 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineAccessor(clip, "blendMode", GetBlendMode, SetBlendMode);
   vm.DefineAccessor(clip, "cacheAsBitmap", GetCacheAsBitmap, SetCacheAsBitmap);
   vm.DefineAccessor(clip, "transform", GetTransform, SetTransform);
-  vm.DefineAccessor(clip, "scrollRect", GetScrollRect, SetScrollRect);
+  vm.DefineAccessor(clip, "scrollRect", GetRectProperty<&ScriptedState::scrollRect>,
+                    SetRectProperty<&ScriptedState::scrollRect>);
+  vm.DefineAccessor(clip, "scale9Grid", GetRectProperty<&ScriptedState::scale9Grid>,
+                    SetRectProperty<&ScriptedState::scale9Grid>);
 
   Object* text = vm.NewObject();
   vm.DefineClass(vm.Global(), "TextField", Nothing, nullptr, text);

@@ -330,7 +330,8 @@ SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
   return a;
 }
 
-// Draws a scaled clip with a scaling grid as nine pieces, each clipped to
+// Draws a scaled clip with a scaling grid (its own, or one a script set)
+// as nine pieces, each clipped to
 // its place and drawn with its own stretch. False when the grid does not
 // apply: Flash scales a rotated or skewed clip normally, whatever its grid,
 // and a grid outside the clip's content has nothing to split. The pieces
@@ -338,7 +339,7 @@ SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
 // turns the sliced clip as a whole.
 bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, const Matrix& m, const ColorTransform& cx,
                    Pass pass, bool insideGroup) {
-  const RectTwips& grid = *object.character->scalingGrid;
+  const RectTwips& grid = object.scripted.scale9Grid ? *object.scripted.scale9Grid : *object.character->scalingGrid;
   const Matrix& placed = object.matrix;
   if (!object.sprite || placed.b != 0 || placed.c != 0 || placed.a == 0 || placed.d == 0) return false;
   Box content;
@@ -444,7 +445,7 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       // What the drawing API drew lies under the clip's children.
       if (object.scripted.drawing) DrawScriptedDrawing(target, object.scripted, m, cx, pass == Pass::kCoverage);
       if (!object.sprite) return;
-      if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
+      if ((c.scalingGrid || object.scripted.scale9Grid) && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
       DrawList(target, *object.sprite, m, cx, pass, insideGroup);
       return;
     case Character::Kind::kFont:

@@ -83,6 +83,8 @@ struct ScriptedState {
   // scrollRect, in the object's twips: the object shows only this
   // rectangle of its content, with the rectangle's corner at its origin.
   std::optional<RectTwips> scrollRect;
+  // scale9Grid, in the object's twips: drawn as a DefineScalingGrid would.
+  std::optional<RectTwips> scale9Grid;
 };
 
 struct DisplayObject {
