@@ -274,6 +274,8 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
       if (!layer.scripts->RootVisible()) continue;
       const Matrix rootToDevice = toDevice * layer.scripts->RootMatrix();
       const ColorTransform& rootColors = layer.scripts->RootColors();
+      target.maskRoot = layer.root.get();
+      target.maskRootToDevice = rootToDevice;
       DrawScriptedDrawing(target, layer.scripts->RootState(), rootToDevice, rootColors);
       DrawTimeline(target, *layer.root, rootToDevice, rootColors);
       continue;

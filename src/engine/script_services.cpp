@@ -157,7 +157,8 @@ avm1::ScriptServices MakeScriptServices(const Movie& movie) {
   services.applyFilter = ApplyScriptFilter;
   services.measureText = [&movie](const std::shared_ptr<const EditText>& field) {
     const auto layout = EditTextLayoutCache::Shared().Get(field, movie.Characters().Fonts(movie.Data()));
-    return std::pair<double, double>{layout->textWidth, layout->textHeight};
+    return avm1::TextMeasure{layout->textWidth, layout->textHeight, MaxScroll(*layout),
+                             ShownScroll(*layout, field->scroll), BottomScroll(*layout, field->scroll)};
   };
   return services;
 }

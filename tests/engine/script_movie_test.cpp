@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -113,6 +115,48 @@ engine::Surface Frame(const std::shared_ptr<const engine::Movie>& movie, int fra
   return engine::RenderFrameImage(movie, frame, 100, 50);
 }
 
+// Draws on `art` a red square of `side` pixels with a blue 10-pixel square
+// at (blueX, blueY), and places `clip` at (10, 5).
+ActionAssembler& RedWithBlueSquare(ActionAssembler& a, const std::string& clip, const std::string& art, double side,
+                                   double blueX, double blueY) {
+  Square(a, art, double{0xFF0000}, 0, 0, side);
+  Square(a, art, double{0x0000FF}, blueX, blueY, 10);
+  SetMember(a, clip, "_x", 10.0);
+  return SetMember(a, clip, "_y", 5.0);
+}
+
+// clip.property = new flash.geom.Rectangle(rectangle...).
+ActionAssembler& SetRectangle(ActionAssembler& a, const std::string& clip, const std::string& property,
+                              const std::vector<PushValue>& rectangle) {
+  NewFlash(a, "rectangle", "geom", "Rectangle", rectangle);
+  a.Get(clip).Push({property}).Get("rectangle");
+  return a.Op(kActionSetMember);
+}
+
+// What the scripts of frames 0..frame trace.
+std::vector<std::string> TracesUpTo(const std::shared_ptr<const engine::Movie>& movie, int frame) {
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(frame);
+  return player.TakeScriptTraces();
+}
+
+struct PixelCheck {
+  int frame, x, y;
+  Rgb color;
+  const char* what;
+};
+
+// Each check's pixel in its frame of `movie`.
+void ExpectPixels(const std::shared_ptr<const engine::Movie>& movie, const std::vector<PixelCheck>& checks) {
+  std::map<int, engine::Surface> frames;
+  for (const PixelCheck& check : checks) {
+    if (!frames.count(check.frame)) frames.emplace(check.frame, Frame(movie, check.frame));
+    ExpectColor(frames.at(check.frame).get(), check.x, check.y, check.color,
+                "frame " + std::to_string(check.frame) + ", " + check.what);
+  }
+}
+
 TEST(ScriptMovies, DrawingApiOnTheRootAndOnAnEmptyClip) {
   ActionAssembler first;
   Square(first, "_root", double{0xFF0000}, 10, 10, 20);
@@ -213,6 +257,142 @@ TEST(ScriptMovies, TextFieldsMadeAndFilledByScript) {
   const std::vector<std::string> traces = player.TakeScriptTraces();
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_NE(traces[0], "width 0") << "the laid-out text has a width";
+}
+
+// Four 18-pixel lines, red, green, blue and yellow, in a 50-pixel field:
+// two lines fit, so the field scrolls to line 3 at most; scrolled there,
+// blue shows at the top and the lines above are cut off.
+TEST(ScriptMovies, TextFieldScrollShowsTheScrolledLineAtTheTop) {
+  ActionAssembler fill;
+  Call(fill, "_root", "createTextField", {"lines", 1.0, 0.0, 0.0, 100.0, 50.0});
+  SetMember(fill, "lines", "multiline", true);
+  SetMember(fill, "lines", "html", true);
+  std::string html;
+  for (const char* color : {"#FF0000", "#00FF00", "#0000FF", "#FFFF00"})
+    html += std::string("<p><font size=\"18\" color=\"") + color + "\">MMMM</font></p>";
+  SetMember(fill, "lines", "htmlText", html);
+  fill.Push({"before "}).Get("lines.scroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  fill.Get("lines.maxscroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  fill.Get("lines.bottomScroll").Op(kActionAdd2).Trace();
+  ActionAssembler scroll;
+  SetMember(scroll, "lines", "scroll", 99.0);
+  scroll.Push({"clamped "}).Get("lines.scroll").Op(kActionAdd2).Trace();
+  SetMember(scroll, "lines", "scroll", 3.0);
+  scroll.Push({"after "}).Get("lines.scroll").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  scroll.Get("lines.bottomScroll").Op(kActionAdd2).Trace();
+  auto movie = ScriptMovie({fill, scroll});
+
+  // Pixels of each line's colour in rows [top, bottom).
+  auto Count = [&](int frame, int top, int bottom) {
+    auto image = Frame(movie, frame);
+    std::array<int, 4> counts{};
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const Rgb c = At(image.get(), x, y);
+        const bool r = c.r > 150, g = c.g > 150, b = c.b > 150;
+        counts[0] += r && !g && !b;
+        counts[1] += !r && g && !b;
+        counts[2] += !r && !g && b;
+        counts[3] += r && g && !b;
+      }
+    return counts;
+  };
+  const auto unscrolled = Count(0, 0, 20);
+  EXPECT_GT(unscrolled[0], 30) << "red first line at the top";
+  EXPECT_EQ(unscrolled[2], 0);
+  const auto scrolledTop = Count(1, 0, 20), scrolledAll = Count(1, 0, 50);
+  EXPECT_GT(scrolledTop[2], 30) << "blue third line at the top once scrolled";
+  EXPECT_EQ(scrolledAll[0], 0) << "the first line is cut off above the box";
+  EXPECT_EQ(scrolledAll[1], 0) << "the second line is cut off above the box";
+  EXPECT_GT(scrolledAll[3], 30) << "the yellow fourth line below the third";
+
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.GotoFrame(1);
+  EXPECT_EQ(player.TakeScriptTraces(), (std::vector<std::string>{"before 1 3 2", "clamped 3", "after 3 4"}));
+}
+
+// A red 60-pixel square masked by a 20-pixel square clip at (30, 10): red
+// shows only inside the mask, the mask's own green is not drawn; after
+// setMask(null) the whole square shows again, and the green square over it.
+TEST(ScriptMovies, SetMaskShowsTheClipOnlyWhereTheMaskCovers) {
+  ActionAssembler masked;
+  Call(masked, "_root", "createEmptyMovieClip", {"content", 1.0});
+  Square(masked, "content", double{0xFF0000}, 0, 0, 60);
+  Call(masked, "_root", "createEmptyMovieClip", {"shade", 2.0});
+  Square(masked, "shade", double{0x00FF00}, 0, 0, 20);
+  SetMember(masked, "shade", "_x", 30.0);
+  SetMember(masked, "shade", "_y", 10.0);
+  masked.Get("shade").Get("content").CallMethod("setMask", 1).Op(kActionPop);
+  ActionAssembler unmasked;
+  Call(unmasked, "content", "setMask", {Null{}});
+  auto movie = ScriptMovie({masked, unmasked});
+
+  auto image = Frame(movie, 0);
+  ExpectColor(image.get(), 40, 20, kRed, "inside the mask");
+  ExpectColor(image.get(), 10, 20, kStage, "the square outside the mask");
+  ExpectColor(image.get(), 40, 40, kStage, "below the mask");
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_LT(At(image.get(), x, y).g, 100) << "the mask is not drawn, at " << x << "," << y;
+  auto removed = Frame(movie, 1);
+  ExpectColor(removed.get(), 10, 20, kRed, "the whole square once the mask is removed");
+  ExpectColor(removed.get(), 40, 20, kGreen, "the former mask drawn again");
+}
+
+// A clip at (10, 5) holding a red 60-pixel square with a blue 10-pixel
+// square at (20, 10): scrollRect (20, 10, 30, 20) shows that part of it,
+// its corner (the blue square) at the clip's origin, cut to 30 × 20
+// pixels; set to undefined, the whole clip shows again in its place.
+TEST(ScriptMovies, ScrollRectCutsAndMovesTheClip) {
+  ActionAssembler scrolled;
+  Call(scrolled, "_root", "createEmptyMovieClip", {"content", 1.0});
+  RedWithBlueSquare(scrolled, "content", "content", 60, 20, 10);
+  SetRectangle(scrolled, "content", "scrollRect", {20.0, 10.0, 30.0, 20.0});
+  scrolled.Push({"rect "}).Get("content.scrollRect.x").Op(kActionAdd2).Push({" "}).Op(kActionAdd2);
+  scrolled.Get("content.scrollRect.height").Op(kActionAdd2).Trace();
+  ActionAssembler removed;
+  SetMember(removed, "content", "scrollRect", Undefined{});
+  auto movie = ScriptMovie({scrolled, removed});
+
+  ExpectPixels(movie, {
+      {0, 15, 10, kBlue, "the rectangle's corner at the clip's origin"},
+      {0, 30, 20, kRed, "inside the rectangle"},
+      {0, 45, 20, kStage, "right of the rectangle's width"},
+      {0, 30, 28, kStage, "below the rectangle's height"},
+      {0, 5, 10, kStage, "left of the clip"},
+      {1, 15, 10, kRed, "the clip unscrolled"},
+      {1, 35, 20, kBlue, "the blue square in its own place"},
+      {1, 45, 40, kRed, "the clip uncut"},
+  });
+
+  EXPECT_EQ(TracesUpTo(movie, 0), (std::vector<std::string>{"rect 20 20"}));
+}
+
+// A 40-pixel red square with a blue 10-pixel corner, in a clip at
+// (10, 5) stretched to twice its width: with scale9Grid (10, 10, 20, 20)
+// the corner keeps its 10 pixels and the middle takes the stretch; with
+// the grid removed the corner is stretched with the rest.
+TEST(ScriptMovies, Scale9GridSetByScriptKeepsTheCorners) {
+  ActionAssembler gridded;
+  Call(gridded, "_root", "createEmptyMovieClip", {"panel", 1.0});
+  Call(gridded, "panel", "createEmptyMovieClip", {"art", 1.0});
+  RedWithBlueSquare(gridded, "panel", "panel.art", 40, 0, 0);
+  SetMember(gridded, "panel", "_xscale", 200.0);
+  SetRectangle(gridded, "panel", "scale9Grid", {10.0, 10.0, 20.0, 20.0});
+  gridded.Push({"grid "}).Get("panel.scale9Grid.width").Op(kActionAdd2).Trace();
+  ActionAssembler plain;
+  SetMember(plain, "panel", "scale9Grid", Undefined{});
+  auto movie = ScriptMovie({gridded, plain});
+
+  ExpectPixels(movie, {
+      {0, 15, 10, kBlue, "the corner"},
+      {0, 25, 10, kRed, "the corner keeps its width"},
+      {0, 87, 30, kRed, "the right edge at twice the width"},
+      {0, 92, 30, kStage, "right of the stretched clip"},
+      {1, 25, 10, kBlue, "the corner stretched without the grid"},
+  });
+
+  EXPECT_EQ(TracesUpTo(movie, 0), (std::vector<std::string>{"grid 20"}));
 }
 
 TEST(ScriptMovies, BitmapDataAttachedToAClip) {

@@ -22,6 +22,13 @@ void InstallGlobalFunctions(Vm& vm);
 
 // flash.geom: Point, Rectangle, Matrix, ColorTransform.
 void InstallGeomBuiltins(Vm& vm);
+// A Rectangle's (or any object's) x, y, width and height, and a new
+// flash.geom.Rectangle with them.
+struct RectangleValues {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+RectangleValues ReadRectangle(Vm& vm, const Value& rectangle);
+Value MakeRectangle(Vm& vm, const RectangleValues& r);
 // flash.filters: the filter classes.
 void InstallFilterBuiltins(Vm& vm);
 // The filter class name ("BlurFilter", ...) of a filter object, or null.

@@ -3,6 +3,7 @@
 // coordinates, hit tests, the drawing API, attachBitmap, effects), the
 // TextField class, Button, Color and flash.geom.Transform.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -157,6 +158,55 @@ Value SwapDepths(Vm& vm, const Value& self, const Args& args) {
     to = ListDepth(vm, args[0]);
   }
   if (to) d->ParentList()->SwapDepths(d->Node()->depth, *to);
+  return Value();
+}
+
+// setMask(mc): the clip shows only where mc's shapes cover, and mc is no
+// longer drawn itself; setMask(null) undoes it.
+Value SetMask(Vm&, const Value& self, const Args& args) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node()) return Value();
+  ScriptedState& state = d->Node()->scripted;
+  // The mask given up is drawn again.
+  if (DisplayInstance* old = state.maskSerial ? d->Scripts().InstanceOf(state.maskSerial) : nullptr)
+    if (old->Node()) old->Node()->scripted.masksOthers = false;
+  state.maskSerial = 0;
+  DisplayInstance* mask = args.empty() ? nullptr : This(args[0]);
+  if (!mask || !mask->Node() || mask == d) return Value::Boolean(true);
+  state.maskSerial = mask->Node()->serial;
+  mask->Node()->scripted.masksOthers = true;
+  return Value::Boolean(true);
+}
+
+// scrollRect and scale9Grid: a Rectangle (or any object with x, y, width
+// and height) in pixels, kept in twips; anything else (undefined) removes
+// it. Reading gives a new Rectangle.
+template <std::optional<RectTwips> ScriptedState::*kRect>
+Value GetRectProperty(Vm& vm, const Value& self, const Args&) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node() || !(d->Node()->scripted.*kRect)) return Value();
+  const RectTwips& r = *(d->Node()->scripted.*kRect);
+  return MakeRectangle(vm, {r.xmin / kTwipsPerPixel, r.ymin / kTwipsPerPixel, r.Width() / kTwipsPerPixel,
+                            r.Height() / kTwipsPerPixel});
+}
+
+template <std::optional<RectTwips> ScriptedState::*kRect>
+Value SetRectProperty(Vm& vm, const Value& self, const Args& args) {
+  DisplayInstance* d = This(self);
+  if (!d || !d->Node()) return Value();
+  std::optional<RectTwips>& rect = d->Node()->scripted.*kRect;
+  if (!args[0].IsObject()) {
+    rect.reset();
+    return Value();
+  }
+  const RectangleValues r = ReadRectangle(vm, args[0]);
+  // Twips within what a twips rectangle holds; a rectangle of no size shows nothing.
+  auto twips = [](double pixels) {
+    if (std::isnan(pixels)) return std::int32_t{0};
+    return static_cast<std::int32_t>(std::clamp(std::round(pixels * kTwipsPerPixel), -1e9, 1e9));
+  };
+  const std::int32_t x = twips(r.x), y = twips(r.y);
+  rect = RectTwips{x, x + std::max(0, twips(r.width)), y, y + std::max(0, twips(r.height))};
   return Value();
 }
 
@@ -568,11 +618,28 @@ Value TextColorSet(Vm& vm, const Value& self, const Args& args) {
 Value TextSizeGet(Vm&, const Value& self, const Args&, bool width) {
   DisplayInstance* d = Field(self);
   if (!d) return Value();
-  const auto [w, h] = d->Scripts().MeasureText(d->Text().Build());
-  return Value::Number((width ? w : h) / kTwipsPerPixel);
+  const TextMeasure measure = d->Scripts().MeasureText(d->Text().Build());
+  return Value::Number((width ? measure.width : measure.height) / kTwipsPerPixel);
 }
 Value TextWidthGet(Vm& vm, const Value& self, const Args& args) { return TextSizeGet(vm, self, args, true); }
 Value TextHeightGet(Vm& vm, const Value& self, const Args& args) { return TextSizeGet(vm, self, args, false); }
+
+// scroll, maxscroll, bottomScroll: lines from 1, as the field is laid out.
+template <int TextMeasure::*kLine>
+Value ScrollLineGet(Vm&, const Value& self, const Args&) {
+  DisplayInstance* d = Field(self);
+  if (!d) return Value();
+  return Value::Number(d->Scripts().MeasureText(d->Text().Build()).*kLine);
+}
+// Setting scroll moves the field's text so that the line shows at its top;
+// the line kept is clamped to 1..maxscroll as it is laid out.
+Value ScrollSet(Vm& vm, const Value& self, const Args& args) {
+  return FieldSet(self, [&](DisplayInstance&, TextFieldState& t) {
+    const double line = vm.ToNumber(args[0]);
+    if (std::isnan(line)) return;
+    t.Edit().scroll = static_cast<std::uint32_t>(std::clamp(line, 1.0, 4294967295.0));
+  });
+}
 
 Value VariableGet(Vm& vm, const Value& self, const Args&) {
   return FieldGet(self, [&](DisplayInstance&, TextFieldState& t) {
@@ -785,6 +852,7 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineNative(clip, "getNextHighestDepth", GetNextHighestDepth);
   vm.DefineNative(clip, "getInstanceAtDepth", GetInstanceAtDepth);
   vm.DefineNative(clip, "swapDepths", SwapDepths);
+  vm.DefineNative(clip, "setMask", SetMask);
   vm.DefineNative(clip, "getBounds", GetBounds);
   vm.DefineNative(clip, "getRect", GetBounds);
   vm.DefineNative(clip, "localToGlobal", LocalToGlobal);
@@ -813,6 +881,10 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineAccessor(clip, "blendMode", GetBlendMode, SetBlendMode);
   vm.DefineAccessor(clip, "cacheAsBitmap", GetCacheAsBitmap, SetCacheAsBitmap);
   vm.DefineAccessor(clip, "transform", GetTransform, SetTransform);
+  vm.DefineAccessor(clip, "scrollRect", GetRectProperty<&ScriptedState::scrollRect>,
+                    SetRectProperty<&ScriptedState::scrollRect>);
+  vm.DefineAccessor(clip, "scale9Grid", GetRectProperty<&ScriptedState::scale9Grid>,
+                    SetRectProperty<&ScriptedState::scale9Grid>);
 
   Object* text = vm.NewObject();
   vm.DefineClass(vm.Global(), "TextField", Nothing, nullptr, text);
@@ -831,6 +903,9 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineAccessor(text, "textColor", TextColorGet, TextColorSet);
   vm.DefineAccessor(text, "textWidth", TextWidthGet, nullptr);
   vm.DefineAccessor(text, "textHeight", TextHeightGet, nullptr);
+  vm.DefineAccessor(text, "scroll", ScrollLineGet<&TextMeasure::scroll>, ScrollSet);
+  vm.DefineAccessor(text, "maxscroll", ScrollLineGet<&TextMeasure::maxScroll>, nullptr);
+  vm.DefineAccessor(text, "bottomScroll", ScrollLineGet<&TextMeasure::bottomScroll>, nullptr);
   vm.DefineAccessor(text, "variable", VariableGet, nullptr);
   vm.DefineAccessor(text, "filters", GetFilters, SetFilters);
   vm.DefineAccessor(text, "blendMode", GetBlendMode, SetBlendMode);

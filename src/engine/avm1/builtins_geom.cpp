@@ -387,6 +387,13 @@ Value ColorTransformToString(Vm& vm, const Value& self, const Args&) {
 
 }  // namespace
 
+RectangleValues ReadRectangle(Vm& vm, const Value& rectangle) {
+  const Box b = ReadBox(vm, rectangle);
+  return {b.x, b.y, b.w, b.h};
+}
+
+Value MakeRectangle(Vm& vm, const RectangleValues& r) { return NewRectangle(vm, {r.x, r.y, r.width, r.height}); }
+
 Object* Package(Vm& vm, Object* parent, std::string_view name) {
   const Value existing = vm.GetMember(Value::Obj(parent), name);
   if (Object* o = existing.AsObject()) return o;

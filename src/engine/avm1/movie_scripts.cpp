@@ -338,8 +338,8 @@ std::shared_ptr<PixelBuffer> MovieScripts::LibraryBitmap(Vm&, std::string_view l
   return pixels;
 }
 
-std::pair<double, double> MovieScripts::MeasureText(const std::shared_ptr<const EditText>& field) {
-  return services_.measureText && field ? services_.measureText(field) : std::pair<double, double>{0, 0};
+TextMeasure MovieScripts::MeasureText(const std::shared_ptr<const EditText>& field) {
+  return services_.measureText && field ? services_.measureText(field) : TextMeasure{};
 }
 
 void MovieScripts::GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod, bool loadTarget,

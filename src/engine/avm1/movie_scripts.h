@@ -23,13 +23,21 @@
 
 namespace engine::avm1 {
 
+// A text field as laid out: its text's size in twips and its scrolling
+// (lines from 1).
+struct TextMeasure {
+  double width = 0, height = 0;
+  int maxScroll = 1, scroll = 1, bottomScroll = 1;
+};
+
 // What the layers above the interpreter provide.
 struct ScriptServices {
   // BitmapData.draw and applyFilter (drawing lives above this layer).
   std::function<bool(Vm&, PixelBuffer&, const DrawRequest&)> drawInto;
   std::function<bool(Vm&, PixelBuffer&, const PixelBuffer&, const PixelRect&, int, int, Object*)> applyFilter;
-  // A text field's laid-out size in twips (textWidth, textHeight, autoSize).
-  std::function<std::pair<double, double>(const std::shared_ptr<const EditText>&)> measureText;
+  // A text field's laid-out size and scrolling (textWidth, textHeight,
+  // autoSize, scroll, maxscroll, bottomScroll).
+  std::function<TextMeasure(const std::shared_ptr<const EditText>&)> measureText;
 };
 
 struct ScriptOptions {
@@ -65,6 +73,11 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   const MovieData& Movie() const { return movie_; }
   PlayContext& Context() { return context_; }
   DisplayInstance* Root() const { return root_; }
+  // The live instance of the object with `serial`, if scripts made one.
+  DisplayInstance* InstanceOf(std::uint64_t serial) const {
+    const auto it = instances_.find(serial);
+    return it == instances_.end() ? nullptr : it->second;
+  }
   // The instance of a display object in `parent`'s list (made on first
   // use); null for objects scripts cannot reach (shapes, bitmaps).
   DisplayInstance* InstanceOf(TimelineInstance& parent, DisplayObject& object);
@@ -89,7 +102,7 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   // The registered class of a symbol, made the instance's class.
   Object* ClassOf(std::uint16_t characterId);
   // Asks for a text field's size in twips through the services.
-  std::pair<double, double> MeasureText(const std::shared_ptr<const EditText>& field);
+  TextMeasure MeasureText(const std::shared_ptr<const EditText>& field);
   // Root transform access for the root's instance.
   Matrix& MutableRootMatrix() { return rootMatrix_; }
   ColorTransform& MutableRootColors() { return rootColors_; }

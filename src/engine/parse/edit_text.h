@@ -34,6 +34,9 @@ struct EditText {
   std::uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
   std::int16_t leading = 0;
 
+  // The line shown at the top of the box, from 1 (scripts scroll fields).
+  std::uint32_t scroll = 1;
+
   std::string variableName;
   std::string initialText;  // bytes as stored
   bool utf8 = true;         // movies before SWF 6 store Latin-1 text

@@ -338,7 +338,8 @@ SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
   return a;
 }
 
-// Draws a scaled clip with a scaling grid as nine pieces, each clipped to
+// Draws a scaled clip with a scaling grid (its own, or one a script set)
+// as nine pieces, each clipped to
 // its place and drawn with its own stretch. False when the grid does not
 // apply: Flash scales a rotated or skewed clip normally, whatever its grid,
 // and a grid outside the clip's content has nothing to split. The pieces
@@ -346,7 +347,7 @@ SliceAxis SplitAxis(double b0, double b1, double g0, double g1, double scale) {
 // turns the sliced clip as a whole.
 bool DrawNineSlice(const RenderTarget& target, const DisplayObject& object, const Matrix& m, const ColorTransform& cx,
                    Pass pass, bool insideGroup) {
-  const RectTwips& grid = *object.character->scalingGrid;
+  const RectTwips& grid = object.scripted.scale9Grid ? *object.scripted.scale9Grid : *object.character->scalingGrid;
   const Matrix& placed = object.matrix;
   if (!object.sprite || placed.b != 0 || placed.c != 0 || placed.a == 0 || placed.d == 0) return false;
   Box content;
@@ -441,7 +442,8 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         return;
       }
       DrawEditText(cr, *field, *layout, m, cx, target.paths);
-      if (target.text) target.text->AddEditText(object.characterId, *field, *layout, m, cx, target.groupTransform);
+      if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
+                                 target.groupTransform);
       return;
     }
     case Character::Kind::kVideo:
@@ -451,7 +453,7 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       // What the drawing API drew lies under the clip's children.
       if (object.scripted.drawing) DrawScriptedDrawing(target, object.scripted, m, cx, pass == Pass::kCoverage);
       if (!object.sprite) return;
-      if (c.scalingGrid && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
+      if ((c.scalingGrid || object.scripted.scale9Grid) && DrawNineSlice(target, object, m, cx, pass, insideGroup)) return;
       DrawList(target, *object.sprite, m, cx, pass, insideGroup);
       return;
     case Character::Kind::kFont:
@@ -460,8 +462,73 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
   }
 }
 
+// The object of `serial` under `timeline`, and the matrix mapping its
+// parent's twips to device pixels.
+const DisplayObject* FindObject(const TimelineInstance& timeline, const Matrix& toDevice, std::uint64_t serial,
+                                Matrix& parent) {
+  for (const auto& [depth, object] : timeline.Objects()) {
+    if (object.serial == serial) {
+      parent = toDevice;
+      return &object;
+    }
+    if (object.sprite)
+      if (const DisplayObject* found = FindObject(*object.sprite, toDevice * object.matrix, serial, parent))
+        return found;
+  }
+  return nullptr;
+}
+
+void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                           const ColorTransform& parentCx, Pass pass, bool insideGroup);
+
+// A clip masked by a script's setMask is drawn in a mask group, as a
+// clip-depth mask draws the depths it covers; the mask object is drawn
+// only as that coverage.
 void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                 const ColorTransform& parentCx, Pass pass, bool insideGroup) {
+  if (pass == Pass::kPaint && object.scripted.masksOthers) return;
+  const DisplayObject* mask = nullptr;
+  Matrix maskParent;
+  if (pass == Pass::kPaint && object.scripted.maskSerial && target.maskRoot && *target.openMasks < kMaxOpenMasks)
+    mask = FindObject(*target.maskRoot, target.maskRootToDevice, object.scripted.maskSerial, maskParent);
+  // Over the frame's budget the mask group is not opened: the clip is
+  // drawn unmasked, as clip-depth masks are.
+  if (!mask || mask == &object || !object.visible || !OpenMask(target, *mask, maskParent)) {
+    DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
+    return;
+  }
+  ++*target.openMasks;
+  DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
+  CloseMask(target, *mask, maskParent);
+  --*target.openMasks;
+}
+
+// Draws the character, cut to its scroll rectangle (when a script set one)
+// and moved so that the rectangle's corner is at the object's origin.
+void DrawScrolledCharacter(const RenderTarget& target, const DisplayObject& object, const Matrix& m,
+                           const ColorTransform& cx, Pass pass, bool insideGroup) {
+  if (!object.scripted.scrollRect) {
+    DrawCharacter(target, object, m, cx, pass, insideGroup);
+    return;
+  }
+  const RectTwips& r = *object.scripted.scrollRect;
+  const double width = r.Width(), height = r.Height();
+  cairo_t* cr = target.cr;
+  cairo_save(cr);
+  const cairo_matrix_t toDevice = ToCairo(m);
+  cairo_transform(cr, &toDevice);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_identity_matrix(cr);
+  cairo_clip(cr);
+  if (target.text) target.text->PushClip(m, 0, 0, width, height);
+  DrawCharacter(target, object, m * Matrix{1, 0, 0, 1, -static_cast<double>(r.xmin), -static_cast<double>(r.ymin)}, cx,
+                pass, insideGroup);
+  if (target.text) target.text->PopClip();
+  cairo_restore(cr);
+}
+
+void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                           const ColorTransform& parentCx, Pass pass, bool insideGroup) {
   if (!object.visible || !object.character) return;
   Matrix m = parent * object.matrix;
   const ColorTransform cx = parentCx * object.colorTransform;
@@ -472,7 +539,7 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
     effects.opaqueBackground = object.opaqueBackground;
   }
   if (!effects.Any()) {
-    DrawCharacter(target, object, m, cx, pass, insideGroup);
+    DrawScrolledCharacter(target, object, m, cx, pass, insideGroup);
     return;
   }
   // Filtered and cached objects are drawn as Flash draws their cached
@@ -493,7 +560,7 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
         // Drawn into a group, the content starts from no transform and the
         // group's picture gets the object's colour transform afterwards.
         if (contentCx.IsIdentity() && !cx.IsIdentity()) inner.groupTransform = target.groupTransform * cx;
-        DrawCharacter(inner, object, m, contentCx, pass, childrenInGroup);
+        DrawScrolledCharacter(inner, object, m, contentCx, pass, childrenInGroup);
       },
       target.account);
 }

@@ -52,6 +52,10 @@ struct RenderTarget {
   // The frame's drawing budget for effects and masks (draw_budget.h);
   // null: no budget.
   DrawAccount* account = nullptr;
+  // Where masks that scripts set are looked up (with the matrix mapping
+  // its twips to device pixels); null: such masks are not applied.
+  const TimelineInstance* maskRoot = nullptr;
+  Matrix maskRootToDevice;
 };
 
 // Warnings a player keeps at most.

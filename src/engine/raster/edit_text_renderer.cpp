@@ -167,6 +167,7 @@ class Layouter {
 
   void Run() {
     out_.pieces.clear();
+    out_.lineExtents.clear();
     out_.lines = 0;
     out_.textWidth = 0;
     const double top = box_.ymin + kFieldGutter;
@@ -365,6 +366,7 @@ class Layouter {
       }
       if (i + 1 < line.size() && c->width > c->inkWidth) x += gap;
     }
+    out_.lineExtents.push_back({y_, baseline + m.descent});
     bottom_ = baseline + m.descent;
     y_ = bottom_ + p.leading;
     ++out_.lines;
@@ -397,8 +399,8 @@ cairo_matrix_t ToCairo(const Matrix& m) {
   return c;
 }
 
-// Text shows inside the box less its gutter; lines below it are cut off
-// (the field shows its text from the first line). The clip follows the
+// Text shows inside the box less its gutter; lines above the scrolled-to
+// line and below the box are cut off. The clip follows the
 // field's matrix, so rotated and skewed fields clip along their own edges.
 void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
   cairo_matrix_t matrix = ToCairo(m);
@@ -532,7 +534,41 @@ void FitToText(const EditText& field, const Shaper& shaper, FieldLayout& layout)
   Layouter(field, shaper, layout).Run();
 }
 
+double VisibleHeight(const FieldLayout& layout) {
+  return std::max(0.0, static_cast<double>(layout.bounds.Height()) - 2 * kFieldGutter);
+}
+
 }  // namespace
+
+int MaxScroll(const FieldLayout& layout) {
+  const auto& lines = layout.lineExtents;
+  if (lines.empty()) return 1;
+  const double visible = VisibleHeight(layout), last = lines.back().bottom;
+  std::size_t first = lines.size() - 1;
+  while (first > 0 && last - lines[first - 1].top <= visible) --first;
+  return static_cast<int>(first + 1);
+}
+
+int ShownScroll(const FieldLayout& layout, std::uint32_t scroll) {
+  return static_cast<int>(std::clamp<std::uint32_t>(scroll, 1, static_cast<std::uint32_t>(MaxScroll(layout))));
+}
+
+int BottomScroll(const FieldLayout& layout, std::uint32_t scroll) {
+  const int top = ShownScroll(layout, scroll);
+  const auto& lines = layout.lineExtents;
+  if (lines.empty()) return top;
+  const double start = lines[static_cast<std::size_t>(top - 1)].top, visible = VisibleHeight(layout);
+  std::size_t bottom = static_cast<std::size_t>(top);
+  while (bottom < lines.size() && lines[bottom].bottom - start <= visible) ++bottom;
+  return static_cast<int>(bottom);
+}
+
+Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Matrix& m) {
+  const int top = ShownScroll(layout, field.scroll);
+  if (top <= 1) return m;
+  const auto& lines = layout.lineExtents;
+  return m * Matrix{1, 0, 0, 1, 0, lines.front().top - lines[static_cast<std::size_t>(top - 1)].top};
+}
 
 std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts) {
   auto layout = std::make_unique<FieldLayout>();
@@ -549,7 +585,7 @@ void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout,
   cairo_save(cr);
   if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
   ClipToText(cr, layout.bounds, characterToDevice);
-  PaintLayout(cr, layout, characterToDevice, &cx, paths);
+  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths);
   cairo_restore(cr);
 }
 
@@ -561,7 +597,7 @@ void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout&
     cairo_fill(cr);
   } else {
     ClipToText(cr, layout.bounds, characterToDevice);
-    PaintLayout(cr, layout, characterToDevice, nullptr, paths);
+    PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), nullptr, paths);
   }
   cairo_restore(cr);
 }

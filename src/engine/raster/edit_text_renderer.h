@@ -59,6 +59,11 @@ struct FieldLayout {
   std::vector<TextParagraph> paragraphs;  // owns the formats the pieces point to
   std::vector<PlacedText> pieces;
   int lines = 0;
+  // Each line's top and bottom (its descent) in the field's twips.
+  struct LineExtent {
+    double top = 0, bottom = 0;
+  };
+  std::vector<LineExtent> lineExtents;
   double textHeight = 0;  // from the top gutter to the last line's descent
   double textWidth = 0;   // the widest line with its margins and indent
   // The box the field shows: its bounds, or the box fitted to the text
@@ -69,8 +74,19 @@ struct FieldLayout {
 // Lays out the field's initial text.
 std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLookup& fonts);
 
+// Scrolling, with lines counted from 1: the last line that can show at
+// the top (the one from which every following line fits in the box), the
+// line a field scrolled to `scroll` shows at the top (clamped to 1..that
+// maximum), and the last line wholly inside the box then.
+int MaxScroll(const FieldLayout& layout);
+int ShownScroll(const FieldLayout& layout, std::uint32_t scroll);
+int BottomScroll(const FieldLayout& layout, std::uint32_t scroll);
+// The field's matrix with its text moved up so that the scrolled-to line
+// starts where the first line does (the text layer places it so too).
+Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice);
+
 // Draws a field laid out by LayOutEditText: box, then the text clipped to
-// the box less its gutter.
+// the box less its gutter, from the line the field is scrolled to.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
                   const ColorTransform& cx, ShapePathCache* paths = nullptr);
 

@@ -84,6 +84,16 @@ struct ScriptedState {
   bool bitmapSmoothing = false;
   // Scripts set the transform: the timeline no longer moves the object.
   bool transformed = false;
+  // setMask: the serial of the object whose shapes this one shows through
+  // (0: none), and whether this object masks another (then it is not
+  // drawn itself).
+  std::uint64_t maskSerial = 0;
+  bool masksOthers = false;
+  // scrollRect, in the object's twips: the object shows only this
+  // rectangle of its content, with the rectangle's corner at its origin.
+  std::optional<RectTwips> scrollRect;
+  // scale9Grid, in the object's twips: drawn as a DefineScalingGrid would.
+  std::optional<RectTwips> scale9Grid;
 };
 
 struct DisplayObject {
