@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/avm1/vm.h"
+#include "engine/parse/action_code.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace engine::avm1;
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.budgets.heapCells = 200000;
   options.budgets.stringBytes = 16u << 20;
   Vm vm(options);
-  const auto code = DecodeActions(data + 1, size - 1, options.version);
+  const auto code = engine::DecodeActions(data + 1, size - 1, options.version);
   Object* timeline = vm.NewObject();
   Heap::Pin(timeline);
   for (int frame = 0; frame < 3; ++frame) {

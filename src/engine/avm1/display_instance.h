@@ -18,7 +18,7 @@ namespace engine::avm1 {
 
 class MovieScripts;
 class BitmapDataObject;
-struct TextFieldState;  // text_field.h
+class TextFieldState;  // text_field.h
 
 class DisplayInstance final : public StageObject {
  public:
