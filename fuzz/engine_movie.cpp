@@ -21,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
   cairo_t* cr = cairo_create(surface);
   engine::Player player;
+  // Instrumented builds run the drawing about a hundred times slower than a
+  // release build: smaller budgets keep a frame of hostile effects within
+  // the fuzzer's timeout while still reaching the over-budget paths.
+  engine::DrawBudget budget;
+  budget.filterWork = std::int64_t{1} << 19;
+  budget.offscreenPixels = std::int64_t{1} << 20;
+  player.SetDrawBudget(budget);
   player.LoadMovie(0, movie);
   for (int frame : {0, 2}) {
     player.GotoFrame(frame);
