@@ -51,34 +51,34 @@ struct FontSpec {
 };
 
 // The font's tags: DefineFont2/3 with its codes, or DefineFont and its info.
-void AddFont(testsupport::SwfWriter& swf, const FontSpec& spec) {
+void AddFont(testsupport::SwfWriter& swf, const FontSpec& font) {
   BitWriter out;
   out.WriteU16(kFont);
-  const std::uint8_t wide = spec.wideCodes ? 0x04 : 0, shiftJis = spec.shiftJis ? 0x40 : 0;
-  if (spec.tag == 10) {
-    WriteGlyphTable(out, spec.codes.size(), false, 1024);
+  const std::uint8_t wide = font.wideCodes ? 0x04 : 0, shiftJis = font.shiftJis ? 0x40 : 0;
+  if (font.tag == 10) {
+    WriteGlyphTable(out, font.codes.size(), false, 1024);
     swf.AddTag(10, out.Data());
     BitWriter info;
     info.WriteU16(kFont);
     info.WriteU8(4);
     for (char c : std::string("Test")) info.WriteU8(static_cast<std::uint8_t>(c));
-    info.WriteU8(static_cast<std::uint8_t>(spec.infoTag == 62 ? 0x01 : ((spec.wideCodes ? 0x01 : 0) |
-                                                                         (spec.shiftJis ? 0x10 : 0))));
-    if (spec.infoTag == 62) info.WriteU8(1);  // language
-    for (std::uint16_t code : spec.codes)
-      spec.wideCodes || spec.infoTag == 62 ? info.WriteU16(code) : info.WriteU8(static_cast<std::uint8_t>(code));
-    swf.AddTag(spec.infoTag, info.Data());
+    info.WriteU8(static_cast<std::uint8_t>(font.infoTag == 62 ? 0x01 : ((font.wideCodes ? 0x01 : 0) |
+                                                                         (font.shiftJis ? 0x10 : 0))));
+    if (font.infoTag == 62) info.WriteU8(1);  // language
+    for (std::uint16_t code : font.codes)
+      font.wideCodes || font.infoTag == 62 ? info.WriteU16(code) : info.WriteU8(static_cast<std::uint8_t>(code));
+    swf.AddTag(font.infoTag, info.Data());
     return;
   }
   out.WriteU8(static_cast<std::uint8_t>(shiftJis | wide));
   out.WriteU8(1);  // language
   out.WriteU8(4);
   for (char c : std::string("Test")) out.WriteU8(static_cast<std::uint8_t>(c));
-  out.WriteU16(static_cast<std::uint16_t>(spec.codes.size()));
-  WriteGlyphTable(out, spec.codes.size(), true, spec.tag == 75 ? 20480 : 1024);
-  for (std::uint16_t code : spec.codes)
-    spec.wideCodes ? out.WriteU16(code) : out.WriteU8(static_cast<std::uint8_t>(code));
-  swf.AddTag(spec.tag, out.Data());
+  out.WriteU16(static_cast<std::uint16_t>(font.codes.size()));
+  WriteGlyphTable(out, font.codes.size(), true, font.tag == 75 ? 20480 : 1024);
+  for (std::uint16_t code : font.codes)
+    font.wideCodes ? out.WriteU16(code) : out.WriteU8(static_cast<std::uint8_t>(code));
+  swf.AddTag(font.tag, out.Data());
 }
 
 struct Line {
@@ -121,18 +121,18 @@ struct FieldSpec {
 };
 
 // DefineEditText in the device font "_sans", 240 twips, read-only.
-Bytes FieldBody(const FieldSpec& spec) {
+Bytes FieldBody(const FieldSpec& field) {
   BitWriter out;
   out.WriteU16(kText);
-  testsupport::WriteRect(out, {0, spec.width, 0, 2000});
-  const std::uint8_t wrap = spec.wrap ? 0x40 | 0x20 : 0;  // word wrap, multiline
+  testsupport::WriteRect(out, {0, field.width, 0, 2000});
+  const std::uint8_t wrap = field.wrap ? 0x40 | 0x20 : 0;  // word wrap, multiline
   out.WriteU8(static_cast<std::uint8_t>(0x80 | wrap | 0x08));  // has text, read-only
-  out.WriteU8(static_cast<std::uint8_t>(0x80 | 0x10 | (spec.html ? 0x02 : 0)));  // font class, no select
+  out.WriteU8(static_cast<std::uint8_t>(0x80 | 0x10 | (field.html ? 0x02 : 0)));  // font class, no select
   for (char c : std::string("_sans")) out.WriteU8(static_cast<std::uint8_t>(c));
   out.WriteU8(0);
   out.WriteU16(240);
   out.WriteU8(0);  // variable name
-  for (char c : spec.text) out.WriteU8(static_cast<std::uint8_t>(c));
+  for (char c : field.text) out.WriteU8(static_cast<std::uint8_t>(c));
   out.WriteU8(0);
   return out.Data();
 }

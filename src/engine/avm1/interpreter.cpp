@@ -889,18 +889,18 @@ StageObject* Vm::ClipAt(Activation& a, const Value& target) {
 void Vm::GotoFrameValue(Activation& a, const Value& frame, AfterGoto after, int bias) {
   StageObject* clip = TargetClip(a);
   if (frame.IsString()) {
-    std::string_view spec = frame.string()->view();
+    std::string_view frameName = frame.string()->view();
     // "target:frame" or "/target:frame" names another clip's frame.
-    const std::size_t colon = spec.rfind(':');
+    const std::size_t colon = frameName.rfind(':');
     if (colon != std::string_view::npos) {
-      Object* o = ResolveTarget(a.target, spec.substr(0, colon));
+      Object* o = ResolveTarget(a.target, frameName.substr(0, colon));
       clip = o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
-      spec = spec.substr(colon + 1);
+      frameName = frameName.substr(colon + 1);
     }
     if (!clip) return;
-    const double n = StringToNumber(spec, 7);
+    const double n = StringToNumber(frameName, 7);
     if (std::isnan(n)) {
-      const int labelled = clip->FindLabel(spec);
+      const int labelled = clip->FindLabel(frameName);
       if (labelled >= 0) clip->GotoFrame(*this, labelled + bias, after);
       return;
     }
@@ -941,18 +941,18 @@ void Vm::SetTargetPath(Activation& a, std::string_view path) {
 
 void Vm::CallFrame(Activation& a, const Value& frame) {
   StageObject* clip = TargetClip(a);
-  std::string_view spec;
+  std::string_view frameName;
   String* text = ToString(frame);
-  spec = text->view();
-  const std::size_t colon = spec.rfind(':');
+  frameName = text->view();
+  const std::size_t colon = frameName.rfind(':');
   if (colon != std::string_view::npos) {
-    Object* o = ResolveTarget(a.target, spec.substr(0, colon));
+    Object* o = ResolveTarget(a.target, frameName.substr(0, colon));
     clip = o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
-    spec = spec.substr(colon + 1);
+    frameName = frameName.substr(colon + 1);
   }
   if (!clip) return;
-  const double n = StringToNumber(spec, 7);
-  const int index = std::isnan(n) ? clip->FindLabel(spec) : static_cast<int>(std::floor(n)) - 1;
+  const double n = StringToNumber(frameName, 7);
+  const int index = std::isnan(n) ? clip->FindLabel(frameName) : static_cast<int>(std::floor(n)) - 1;
   if (index < 0) return;
   for (const auto& script : clip->FrameScripts(index)) {
     DepthGuard guard(*this);
