@@ -90,6 +90,7 @@ class TimedFacade : public app::PdfFacade {
   std::int32_t SetPageSize(double width, double height) override { return Pdf([&] { return inner_->SetPageSize(width, height); }); }
   std::int32_t SetOriginCorner(std::int32_t corner) override { return Pdf([&] { return inner_->SetOriginCorner(corner); }); }
   std::int32_t SetImageImportMode(std::int32_t mode) override { return Pdf([&] { return inner_->SetImageImportMode(mode); }); }
+  std::int32_t SetSpillTarget(const std::u16string& path) override { return Pdf([&] { return inner_->SetSpillTarget(path); }); }
   std::int32_t AddPages(std::int32_t count) override { return Pdf([&] { return inner_->AddPages(count); }); }
   std::int32_t SetCurrentPage(std::int32_t page) override { return Pdf([&] { return inner_->SetCurrentPage(page); }); }
   std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t options) override {

@@ -38,6 +38,9 @@ class PdfFacade {
   virtual std::int32_t SetPageSize(double width, double height) = 0;
   virtual std::int32_t SetOriginCorner(std::int32_t corner) = 0;
   virtual std::int32_t SetImageImportMode(std::int32_t mode) = 0;
+  // The file the document will be written to: placed pictures leave
+  // memory for a hidden spill file beside it, removed with the facade.
+  virtual std::int32_t SetSpillTarget(const std::u16string& path) = 0;
   virtual std::int32_t AddPages(std::int32_t count) = 0;
   virtual std::int32_t SetCurrentPage(std::int32_t pageNumber) = 0;
   // Takes the bytes over: the stream is left empty on return.

@@ -291,6 +291,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   library->SetPageSize(layout.pageWidth, layout.pageHeight);
   library->SetOriginCorner(kTopLeftCorner);
   library->SetImageImportMode(kImportMode);
+  library->SetSpillTarget(documentPath);
   library->AddPages(pageCount - 1);
 
   if (options.optimizeJpeg) player->SetJpegOptimizeCoding(true);

@@ -12,12 +12,14 @@ class PdfFacadeAdapter : public PdfFacade {
   std::int32_t SetPageSize(double width, double height) override { return library_.SetPageSize(width, height); }
   std::int32_t SetOriginCorner(std::int32_t corner) override { return library_.SetOriginCorner(corner); }
   std::int32_t SetImageImportMode(std::int32_t mode) override { return library_.SetImageImportMode(mode); }
+  std::int32_t SetSpillTarget(const std::u16string& path) override { return library_.SetSpillTarget(path); }
   std::int32_t AddPages(std::int32_t count) override { return library_.AddPages(count); }
   std::int32_t SetCurrentPage(std::int32_t pageNumber) override { return library_.SetCurrentPage(pageNumber); }
   std::int32_t ImportImage(ByteStream&& stream, std::int32_t options) override {
     // The library reads the picture from a stream of its own kind,
-    // positioned at the picture's first byte; the bytes move into it.
-    pdf::TMemoryStream picture(std::move(stream));
+    // positioned at the picture's first byte; the bytes move into it, and
+    // on into the image, since nobody reads them here again.
+    pdf::TMemoryStream picture = pdf::TMemoryStream::GivenUp(std::move(stream));
     stream.clear();
     return library_.ImportImage(picture, options);
   }

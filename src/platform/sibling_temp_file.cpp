@@ -53,14 +53,18 @@ std::string WriteTarget(const std::string& path) {
   return current;
 }
 
+std::string SiblingTempPattern(const std::string& file, const std::string& suffix) {
+  if (file.empty()) return {};
+  const std::string directory = DirectoryOf(file);
+  return directory + "." + file.substr(directory.size()) + suffix + "XXXXXX";
+}
+
 SiblingTempFile::SiblingTempFile(const std::string& target) : target_(WriteTarget(target)) {
-  if (target_.empty()) {
+  std::string pattern = SiblingTempPattern(target_, ".");
+  if (pattern.empty()) {
     errno = ENOENT;
     return;
   }
-  const std::string directory = DirectoryOf(target_);
-  const std::string base = target_.substr(directory.size());
-  std::string pattern = directory + "." + base + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return;
   ::fchmod(fd, FileModeFor(target_));

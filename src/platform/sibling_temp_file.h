@@ -16,6 +16,11 @@ namespace platform {
 // links gives back the last name reached.
 std::string WriteTarget(const std::string& path);
 
+// A mkstemp pattern for a hidden file in the directory of `file` (taken as
+// it is, links not followed): "DIR/.NAME" + `suffix` + "XXXXXX"; "" for an
+// empty name.
+std::string SiblingTempPattern(const std::string& file, const std::string& suffix);
+
 class SiblingTempFile {
  public:
   // Creates an empty hidden file ".NAME.XXXXXX" beside the write target of

@@ -60,6 +60,7 @@ Log Prologue(const MovieFile& movie, int w, int h, int frameCount) {
           "facade.SetPageSize(" + std::to_string(w) + "," + std::to_string(h) + ")",
           "facade.SetOriginCorner(1)",
           "facade.SetImageImportMode(0)",
+          "facade.SetSpillTarget(" + movie.pdf + ")",
           "facade.AddPages(" + std::to_string(frameCount - 1) + ")"};
 }
 

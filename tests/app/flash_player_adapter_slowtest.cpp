@@ -22,6 +22,7 @@ class KeepingFacade : public app::PdfFacade {
   std::int32_t SetPageSize(double, double) override { return 1; }
   std::int32_t SetOriginCorner(std::int32_t) override { return 1; }
   std::int32_t SetImageImportMode(std::int32_t) override { return 1; }
+  std::int32_t SetSpillTarget(const std::u16string&) override { return 1; }
   std::int32_t AddPages(std::int32_t) override { return 1; }
   std::int32_t SetCurrentPage(std::int32_t) override { return 1; }
   std::int32_t ImportImage(app::ByteStream&& stream, std::int32_t) override {

@@ -122,6 +122,9 @@ class FakeFacade : public app::PdfFacade {
   std::int32_t SetImageImportMode(std::int32_t mode) override {
     return Record("facade.SetImageImportMode(" + std::to_string(mode) + ")", 1);
   }
+  std::int32_t SetSpillTarget(const std::u16string& path) override {
+    return Record("facade.SetSpillTarget(" + platform::Utf16ToUtf8(path) + ")", 1);
+  }
   std::int32_t AddPages(std::int32_t count) override {
     return Record("facade.AddPages(" + std::to_string(count) + ")", count > 0 ? count + 1 : 0);
   }

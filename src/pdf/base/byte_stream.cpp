@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace pdf {
 
@@ -68,6 +69,17 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
 void TMemoryStream::SetSize(std::size_t size) {
   FData.resize(size);
   FPosition = std::min(FPosition, size);
+}
+
+TMemoryStream TMemoryStream::GivenUp(std::string bytes) {
+  TMemoryStream stream(std::move(bytes));
+  stream.FGivenUp = true;
+  return stream;
+}
+
+std::string TMemoryStream::TakeData() {
+  FPosition = 0;
+  return std::exchange(FData, std::string());
 }
 
 void TMemoryStream::Clear() {

@@ -63,9 +63,17 @@ class TMemoryStream : public TStream {
   // The whole content, independent of the position.
   const std::string& Data() const { return FData; }
 
+  // A stream whose owner gives its bytes up: a reader that keeps the whole
+  // content (an imported JPEG) takes the buffer over instead of copying it.
+  static TMemoryStream GivenUp(std::string bytes);
+  bool DataGivenUp() const { return FGivenUp; }
+  // The whole content, moved out; the stream is empty afterwards.
+  std::string TakeData();
+
  private:
   std::string FData;
   std::size_t FPosition = 0;
+  bool FGivenUp = false;
 };
 
 }  // namespace pdf

@@ -102,6 +102,8 @@ TPDFDocument::~TPDFDocument() {
 void TPDFDocument::ResetDocument() {
   FPageTree.reset();
   FStruct.ResetStructure();
+  FSpill.reset();  // no stream of the old state is left to read from it
+  FSpillFailed = false;
   FTrailer = FStruct.MakeDictionary();
   FIndirectList.clear();
   FIndexNumbers.clear();
@@ -306,7 +308,7 @@ void TPDFDocument::SetInfoString(std::string_view key, std::string_view bytes) {
     string->SetBytes(bytes);
     return;
   }
-  if (auto* stream = PdfAs<TPDFStream>(value)) stream->SetRawData({});
+  if (auto* stream = PdfAs<TPDFStream>(value)) stream->SetRawData(std::string());
   info->SetValue(key, FStruct.MakeString(bytes, kLiteralString));
 }
 
@@ -346,6 +348,22 @@ TPDFImageBase* TPDFDocument::AppendImage(std::unique_ptr<TPDFImageBase> image) {
   FImageList.push_back(std::move(image));
   FImageIndex.insert(raw);
   return raw;
+}
+
+bool TPDFDocument::SpillStreamData(TPDFStream& stream) {
+  if (stream.IsSpilled()) return true;
+  if (FSpillTarget.empty() || FSpillFailed) return false;
+  if (!FSpill) FSpill = TSpillFile::CreateBeside(FSpillTarget);
+  if (FSpill && stream.SpillData(*FSpill)) return true;
+  FSpillFailed = true;
+  return false;
+}
+
+bool TPDFDocument::SpillImageData(const TPDFImageBase& image) {
+  TPDFIndRef* reference = image.Reference();
+  const TPDFIndObj* entry = reference != nullptr ? FindIndirect(reference->RefNumber()) : nullptr;
+  auto* stream = entry != nullptr ? PdfAs<TPDFStream>(entry->Payload()) : nullptr;
+  return stream != nullptr && SpillStreamData(*stream);
 }
 
 TPDFFont* TPDFDocument::AppendFont(std::unique_ptr<TPDFFont> font) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "pdf/base/byte_stream.h"
+#include "pdf/base/spill_file.h"
 #include "pdf/document/pdf_font.h"
 #include "pdf/document/pdf_image_base.h"
 #include "pdf/document/xmp_packet.h"
@@ -213,6 +214,21 @@ class TPDFDocument {
   const std::string& TempFile() const { return FTempFile; }
   void SetTempFile(std::string utf8Path) { FTempFile = std::move(utf8Path); }
 
+  // Where the document will be written (UTF-8): stream data that leaves
+  // memory goes to a spill file beside it. Without a target nothing spills.
+  void SetSpillTarget(std::string utf8Path) { FSpillTarget = std::move(utf8Path); }
+  // Moves the stream's stored bytes into the spill file, which the first
+  // call creates; the file is removed when the document is destroyed or
+  // reset. False when the bytes stay in memory: no target, or the file
+  // could not be created or written (then no later call tries again, so a
+  // full disk costs one failed write). The written file is the same
+  // either way.
+  bool SpillStreamData(TPDFStream& stream);
+  // SpillStreamData for the stream that holds the image's XObject.
+  bool SpillImageData(const TPDFImageBase& image);
+  // The spill file, nullptr before the first spill.
+  const TSpillFile* SpillFile() const { return FSpill.get(); }
+
  private:
   void RebuildNumberIndex();
   void IndexNewEntry();
@@ -246,6 +262,9 @@ class TPDFDocument {
   std::int32_t FImageImportMode = 0;
   std::int32_t FFontCompression = 0;
   std::string FTempFile;
+  std::string FSpillTarget;
+  std::unique_ptr<TSpillFile> FSpill;
+  bool FSpillFailed = false;
   std::int32_t FNextObjectNumber = 0;
   std::string FHeaderComment;
   std::int64_t FWrittenSize = 0;

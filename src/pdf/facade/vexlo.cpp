@@ -191,6 +191,12 @@ std::int32_t TVexlo::PlaceImage(double left, double top, double width, double he
   const double x = ToPageX(left);
   const double y = ToPageY(top);
   pages.Painter().DrawImage(*FCurrentImage, x, y, ToPoints(width), ToPoints(height));
+  FCurrentDocument->SpillImageData(*FCurrentImage);
+  return 1;
+}
+
+std::int32_t TVexlo::SetSpillTarget(const std::u16string& fileName) {
+  FCurrentDocument->SetSpillTarget(platform::Utf16ToUtf8(fileName));
   return 1;
 }
 
@@ -215,7 +221,11 @@ std::int32_t TVexlo::PlaceInvisibleText(const std::vector<TTextRun>& runs) {
   const std::string content = InvisibleTextContent(*font, onPage, pages.Painter().Precision());
   if (content.empty()) return 1;
   pages.AddFontResource(*font);
-  return pages.AppendContentStream(content) ? 1 : 0;
+  if (!pages.AppendContentStream(content)) return 0;
+  // Nothing is drawn into the text's stream later, so with a spill target
+  // its bytes leave memory as an image's do.
+  FCurrentDocument->SpillStreamData(*pages.ContentStreams().back());
+  return 1;
 }
 
 std::int32_t TVexlo::WriteToFile(const std::u16string& fileName) {

@@ -82,7 +82,13 @@ class TVexlo {
   // refused, or what an imported picture lacks.
   const TImageImportReport& LastImportReport() const { return FLastImportReport; }
   std::int32_t SetCurrentImage(std::int32_t handle);
+  // Draws the selected image on the selected page. With a spill target set,
+  // the image's data then leaves memory (TPDFDocument::SpillImageData; it
+  // stays when that fails, and the file written is the same).
   std::int32_t PlaceImage(double left, double top, double width, double height);
+  // The file the selected document will be written to, so that image data
+  // can leave memory for a spill file beside it as pages are placed. 1.
+  std::int32_t SetSpillTarget(const std::u16string& fileName);
   // Shows the runs as invisible text on the selected page (text_layer.h):
   // the document's font for invisible text is added once and listed on
   // the page, and the text goes into a compressed content stream of its
@@ -90,7 +96,8 @@ class TVexlo {
   // to facade positions, which are converted as every facade position is
   // (unit scale, origin corner). 1, also when no glyph has anything to
   // show (then nothing is added); 0 when no page is selected or the font
-  // cannot be made.
+  // cannot be made. With a spill target set, the text's stream then leaves
+  // memory as a placed image's data does.
   std::int32_t PlaceInvisibleText(const std::vector<TTextRun>& runs);
   // 1 when the whole file was written. An existing file is replaced only
   // by a complete one.

@@ -22,6 +22,16 @@ std::string_view WholeStream(TStream& stream, std::string& holder) {
   return holder;
 }
 
+// The whole picture as a buffer of its own: taken over from a memory
+// stream whose owner gave it up, copied otherwise.
+std::string WholeStreamBytes(TStream& stream) {
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (memory != nullptr && memory->DataGivenUp()) return memory->TakeData();
+  std::string holder;
+  const std::string_view bytes = WholeStream(stream, holder);
+  return holder.empty() ? std::string(bytes) : std::move(holder);
+}
+
 }  // namespace
 
 TPDFImage::TPDFImage(TPDFStructure& factory, std::string resourceName, std::vector<TPDFFont*>* formFonts)
@@ -44,7 +54,7 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
       if (frame >= bytes.size() || bytes.find("\xFF\xD9", frame) == std::string_view::npos) {
         WarnIncomplete("the JPEG data ends before its end-of-image marker");
       }
-      AddJpegXObject(stream);
+      AddJpegXObject(stream, info);
       return true;
     }
     case ifPNG:
@@ -64,11 +74,14 @@ bool TPDFImage::LoadImage(TStream& stream, std::int32_t option) {
 }
 
 void TPDFImage::AddJpegXObject(TStream& stream) {
-  std::string holder;
-  const std::string_view bytes = WholeStream(stream, holder);
+  TJpegHeaderInfo header;
+  ScanJpegHeader(stream, header);
+  AddJpegXObject(stream, header);
+}
+
+void TPDFImage::AddJpegXObject(TStream& stream, const TJpegHeaderInfo& info) {
+  std::string bytes = WholeStreamBytes(stream);
   FKind = ikJPEG;
-  TJpegHeaderInfo info;
-  ScanJpegHeader(stream, info);
 
   std::string_view colourSpace = "DeviceRGB";
   std::string_view decode;
@@ -84,7 +97,7 @@ void TPDFImage::AddJpegXObject(TStream& stream) {
   FPixelHeight = info.Height;
 
   TPDFStructure& factory = *FFactory;
-  TPDFStream* xobject = factory.MakeStream(bytes, false);
+  TPDFStream* xobject = factory.MakeStreamTakingBytes(std::move(bytes));
   TPDFDictionary* dict = xobject->Dictionary();
   dict->SetValue("Type", factory.MakeName("XObject"));
   dict->SetValue("Subtype", factory.MakeName("Image"));

@@ -10,6 +10,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_font.h"
 #include "pdf/document/pdf_image_base.h"
+#include "pdf/images/codecs/jpeg_header.h"
 #include "pdf/objects/pdf_structure.h"
 
 namespace pdf {
@@ -61,6 +62,10 @@ class TPDFImage : public TPDFImageBase {
   // Embeds a JPEG byte for byte as a DCTDecode image XObject. Only for a
   // stream whose header walk found a non-zero width and height.
   void AddJpegXObject(TStream& stream);
+  // The same with the header walk's result at hand (`header` is what
+  // ScanJpegHeader finds in the stream). The bytes of a memory stream whose
+  // owner gave them up are moved into the XObject, not copied.
+  void AddJpegXObject(TStream& stream, const TJpegHeaderInfo& header);
 
   // The PNG route (png_import.cpp): `option` is the PNG mode, 0..7 (below 0
   // counts as 0, above 7 fails). False when the picture gives no samples,

@@ -347,8 +347,14 @@ TPDFStream::TPDFStream(TPDFStructure& owner)
 
 void TPDFStream::DropHolds() { Unhold(FStreamDict); }
 
-void TPDFStream::SetRawData(std::string_view bytes) {
-  FStreamData.assign(bytes);
+void TPDFStream::SetRawData(std::string_view bytes) { StoreRawData(std::string(bytes)); }
+
+void TPDFStream::SetRawData(std::string&& bytes) { StoreRawData(std::move(bytes)); }
+
+void TPDFStream::StoreRawData(std::string bytes) {
+  FStreamData = std::move(bytes);
+  FSpill = nullptr;
+  FSpilledBlock = {};
   const double length = static_cast<double>(FStreamData.size());
   if (auto* number = PdfAs<TPDFNumeric>(FStreamDict->GetValue("Length"))) {
     number->SetNumber(length);
@@ -368,6 +374,27 @@ void TPDFStream::SetData(std::string_view bytes, bool compress) {
     FStreamDict->DeleteKey("Filter");
   }
   SetChanged(true);
+}
+
+std::string TPDFStream::GetRawData() const {
+  if (FSpill == nullptr) return FStreamData;
+  std::string bytes;
+  FSpill->ReadInto(FSpilledBlock, bytes);
+  return bytes;
+}
+
+std::size_t TPDFStream::RawDataSize() const {
+  return FSpill == nullptr ? FStreamData.size() : static_cast<std::size_t>(FSpilledBlock.Length);
+}
+
+bool TPDFStream::SpillData(TSpillFile& file) {
+  if (FSpill != nullptr || FStreamData.empty()) return true;
+  TSpilledBlock block;
+  if (!file.Append(FStreamData, block)) return false;
+  FSpill = &file;
+  FSpilledBlock = block;
+  std::string().swap(FStreamData);  // gives the memory back, not just the length
+  return true;
 }
 
 void TPDFStream::ReleaseTree() {

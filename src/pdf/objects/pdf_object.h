@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pdf/base/filters.h"
+#include "pdf/base/spill_file.h"
 
 namespace pdf {
 
@@ -353,10 +354,22 @@ class TPDFStream final : public TPDFObject {
   TPDFDictionary* Dictionary() const { return FStreamDict; }
   // Stores the bytes as they are and keeps /Length equal to their count.
   void SetRawData(std::string_view bytes);
+  // The same, taking over the caller's buffer instead of copying it.
+  void SetRawData(std::string&& bytes);
   // Stores the bytes, Flate-compressed with /Filter /FlateDecode when
   // `compress` is true, as they are and without /Filter otherwise.
   void SetData(std::string_view bytes, bool compress);
-  const std::string& GetRawData() const { return FStreamData; }
+  // The stored bytes (read back from the spill file when they were
+  // spilled; empty when that read fails).
+  std::string GetRawData() const;
+  std::size_t RawDataSize() const;
+
+  // Moves the stored bytes out of memory into `file`, which must outlive
+  // the stream; they are read back whenever the stream is written or its
+  // data asked for. False when the file did not take them (the bytes then
+  // stay in memory). Setting new data drops the spilled block.
+  bool SpillData(TSpillFile& file);
+  bool IsSpilled() const { return FSpill != nullptr; }
   // The stored bytes with the /Filter chain undone. References in /Filter
   // and /DecodeParms go through `resolver` when given, otherwise through the
   // owner structure. A decoder whose output would exceed `limit` bytes
@@ -377,8 +390,12 @@ class TPDFStream final : public TPDFObject {
   void DropHolds() override;
 
  private:
+  void StoreRawData(std::string bytes);
+
   TPDFDictionary* FStreamDict;
-  std::string FStreamData;
+  std::string FStreamData;  // empty while spilled
+  const TSpillFile* FSpill = nullptr;
+  TSpilledBlock FSpilledBlock;
   void* FAttached = nullptr;
 };
 

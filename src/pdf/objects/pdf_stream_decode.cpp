@@ -80,10 +80,10 @@ class TFilterChainReader {
 std::string TPDFStream::GetDecodedData(const TPDFReferenceResolver& resolver, std::size_t limit) const {
   const TFilterChainReader reader(resolver);
   const std::vector<std::string> filters = reader.FilterNames(*FStreamDict);
-  if (filters.empty()) return FStreamData;
+  if (filters.empty()) return GetRawData();
   const std::vector<const TPDFDictionary*> parameters = reader.Parameters(*FStreamDict, filters.size());
 
-  std::string data = FStreamData;
+  std::string data = GetRawData();
   for (std::size_t i = 0; i < filters.size(); ++i) {
     const std::string& filter = filters[i];
     const DecodeParams params = reader.ReadParams(parameters[i]);

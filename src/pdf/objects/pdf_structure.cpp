@@ -193,4 +193,10 @@ TPDFStream* TPDFStructure::MakeStream(std::string_view bytes, bool compress) {
   return stream;
 }
 
+TPDFStream* TPDFStructure::MakeStreamTakingBytes(std::string&& bytes) {
+  TPDFStream* stream = Make<TPDFStream>();
+  stream->SetRawData(std::move(bytes));
+  return stream;
+}
+
 }  // namespace pdf

@@ -91,6 +91,9 @@ class TPDFStructure {
   TPDFArray* MakeRealArray(std::initializer_list<double> values);
   TPDFIndRef* MakeReference(std::int32_t number, std::int32_t generation);
   TPDFStream* MakeStream(std::string_view bytes, bool compress);
+  // A stream of these bytes as they are (MakeStream without compression),
+  // taking over the caller's buffer instead of copying it.
+  TPDFStream* MakeStreamTakingBytes(std::string&& bytes);
 
   // Takes ownership of an object made for this structure and registers it.
   // An object whose owner is another structure is destroyed and nullptr

@@ -213,9 +213,13 @@ void TPDFStream::AppendPdfText(std::string& out) const {
   TWalkGuard guard(*this);
   if (!guard.Entered()) throw std::runtime_error("PDF stream contains itself");
   FStreamDict->AppendPdfText(out);
-  out.reserve(out.size() + FStreamData.size() + 17);
+  out.reserve(out.size() + RawDataSize() + 17);
   out.append("stream\n");
-  out.append(FStreamData);
+  if (FSpill == nullptr) {
+    out.append(FStreamData);
+  } else if (!FSpill->ReadInto(FSpilledBlock, out)) {
+    throw std::runtime_error("PDF stream data cannot be read back from " + FSpill->Path());
+  }
   out.append("\nendstream");
 }
 

@@ -172,7 +172,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
 
   const auto* last = PdfAs<TPDFStream>(Resolved(array->ItemAt(array->Count() - 1)));
   const bool reusable = last != nullptr && IsMarkedContentStream(last) &&
-                        last->GetRawData().size() <= kMaxReusedContentBytes;
+                        last->RawDataSize() <= kMaxReusedContentBytes;
   if (!reusable) array->Add(MakeIndirectRef(MakeContentStream(true)));
 
   for (std::int32_t i = 0; i < array->Count(); ++i) {
