@@ -1,0 +1,218 @@
+// Stream data that leaves memory while a document is built: placed pictures
+// and text go to a spill file beside the target. The file written is the
+// same byte for byte, the spill file is private and goes away with the
+// document, and a spill that fails keeps the data in memory.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdf/facade/vexlo.h"
+#include "pdf/pages/page_tree.h"
+#include "platform/utf16.h"
+#include "tests/pdf/images/jpeg_fixtures.h"
+#include "tests/support/process.h"
+
+namespace pdf {
+namespace {
+
+using imagetests::Fixture;
+using testsupport::TempDir;
+
+const char* const kPictures[] = {"rgb_64x48.jpg", "grey_32x24.jpg", "progressive_40x30.jpg"};
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes to files of the process beyond `bytes` fail (as on a full disk)
+// while the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// Three pages, each with its picture, the first two with a line of
+// invisible text, built through the facade with the spill target given
+// ("" for none). (The last page ends with its drawing stream, so that a
+// save, which selects that page again, adds no stream to it.)
+class PagesWithPictures {
+ public:
+  explicit PagesWithPictures(const std::string& spillTarget,
+                             const std::function<void(int page)>& beforePage = [](int) {}) {
+    if (!spillTarget.empty()) {
+      EXPECT_EQ(pdf.SetSpillTarget(platform::Utf8ToUtf16(spillTarget)), 1);
+    }
+    pdf.SetOriginCorner(1);
+    EXPECT_EQ(pdf.AddPages(2), 3);
+    for (int page = 1; page <= 3; ++page) {
+      beforePage(page);
+      EXPECT_EQ(pdf.SetCurrentPage(page), 1);
+      TMemoryStream picture(Fixture(kPictures[page - 1]));
+      const std::int32_t handle = pdf.ImportImage(picture, 0);
+      EXPECT_NE(handle, 0);
+      EXPECT_EQ(pdf.SetCurrentImage(handle), 1);
+      EXPECT_EQ(pdf.PlaceImage(0, 0, 300, 200), 1);
+      placed.push_back(PdfAs<TPDFStream>(pdf.LookupImage(handle)->Reference()->Resolve()));
+      if (page == 3) break;
+      EXPECT_EQ(pdf.PlaceInvisibleText({{1, 0, 0, -1, 20, 40, {{U"p", 0, 10, 12}, {U"g", 10, 10, 12}}}}), 1);
+      placed.push_back(PageTreeOf(Document())->ContentStreams().back());
+    }
+  }
+
+  TPDFDocument& Document() { return *pdf.CurrentDocument(); }
+
+  int SpilledCount() const {
+    return static_cast<int>(std::count_if(placed.begin(), placed.end(), [](const TPDFStream* stream) {
+      return stream->IsSpilled();
+    }));
+  }
+
+  std::string Written() {
+    TMemoryStream out;
+    EXPECT_TRUE(Document().WriteToStream(out));
+    return out.Data();
+  }
+
+  // The file the document gives with every stream's data in memory again.
+  std::string WrittenFromMemory() {
+    for (TPDFStream* stream : placed) {
+      if (stream->IsSpilled()) stream->SetRawData(stream->GetRawData());
+    }
+    EXPECT_EQ(SpilledCount(), 0);
+    return Written();
+  }
+
+  TTolvarPDFLibrary pdf;
+  std::vector<TPDFStream*> placed;  // the pictures' and the texts' streams, in placing order
+};
+
+TEST(SpillFile, FileIsTheSameWhereverTheDataWaited) {
+  TempDir dir;
+  const std::string target = dir.File("out.pdf");
+  const std::size_t firstPicture = Fixture(kPictures[0]).size();
+  std::unique_ptr<FileSizeLimit> limit;
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<void(int)> beforePage;
+    int spilled;  // of 3 pictures and 2 texts
+    bool spillFile;
+  };
+  const Case cases[] = {
+      {"spilled beside the target", target, [](int) {}, 5, true},
+      {"no target", "", [](int) {}, 0, false},
+      {"folder missing", dir.File("missing/out.pdf"), [](int) {}, 0, false},
+      // The first page's picture fits, its text no more: nothing after
+      // that is tried again.
+      {"disk full after the first picture", target,
+       [&](int page) {
+         if (page == 1) limit = std::make_unique<FileSizeLimit>(firstPicture);
+       },
+       1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagesWithPictures pages(c.target, c.beforePage);
+    limit.reset();
+    ASSERT_EQ(pages.placed.size(), 5u);
+    EXPECT_EQ(pages.SpilledCount(), c.spilled);
+    const TSpillFile* spill = pages.Document().SpillFile();
+    ASSERT_EQ(spill != nullptr, c.spillFile);
+    if (spill != nullptr) {
+      EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{std::filesystem::path(spill->Path()).filename()});
+      EXPECT_EQ(std::filesystem::path(spill->Path()).filename().string().rfind(".out.pdf.spill.", 0), 0u);
+      struct stat info {};
+      ASSERT_EQ(::stat(spill->Path().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    const std::string written = pages.Written();
+    for (const char* picture : kPictures)
+      EXPECT_NE(written.find("stream\n" + Fixture(picture) + "\nendstream"), std::string::npos) << picture;
+    EXPECT_TRUE(written == pages.WrittenFromMemory()) << "the files differ";
+  }
+  EXPECT_TRUE(FilesIn(dir.path()).empty()) << "a spill file outlived its document";
+}
+
+TEST(SpillFile, RemovedWithTheDocumentWrittenOrNot) {
+  TempDir dir;
+  const std::string target = dir.File("out.pdf");
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write);
+    {
+      PagesWithPictures pages(target);
+      ASSERT_NE(pages.Document().SpillFile(), nullptr);
+      if (write) {
+        ASSERT_EQ(pages.pdf.WriteToFile(platform::Utf8ToUtf16(target)), 1);
+        // A second save reads the data back again.
+        ASSERT_EQ(pages.pdf.WriteToFile(platform::Utf8ToUtf16(target)), 1);
+      }
+      EXPECT_EQ(FilesIn(dir.path()).size(), write ? 2u : 1u);
+    }
+    EXPECT_EQ(FilesIn(dir.path()), write ? std::vector<std::string>{"out.pdf"} : std::vector<std::string>{});
+    std::filesystem::remove(target);
+  }
+}
+
+TEST(SpillFile, DataThatCannotBeReadBackFailsTheSave) {
+  TempDir dir;
+  const std::string target = dir.File("out.pdf");
+  {
+    PagesWithPictures pages(target);
+    ASSERT_NE(pages.Document().SpillFile(), nullptr);
+    ASSERT_EQ(::truncate(pages.Document().SpillFile()->Path().c_str(), 10), 0);
+    EXPECT_EQ(pages.pdf.WriteToFile(platform::Utf8ToUtf16(target)), 0);
+    EXPECT_EQ(FilesIn(dir.path()).size(), 1u) << "only the spill file: no PDF, no half-written file";
+  }
+  EXPECT_TRUE(FilesIn(dir.path()).empty());
+}
+
+TEST(SpillFile, JpegBytesGivenUpAreTakenOverOthersLeftAlone) {
+  const std::string jpeg = Fixture("rgb_64x48.jpg");
+  TTolvarPDFLibrary pdf;
+  TMemoryStream given = TMemoryStream::GivenUp(jpeg);
+  TMemoryStream kept(jpeg);
+  for (TMemoryStream* stream : {&given, &kept}) {
+    const std::int32_t handle = pdf.ImportImage(*stream, 0);
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(pdf.SetCurrentImage(handle), 1);
+    const auto* image = pdf.LookupImage(handle);
+    const auto* xobject = PdfAs<TPDFStream>(image->Reference()->Resolve());
+    ASSERT_NE(xobject, nullptr);
+    EXPECT_EQ(xobject->GetRawData(), jpeg);
+    EXPECT_EQ(image->PixelWidth(), 64);
+    EXPECT_EQ(image->PixelHeight(), 48);
+  }
+  EXPECT_TRUE(given.Data().empty());
+  EXPECT_EQ(kept.Data(), jpeg);
+}
+
+}  // namespace
+}  // namespace pdf
