@@ -276,6 +276,67 @@ TEST(ConvertMovieToPdf, FailuresAndCancellingLeaveTheTargetAlone) {
   }
 }
 
+// Watches the folder of the PDF while frames are placed: the files there
+// besides the movie, and whether a spill file was among them.
+class FolderWatcher : public app::ConversionObserver {
+ public:
+  FolderWatcher(std::string folder, int cancelAfter) : folder_(std::move(folder)), cancelAfter_(cancelAfter) {}
+  void FrameDone(int done, int) override {
+    done_ = done;
+    for (const std::string& name : Files())
+      if (name.find(".spill.") != std::string::npos) sawSpill_ = true;
+  }
+  bool CancelRequested() override { return done_ >= cancelAfter_; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      if (entry.path().extension() != ".swf") names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool sawSpill_ = false;
+
+ private:
+  std::string folder_;
+  int cancelAfter_;
+  int done_ = 0;
+};
+
+// The pictures wait in a spill file beside the PDF while the frames are
+// placed; whatever the outcome, it is gone afterwards.
+TEST(ConvertMovieToPdf, SpillFileGoesAwayOnSuccessFailureAndCancel) {
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, ThreeFrameMovie());
+  struct Case {
+    const char* name;
+    int cancelAfter;
+    bool targetIsFolder;  // the finished file cannot replace it
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"success", 99, false, {"out.pdf"}},
+      {"write fails", 99, true, {"out.pdf"}},
+      {"cancelled after two frames", 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.targetIsFolder) std::filesystem::create_directory(dir.File("out.pdf"));
+    FolderWatcher watcher(dir.path(), c.cancelAfter);
+    try {
+      app::ConvertMovieToPdf(swf, dir.File("out.pdf"), &watcher);
+      EXPECT_EQ(c.name, std::string("success"));
+    } catch (const app::ConversionCancelled&) {
+      EXPECT_EQ(c.cancelAfter, 2);
+    } catch (const std::exception& error) {
+      EXPECT_TRUE(c.targetIsFolder) << error.what();
+    }
+    EXPECT_TRUE(watcher.sawSpill_) << "no spill file seen while frames were placed";
+    EXPECT_EQ(watcher.Files(), c.left);
+    std::filesystem::remove_all(dir.File("out.pdf"));
+  }
+}
+
 // A movie of eight frames that shows only two pictures: blue, then a red
 // rectangle over the left half that stays two frames, then blue again for
 // three frames (one of them taken back from the rectangle, two unchanged),
