@@ -308,7 +308,7 @@ void TPDFDocument::SetInfoString(std::string_view key, std::string_view bytes) {
     string->SetBytes(bytes);
     return;
   }
-  if (auto* stream = PdfAs<TPDFStream>(value)) stream->SetRawData(std::string());
+  if (auto* stream = PdfAs<TPDFStream>(value)) stream->SetRawData({});
   info->SetValue(key, FStruct.MakeString(bytes, kLiteralString));
 }
 

@@ -349,7 +349,7 @@ void TPDFStream::DropHolds() { Unhold(FStreamDict); }
 
 void TPDFStream::SetRawData(std::string_view bytes) { StoreRawData(std::string(bytes)); }
 
-void TPDFStream::SetRawData(std::string&& bytes) { StoreRawData(std::move(bytes)); }
+void TPDFStream::AdoptRawData(std::string&& bytes) { StoreRawData(std::move(bytes)); }
 
 void TPDFStream::StoreRawData(std::string bytes) {
   FStreamData = std::move(bytes);
@@ -366,7 +366,7 @@ void TPDFStream::StoreRawData(std::string bytes) {
 
 void TPDFStream::SetData(std::string_view bytes, bool compress) {
   if (compress) {
-    SetRawData(FlateEncode(bytes));
+    AdoptRawData(FlateEncode(bytes));
     FStreamDict->DeleteKey("Filter");
     FStreamDict->SetValue("Filter", OwnerStructure().MakeName("FlateDecode"));
   } else {

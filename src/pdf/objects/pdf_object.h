@@ -355,7 +355,7 @@ class TPDFStream final : public TPDFObject {
   // Stores the bytes as they are and keeps /Length equal to their count.
   void SetRawData(std::string_view bytes);
   // The same, taking over the caller's buffer instead of copying it.
-  void SetRawData(std::string&& bytes);
+  void AdoptRawData(std::string&& bytes);
   // Stores the bytes, Flate-compressed with /Filter /FlateDecode when
   // `compress` is true, as they are and without /Filter otherwise.
   void SetData(std::string_view bytes, bool compress);

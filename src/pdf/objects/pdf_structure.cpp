@@ -195,7 +195,7 @@ TPDFStream* TPDFStructure::MakeStream(std::string_view bytes, bool compress) {
 
 TPDFStream* TPDFStructure::MakeStreamTakingBytes(std::string&& bytes) {
   TPDFStream* stream = Make<TPDFStream>();
-  stream->SetRawData(std::move(bytes));
+  stream->AdoptRawData(std::move(bytes));
   return stream;
 }
 
