@@ -102,6 +102,8 @@ int RunImages(const ImagesSettings& settings) {
   pdf::TTolvarPDFLibrary pdf;
   pdf.SetOriginCorner(1);
   pdf.SetImageImportMode(settings.mode);
+  // Each placed picture's data waits beside the output, not in memory.
+  pdf.SetSpillTarget(platform::Utf8ToUtf16(settings.output));
   if (count > 1 && pdf.AddPages(count - 1) != count) throw cli::CommandError(settings.output + ": cannot add the pages");
   for (std::int32_t i = 0; i < count; ++i) {
     if (Stopped(settings.output)) return cli::StopExitCode();
