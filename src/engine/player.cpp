@@ -245,6 +245,7 @@ void DrawLayers(std::map<int, Layer>& layers, const RenderTarget& base, const Ma
     RenderTarget target = base;
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
+    if (target.drawTarget.kind == DrawTarget::Kind::kVectors) target.outlineFaces = characters.OutlineFaces(data);
     target.paths = &characters.Paths();
     layer.videos.KeepOnly(*layer.root);
     target.videos = &layer.videos;

@@ -432,7 +432,10 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
         return;
       }
-      DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+      if (OnVectors(target))
+        DrawStaticTextAsText(cr, *c.text, m, cx, target.fonts, target.outlineFaces);
+      else
+        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
       if (target.text)
         target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
                                    target.paths);
@@ -445,7 +448,7 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawEditTextCoverage(cr, *field, *layout, m, target.paths);
         return;
       }
-      DrawEditText(cr, *field, *layout, m, cx, target.paths);
+      DrawEditText(cr, *field, *layout, m, cx, target.paths, OnVectors(target) ? &target.outlineFaces : nullptr);
       if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
                                  target.groupTransform);
       return;

@@ -17,6 +17,7 @@
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
+#include "engine/raster/vector_text.h"
 #include "engine/timeline/display_list.h"
 
 namespace engine {
@@ -48,6 +49,9 @@ struct RenderTarget {
   DrawStop* stop = nullptr;
   BitmapLookup bitmaps;
   FontLookup fonts;
+  // The faces that show embedded fonts as text on a vector target; null:
+  // their glyphs are filled as outlines there.
+  OutlineFaceLookup outlineFaces;
   // Where shapes and glyphs keep their prepared paths; null: prepared per
   // draw.
   ShapePathCache* paths = nullptr;
