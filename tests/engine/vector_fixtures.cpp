@@ -75,13 +75,16 @@ Bytes LineMovie() {
   return testsupport::MovieOfFrames({{ShapeTag(b, 1), testsupport::PlaceTag(place)}});
 }
 
-// A red stage masked to a square by a clip layer, a blue bar over it.
+// A red stage masked to a diamond by a clip layer, a blue bar over it.
 Bytes MaskMovie() {
+  ShapeBuilder diamond(3);
+  const int fill = diamond.AddFill(testsupport::SolidFill(0, 0, 0));
+  diamond.SetStyles(0, fill, 0).MoveTo(1000, 200).LineTo(1800, 1000).LineTo(1000, 1800).LineTo(200, 1000).LineTo(1000, 200);
   Placement mask;
   mask.depth = 1;
   mask.characterId = 1;
   mask.clipDepth = 2;
-  return testsupport::MovieOfFrames({{Rectangle(1, 400, 400, 1600, 1600, {0, 0, 0, 255}),
+  return testsupport::MovieOfFrames({{ShapeTag(diamond, 1),
                                       Rectangle(2, 0, 0, 2000, 2000, {230, 30, 20, 255}),
                                       Rectangle(3, 0, 900, 2000, 1100, {20, 40, 220, 255}), testsupport::PlaceTag(mask),
                                       testsupport::PlaceNewTag(2, 2), testsupport::PlaceNewTag(3, 3)}});
@@ -171,7 +174,7 @@ std::vector<VectorCase> VectorCases(std::string* skipped) {
   std::vector<VectorCase> cases = {
       {"gradient spreads", GradientMovie(), {}, {"/ShadingType 2", "/ShadingType 3"}, {kImage}, {}, {}},
       {"line scaling and hairline", LineMovie(), {}, {"\n0 w\n"}, {kImage}, {}, {}},
-      {"clip layer", MaskMovie(), {}, {}, {kImage}, {}, {}},
+      {"clip layer", MaskMovie(), {}, {"W* n"}, {kImage, "/SMask"}, {}, {}},
       {"multiply as a PDF blend", BlendMovie(3), {}, {"/BM /Multiply"}, {kImage}, {}, {}},
       {"add as an island", BlendMovie(8), {"image/image"}, {kImage, "/Interpolate true"}, {"/BM "}, {}, {}},
       {"bitmap with alpha", AlphaBitmapMovie(), {"image/image", "smask/image"}, {kImage, "/SMask"}, {"/DCTDecode"}, {}, {}},
