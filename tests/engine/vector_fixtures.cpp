@@ -202,23 +202,29 @@ std::unique_ptr<engine::Player> FirstFrame(const Bytes& movie, engine::DrawTarge
   return player;
 }
 
-std::string DrawPdfPages(const std::vector<const engine::Player*>& players) {
+std::string DrawPdf(double width, double height, int pages, const std::function<void(cairo_t*, int)>& draw) {
   std::string pdf;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
       },
-      &pdf, 100, 100);
+      &pdf, width, height);
   cairo_t* cr = cairo_create(surface);
-  for (const engine::Player* player : players) {
-    player->Draw(cr, 0, 0, 100, 100, engine::ScaleMode::kShowAll);
+  for (int page = 0; page < pages; ++page) {
+    draw(cr, page);
     cairo_show_page(cr);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);
   return pdf;
+}
+
+std::string DrawPdfPages(const std::vector<const engine::Player*>& players) {
+  return DrawPdf(100, 100, static_cast<int>(players.size()), [&players](cairo_t* cr, int page) {
+    players[static_cast<std::size_t>(page)]->Draw(cr, 0, 0, 100, 100, engine::ScaleMode::kShowAll);
+  });
 }
 
 std::shared_ptr<cairo_surface_t> DrawPicture(const engine::Player& player, int size) {
