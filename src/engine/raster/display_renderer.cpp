@@ -619,15 +619,17 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
   box.y1 = std::min(box.y1, clipY1) * scale;
   if (box.Empty()) return;
   const PixelRect rect = ToPixelRect(box);
-  if (target.account && !target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height)) {
-    // Over the frame's budget: drawn without its effect, as on pixels.
-    target.account->SkipEffects();
+  DeviceImage image;
+  if (!target.account || target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height))
+    image = CreateDeviceImage(rect);
+  if (!image.Valid()) {
+    // Over the frame's budget, or larger than any offscreen picture may
+    // be: drawn without its effect, as on pixels.
+    if (target.account) target.account->SkipEffects();
     DrawScrolledCharacter(target, object, parent * object.matrix, parentCx * object.colorTransform, Pass::kPaint,
                           insideGroup);
     return;
   }
-  DeviceImage image = CreateDeviceImage(rect);
-  if (!image.Valid()) return;
   cairo_t* island = CreateDeviceContext(image);
   if (withBackdrop && target.redrawFrame) {
     DrawStop stop;
@@ -657,12 +659,27 @@ void DrawEffectsOnVectors(const RenderTarget& target, const DisplayObject& objec
   if (!insideGroup && !ShowsWithoutLayerParent(effects.blendMode)) return;
   cairo_operator_t op = CAIRO_OPERATOR_OVER;
   const bool vectorBlend = VectorBlendOperator(effects.blendMode, op);
-  if (!effects.filters.empty() || !vectorBlend || PixelBlendBelow(object)) {
+  bool filtered = !effects.filters.empty();
+  if (filtered && target.account && target.account->FilterWorkExhausted()) {
+    // As on pixels: past the frame's filter work, drawn without filters.
+    target.account->SkipFilters(static_cast<int>(effects.filters.size()));
+    filtered = false;
+  }
+  if (filtered || !vectorBlend || PixelBlendBelow(object)) {
     DrawIsland(target, object, parent, parentCx, insideGroup, op, !vectorBlend);
     return;
   }
   const Matrix m = parent * object.matrix;
   const ColorTransform cx = parentCx * object.colorTransform;
+  if (!NeedsGroup(effects.blendMode)) {
+    if (effects.opaqueBackground) {
+      Box box;
+      AddDeviceBounds(target, object, m, box);
+      DrawOpaqueBackground(target.cr, ToPixelRect(box), *effects.opaqueBackground);
+    }
+    DrawScrolledCharacter(target, object, m, cx, Pass::kPaint, insideGroup);
+    return;
+  }
   ColorTransform contentCx = cx;
   double groupAlpha = 1;
   RenderTarget inner = target;
