@@ -54,12 +54,6 @@ bool SetGradientSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeTo
   return true;
 }
 
-// A transform that scales alpha and nothing else (fades).
-bool OnlyScalesAlpha(const ColorTransform& cx) {
-  return cx.rMult == 256 && cx.gMult == 256 && cx.bMult == 256 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0 &&
-         cx.aAdd == 0 && cx.aMult >= 0 && cx.aMult <= 256;
-}
-
 bool SetBitmapSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
                      const BitmapLookup& bitmaps, double* paintAlpha) {
   cairo_surface_t* surface = bitmaps ? bitmaps(fill.bitmapId) : nullptr;
@@ -86,6 +80,11 @@ std::uint8_t Premultiply(int c, int a) { return static_cast<std::uint8_t>((c * a
 
 }  // namespace
 
+bool OnlyScalesAlpha(const ColorTransform& cx) {
+  return cx.rMult == 256 && cx.gMult == 256 && cx.bMult == 256 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0 &&
+         cx.aAdd == 0 && cx.aMult >= 0 && cx.aMult <= 256;
+}
+
 void SetSourceColor(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
 std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* source, const ColorTransform& cx) {
@@ -94,7 +93,8 @@ std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* source, 
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   std::shared_ptr<cairo_surface_t> result(out, cairo_surface_destroy);
   if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) return result;
-  cairo_surface_flush(source);
+  // The source wraps pixels nothing draws into: there is nothing to flush,
+  // and a flush would drop the JPEG data and id the surface carries.
   const unsigned char* in = cairo_image_surface_get_data(source);
   unsigned char* dst = cairo_image_surface_get_data(out);
   const int inStride = cairo_image_surface_get_stride(source);
