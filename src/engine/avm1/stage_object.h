@@ -99,9 +99,10 @@ class DisplayHost {
   // BitmapData.loadBitmap: the pixels of a library bitmap, or null.
   virtual std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) = 0;
   // getURL, loadMovie, loadVariables and their relatives. `target` is a
-  // window name, a target path or "_levelN".
-  virtual void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
-                      bool loadVariables) = 0;
+  // window name, a target path (from `base`, the calling timeline) or
+  // "_levelN".
+  virtual void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
+                      bool loadTarget, bool loadVariables) = 0;
 };
 
 }  // namespace engine::avm1
