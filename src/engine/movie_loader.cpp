@@ -70,11 +70,14 @@ LocalMovieUrl ResolveLocalMovie(const fs::path& folder, std::string_view url) {
 }
 
 MovieLoader::Result MovieLoader::Load(std::string_view url) {
+  // Refused requests count too: a script asking in a loop touches the
+  // file system no more often than this.
   if (loads_ >= kMaxLoadedMovies)
-    return {nullptr, "the player has loaded " + std::to_string(kMaxLoadedMovies) + " movies, as many as it may"};
+    return {nullptr, "the player was asked for " + std::to_string(kMaxLoadedMovies) +
+                         " movies already, as many as it loads"};
+  ++loads_;
   LocalMovieUrl where = ResolveLocalMovie(folder_, url);
   if (!where.refusal.empty()) return {nullptr, std::move(where.refusal)};
-  ++loads_;
   if (auto known = read_.find(where.path); known != read_.end()) return {known->second, {}};
   const std::size_t left = swf::kMaxMovieBytes - std::min(bytes_, swf::kMaxMovieBytes);
   std::error_code error;

@@ -18,8 +18,9 @@
 
 namespace engine {
 
-// Loads one player carries out from its start (a replay from the start
-// counts again): a movie that loads itself forever stops here.
+// Loads one player is asked for from its start, refused ones included (a
+// replay from the start counts again): a movie that loads itself forever
+// stops here.
 inline constexpr int kMaxLoadedMovies = 32;
 
 // Where a script's url leads: the file's real path inside `folder`, or,

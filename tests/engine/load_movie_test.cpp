@@ -221,7 +221,7 @@ TEST_F(LoadMovieTest, MoviesLoadingThemselvesStopAtTheBudget) {
     const std::vector<std::string> warnings = player.TakeScriptWarnings();
     ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
     EXPECT_NE(warnings[0].find("the movie \"self.swf\" was not loaded"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[0].find("has loaded " + std::to_string(engine::kMaxLoadedMovies) + " movies"),
+    EXPECT_NE(warnings[0].find("was asked for " + std::to_string(engine::kMaxLoadedMovies) + " movies already"),
               std::string::npos)
         << warnings[0];
   }
