@@ -155,6 +155,39 @@ TEST_F(LoadMovieTest, LockRootMakesTheLoadedClipItsOwnRoot) {
       << testing::PrintToString(traces);
 }
 
+// mcl.<event> = function(t, more) { trace(label + t._name + more); }
+ActionAssembler& OnLoadEvent(ActionAssembler& a, const std::string& event, const std::string& label) {
+  ActionAssembler body;
+  body.Push({label}).Get("t").Push({"_name"}).Op(kActionGetMember).Op(kActionAdd2);
+  body.Get("more").Op(kActionAdd2).Trace();
+  a.Get("mcl").Push({event});
+  a.DefineFunction("", {"t", "more"}, body);
+  return a.Op(kActionSetMember);
+}
+
+// A MovieClipLoader hears of a refused load (onLoadError), then of the
+// child's: onLoadStart when it is in the clip, onLoadInit after its first
+// frame's script and the clip's load event.
+TEST_F(LoadMovieTest, MovieClipLoaderTellsItsListeners) {
+  Write("child.swf", ChildMovie());
+  ActionAssembler first;
+  first.Set("marker", "parent");
+  first.Push({"mcl", Int{0}, "MovieClipLoader"}).Op(kActionNewObject).Op(kActionSetVariable);
+  OnLoadEvent(first, "onLoadError", "error ");
+  OnLoadEvent(first, "onLoadStart", "start ");
+  OnLoadEvent(first, "onLoadInit", "init ");
+  for (const char* url : {"missing.swf", "child.swf"}) {
+    first.Push({std::string("loadClip ") + url + " "});
+    first.Push({"holder", url}).Get("mcl").CallMethod("loadClip", 2).Op(kActionAdd2).Trace();
+  }
+  Play(TestMovie(kRed, 30, {first}, true), 0);
+  EXPECT_EQ(player_.TakeScriptTraces(),
+            (std::vector<std::string>{"holder load", "loadClip missing.swf false", "loadClip child.swf true",
+                                      "error holderURLNotFound", "start holderundefined", "child sees parent",
+                                      "holder load", "init holderundefined"}));
+  ExpectPixel(45, 5, kGreen, "the child in the holder");
+}
+
 TEST_F(LoadMovieTest, RefusedUrlsWarnAndLoadNothing) {
   fs::create_directories(folder_.File("movies"));
   fs::create_directories(folder_.File("outside"));

@@ -521,6 +521,25 @@ Value LoadMovie(Vm& vm, const Value& self, const Args& args) {
   return Value();
 }
 
+// ---- MovieClipLoader ----
+
+// A broadcaster that is its own first listener: handlers set on the loader
+// itself hear its events too.
+Value MovieClipLoaderConstruct(Vm& vm, Object* proto, const Args&) {
+  Object* loader = vm.heap().Make<Object>(proto);
+  const Value broadcaster = vm.GetMember(Value::Obj(vm.Global()), "AsBroadcaster");
+  vm.CallForHost(vm.GetMember(broadcaster, "initialize"), broadcaster, {Value::Obj(loader)});
+  vm.CallMethodForHost(loader, "addListener", {Value::Obj(loader)});
+  return Value::Obj(loader);
+}
+
+// loadClip(url, target): target is a clip, a path or a level number.
+Value LoadClip(Vm& vm, const Value& self, const Args& args) {
+  Object* loader = self.AsObject();
+  if (!loader || !vm.Host()) return Value::Boolean(false);
+  return Value::Boolean(vm.Host()->LoadClip(vm, vm.ToString(args[0])->view(), args[1], loader));
+}
+
 Value LoadVariables(Vm& vm, const Value& self, const Args& args) {
   DisplayInstance* d = This(self);
   if (d && vm.Host())
@@ -928,6 +947,10 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineNative(button, "getDepth", GetDepth);
   vm.DefineAccessor(button, "filters", GetFilters, SetFilters);
   vm.DefineAccessor(button, "blendMode", GetBlendMode, SetBlendMode);
+
+  Object* loader = vm.NewObject();
+  vm.DefineClass(vm.Global(), "MovieClipLoader", Nothing, MovieClipLoaderConstruct, loader);
+  vm.DefineNative(loader, "loadClip", LoadClip);
 
   Object* color = vm.NewObject();
   vm.DefineClass(vm.Global(), "Color", Nothing, ColorConstruct, color);

@@ -51,7 +51,11 @@ MovieScripts::~MovieScripts() = default;
 void MovieScripts::MarkRoots(Tracer& tracer) {
   tracer.Mark(root_);
   for (const Job& job : queue_) tracer.Mark(job.target);
-  for (const PendingLoad& load : pendingLoads_) tracer.Mark(load.clip);
+  for (const std::vector<PendingLoad>* loads : {&pendingLoads_, &loading_})
+    for (const PendingLoad& load : *loads) {
+      tracer.Mark(load.clip);
+      if (load.loader) tracer.Mark(load.loader);
+    }
 }
 
 std::vector<std::string> MovieScripts::TakeWarnings() {
@@ -374,52 +378,88 @@ void MovieScripts::GetUrl(Vm& vm, Object* base, std::string_view url, std::strin
     vm.Warn("a script asked to open " + std::string(url) + "; the conversion opens nothing");
     return;
   }
-  const std::string notLoaded = "the movie \"" + std::string(url) + "\" was not loaded into " + std::string(target) + ": ";
   if (url.empty()) {
     vm.Warn("a script asked to unload the movie in " + std::string(target) + "; movies are not unloaded");
     return;
   }
-  DisplayInstance* clip = nullptr;
-  if (level < 0) {
-    clip = dynamic_cast<DisplayInstance*>(vm.ResolveTarget(base, target));
-    if (!clip || !clip->IsMovieClip()) {
-      vm.Warn(notLoaded + "there is no such clip");
-      return;
-    }
+  DisplayInstance* clip = level < 0 ? dynamic_cast<DisplayInstance*>(vm.ResolveTarget(base, target)) : nullptr;
+  RequestLoad(vm, url, target, clip, level, nullptr);
+}
+
+bool MovieScripts::LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) {
+  DisplayInstance* clip = dynamic_cast<DisplayInstance*>(target.AsObject());
+  std::string name;
+  int level = -1;
+  if (clip) {
+    name = clip->TargetPath();
+  } else if (target.IsNumber()) {
+    const double n = vm.ToNumber(target);
+    level = n >= 0 && n < 10000 ? static_cast<int>(n) : 0;
+    name = "_level" + std::to_string(level);
+  } else {
+    // A path names a clip from the level's root.
+    name = vm.ToStdString(target);
+    level = LevelNumber(name);
+    if (level < 0) clip = dynamic_cast<DisplayInstance*>(vm.ResolveTarget(root_, name));
   }
-  if (level == 0 || (clip && clip->IsRoot())) {
-    vm.Warn(notLoaded + "it would replace the root of its level, and the movie converted stays");
-    return;
-  }
-  if (level > 0 && !services_.loadLevel) {
-    vm.Warn(notLoaded + "this player has no levels to load into");
-    return;
-  }
+  return RequestLoad(vm, url, name, clip, level, loader);
+}
+
+bool MovieScripts::RequestLoad(Vm& vm, std::string_view url, std::string_view target, DisplayInstance* clip,
+                               int level, Object* loader) {
+  auto refuse = [&](const std::string& why) {
+    vm.Warn("the movie \"" + std::string(url) + "\" was not loaded into " + std::string(target) + ": " + why);
+    if (loader && clip) pendingLoads_.push_back({clip, nullptr, loader});
+    return false;
+  };
+  if (level < 0 && (!clip || !clip->IsMovieClip())) return refuse("there is no such clip");
+  if (level == 0 || (clip && clip->IsRoot()))
+    return refuse("it would replace the root of its level, and the movie converted stays");
+  if (level > 0 && !services_.loadLevel) return refuse("this player has no levels to load into");
   MovieLoad load = services_.loadMovie ? services_.loadMovie(url) : MovieLoad{nullptr, "this player loads no movies"};
-  if (!load.movie) {
-    vm.Warn(notLoaded + load.refusal);
-    return;
-  }
+  if (!load.movie) return refuse(load.refusal);
   if (level > 0)
     services_.loadLevel(level, std::move(load.movie));
   else
-    pendingLoads_.push_back({clip, std::move(load.movie)});
+    pendingLoads_.push_back({clip, std::move(load.movie), loader});
+  return true;
+}
+
+void MovieScripts::Broadcast(Object* loader, const char* event, DisplayInstance* clip, const std::vector<Value>& more) {
+  std::vector<Value> args{Value::Str(vm_.Atom(event)), Value::Obj(clip)};
+  args.insert(args.end(), more.begin(), more.end());
+  vm_.CallMethodForHost(loader, "broadcastMessage", args);
 }
 
 void MovieScripts::LoadPendingMovies() {
   // Movies the loaded ones ask for wait for the next step.
-  std::vector<PendingLoad> loads = std::move(pendingLoads_);
+  loading_ = std::move(pendingLoads_);
   pendingLoads_.clear();
-  for (PendingLoad& load : loads) {
+  for (PendingLoad& load : loading_) {
     DisplayObject* node = load.clip->Node();
     TimelineInstance* list = load.clip->ParentList();
     // A clip that left the stage meanwhile takes nothing.
-    if (node && list) {
-      list->LoadMovie(context_, *node, std::move(load.movie));
-      loadedIntoClips_ = true;
+    if (!load.movie || !node || !list) {
+      if (load.loader) Broadcast(load.loader, "onLoadError", load.clip, {Value::Str(vm_.Atom("URLNotFound"))});
+      load.loader = nullptr;
+      continue;
     }
+    list->LoadMovie(context_, *node, std::move(load.movie));
+    loadedIntoClips_ = true;
+    // The clip's instance is new: the loaded movie's.
+    DisplayInstance* loaded = InstanceOf(*list, *node);
+    if (!loaded || !load.loader) {
+      load.loader = nullptr;
+      continue;
+    }
+    load.clip = loaded;
+    Broadcast(load.loader, "onLoadStart", load.clip);
+    Broadcast(load.loader, "onLoadComplete", load.clip, {Value::Number(0)});
   }
   RunQueue();
+  for (const PendingLoad& load : loading_)
+    if (load.loader) Broadcast(load.loader, "onLoadInit", load.clip);
+  loading_.clear();
 }
 
 }  // namespace engine::avm1

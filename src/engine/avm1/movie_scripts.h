@@ -149,6 +149,12 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) override;
   void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
               bool loadTarget, bool loadVariables) override;
+  // Tells the loader's listeners onLoadStart and onLoadComplete once the
+  // movie is in the clip, onLoadInit once its first frame's scripts ran,
+  // and onLoadError(clip, "URLNotFound") when it is not loaded. A movie
+  // loaded into a level has its own interpreter: its listeners hear
+  // nothing of it.
+  bool LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) override;
 
  private:
   struct Job {
@@ -167,7 +173,13 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   void Forget(DisplayObject& object);
   void CollectInstances(TimelineInstance& timeline, std::vector<DisplayInstance*>& out);
   void UpdateBoundTexts();
+  // Loads `url` into `clip`, or level `level` when it is not negative;
+  // `target` names either in warnings. `loader`: a MovieClipLoader whose
+  // listeners hear how it went (may be null).
+  bool RequestLoad(Vm& vm, std::string_view url, std::string_view target, DisplayInstance* clip, int level,
+                   Object* loader);
   void LoadPendingMovies();
+  void Broadcast(Object* loader, const char* event, DisplayInstance* clip, const std::vector<Value>& more = {});
   void MarkRoots(Tracer& tracer);
 
   const MovieData& movie_;
@@ -184,9 +196,11 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   // Movies this step's scripts loaded into clips, carried out after it.
   struct PendingLoad {
     DisplayInstance* clip;
-    std::shared_ptr<const MovieData> movie;
+    std::shared_ptr<const MovieData> movie;  // null: refused
+    Object* loader;                          // null: no MovieClipLoader
   };
   std::vector<PendingLoad> pendingLoads_;
+  std::vector<PendingLoad> loading_;  // those being carried out
   bool loadedIntoClips_ = false;  // `_root` may then be a locked root
   std::uint64_t constructing_ = 0;  // serial of an object Attach constructs itself
   double frameMilliseconds_;

@@ -103,6 +103,10 @@ class DisplayHost {
   // "_levelN".
   virtual void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
                       bool loadTarget, bool loadVariables) = 0;
+  // MovieClipLoader.loadClip: loads `url` into `target` (a clip, a target
+  // path or a level number) as loadMovie does, and tells the listeners of
+  // `loader` how it went. False when nothing will be loaded.
+  virtual bool LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) = 0;
 };
 
 }  // namespace engine::avm1
