@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +77,8 @@ int RunRender(const RenderSettings& settings) {
     engine::StageImageSize(*movie, settings.scale, width, height);
     engine::DrawReport report;
     const engine::Surface image =
-        engine::RenderFrameImage(movie, frame, width, height, engine::ScaleMode::kNoBorder, &report);
+        engine::RenderFrameImage(movie, frame, width, height, engine::ScaleMode::kNoBorder, &report,
+                                 std::filesystem::absolute(path).parent_path());
     if (report.OverBudget())
       std::fprintf(stderr, "swf2pdf: %s: warning: %s\n", path.c_str(), engine::DescribeOverBudget(frame, report).c_str());
     engine::WritePngFile(image.get(), temp.Path());

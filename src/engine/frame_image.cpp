@@ -12,7 +12,7 @@
 namespace engine {
 
 Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int width, int height, ScaleMode mode,
-                         DrawReport* report) {
+                         DrawReport* report, const std::filesystem::path& movieFolder) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
     throw std::runtime_error("image size " + std::to_string(width) + " x " + std::to_string(height) +
                              " is outside 1.." + std::to_string(kMaxImageSide));
@@ -21,6 +21,7 @@ Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int widt
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     throw std::runtime_error("cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) + " image");
   Player player;
+  player.SetMovieFolder(movieFolder);
   player.LoadMovie(0, std::move(movie));
   player.GotoFrame(frame);
   cairo_t* cr = cairo_create(surface);

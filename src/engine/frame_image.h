@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,11 @@ using Surface = std::shared_ptr<cairo_surface_t>;
 // over the stage colour with the stage fitted by `mode`. Throws
 // std::runtime_error when the image cannot be made (size limits). With
 // `report`, what the draw spent and left out of the frame's drawing budget
-// (draw_budget.h) is stored there.
+// (draw_budget.h) is stored there. `movieFolder`: where the movie's
+// scripts may load other movies from (Player::SetMovieFolder).
 Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int width, int height,
-                         ScaleMode mode = ScaleMode::kNoBorder, DrawReport* report = nullptr);
+                         ScaleMode mode = ScaleMode::kNoBorder, DrawReport* report = nullptr,
+                         const std::filesystem::path& movieFolder = {});
 
 // The size in pixels of the stage at `scale` (1 = one pixel per 20 twips),
 // at least 1 × 1. Throws std::runtime_error beyond kMaxImageSide.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/avm1/movie_scripts.h"
+#include "engine/movie_loader.h"
 #include "engine/parse/movie_data.h"
 #include "engine/raster/character_cache.h"
 #include "engine/raster/display_renderer.h"
@@ -70,18 +71,19 @@ struct Layer {
   // serials start again with each restart, and so do they).
   VideoDecoders videos;
 
-  void Restart(const ScriptReports& reports) {
+  // `services`: what the layer's scripts ask of drawing and loading.
+  void Restart(const ScriptReports& reports, avm1::ScriptServices services) {
     scripts.reset();
     context = PlayContext();
     context.movie = &movie->Data();
-    root = std::make_unique<TimelineInstance>(movie->Data().root, 0);
+    root = std::make_unique<TimelineInstance>(movie->Data().root, 0, nullptr, &movie->Data());
     videos = VideoDecoders();
     const MovieData& data = movie->Data();
     if (data.hasScripts && !data.actionScript3) {
       avm1::ScriptOptions options;
       options.startTime = reports.startTime;
       options.timezoneOffsetMinutes = reports.timezoneOffsetMinutes;
-      options.services = MakeScriptServices(*movie);
+      options.services = std::move(services);
       scripts = std::make_unique<avm1::MovieScripts>(data, context, *root, options);
       context.scripts = scripts.get();
     }
@@ -103,11 +105,42 @@ struct Layer {
 
 class PlayerState {
  public:
+  // Declared before the layers, whose scripts use it, so that it goes last.
+  MovieLoader loader;
   std::map<int, Layer> layers;
   int current = -1;
   ScriptReports scripts;
   std::uint64_t generation = 0;
   std::vector<std::string> warnings;  // from drawing
+  // Movies scripts loaded into levels during a step, shown after it; the
+  // levels they took (a replay from the start empties them again).
+  std::vector<std::pair<int, std::shared_ptr<const Movie>>> pendingLevels;
+  std::set<int> scriptLevels;
+
+  // The caches of the layers' movies and of those scripts loaded.
+  CharacterCache* CachesOf(const MovieData& data) const {
+    for (const auto& [n, layer] : layers)
+      if (&layer.movie->Data() == &data) return &layer.movie->Characters();
+    const std::shared_ptr<const Movie> loaded = loader.Find(data);
+    return loaded ? &loaded->Characters() : nullptr;
+  }
+  MovieCaches Caches() const {
+    return [this](const MovieData& data) { return CachesOf(data); };
+  }
+  avm1::ScriptServices ServicesFor(const Movie& movie) {
+    avm1::ScriptServices services = MakeScriptServices(movie, Caches());
+    services.loadMovie = [this](std::string_view url) {
+      MovieLoader::Result result = loader.Load(url);
+      if (!result.movie) return avm1::MovieLoad{nullptr, std::move(result.refusal)};
+      const MovieData* data = &result.movie->Data();
+      return avm1::MovieLoad{std::shared_ptr<const MovieData>(std::move(result.movie), data), {}};
+    };
+    services.loadLevel = [this](int level, std::shared_ptr<const MovieData> data) {
+      if (std::shared_ptr<const Movie> movie = loader.Find(*data)) pendingLevels.emplace_back(level, std::move(movie));
+    };
+    return services;
+  }
+  void Restart(Layer& layer) { layer.Restart(scripts, ServicesFor(*layer.movie)); }
 };
 
 Player::Player() : state_(std::make_unique<PlayerState>()) {
@@ -141,28 +174,34 @@ std::vector<std::string> Player::TakeScriptTraces() {
 }
 Player::~Player() = default;
 
+void Player::SetMovieFolder(std::filesystem::path folder) { state_->loader.SetFolder(std::move(folder)); }
+
 void Player::LoadMovie(int layer, std::shared_ptr<const Movie> movie) {
   if (!movie) {
     UnloadMovie(layer);
     return;
   }
   ++state_->generation;
+  state_->scriptLevels.erase(layer);
   Layer& slot = state_->layers[layer];
   slot.movie = std::move(movie);
-  slot.Restart(state_->scripts);
+  state_->Restart(slot);
   if (layer == 0) {
     // A new main movie starts from its beginning, with nothing yet met
     // while drawing it.
     state_->current = -1;
     state_->warnings.clear();
     state_->scripts.Forget();
-    for (auto& [n, other] : state_->layers) other.Restart(state_->scripts);
+    state_->pendingLevels.clear();
+    state_->loader.Restart();
+    for (auto& [n, other] : state_->layers) state_->Restart(other);
   } else if (state_->current >= 0) {
     slot.Step(state_->scripts);  // shows its first frame straight away
   }
 }
 
 void Player::UnloadMovie(int layer) {
+  state_->scriptLevels.erase(layer);
   if (state_->layers.erase(layer) != 0) ++state_->generation;
   if (layer == 0) state_->current = -1;
 }
@@ -177,7 +216,12 @@ std::shared_ptr<const Movie> Player::MainMovie() const {
 void Player::GotoFrame(int frame) {
   if (!HasMovie() || frame < 0) return;
   if (frame < state_->current) {
-    for (auto& [n, layer] : state_->layers) layer.Restart(state_->scripts);
+    // What scripts loaded into levels goes; their loads happen again.
+    for (int level : state_->scriptLevels) state_->layers.erase(level);
+    state_->scriptLevels.clear();
+    state_->pendingLevels.clear();
+    state_->loader.Restart();
+    for (auto& [n, layer] : state_->layers) state_->Restart(layer);
     state_->current = -1;
     ++state_->generation;
   }
@@ -190,6 +234,13 @@ void Player::GotoFrame(int frame) {
       if (layer.context.changes != before || layer.scripts) ++state_->generation;
     }
     ++state_->current;
+    // Levels the step's scripts loaded show their first frame at once.
+    std::vector<std::pair<int, std::shared_ptr<const Movie>>> levels = std::move(state_->pendingLevels);
+    state_->pendingLevels.clear();
+    for (auto& [level, movie] : levels) {
+      LoadMovie(level, std::move(movie));
+      state_->scriptLevels.insert(level);
+    }
   }
 }
 
@@ -240,13 +291,8 @@ void DrawLayers(std::map<int, Layer>& layers, const RenderTarget& base, const Ma
                 std::vector<std::string>& warnings) {
   for (auto& [n, layer] : layers) {
     if (!layer.root) continue;
-    const MovieData& data = layer.movie->Data();
-    CharacterCache& characters = layer.movie->Characters();
     RenderTarget target = base;
-    target.bitmaps = characters.Bitmaps(data);
-    target.fonts = characters.Fonts(data);
-    if (target.drawTarget.kind == DrawTarget::Kind::kVectors) target.outlineFaces = characters.OutlineFaces(data);
-    target.paths = &characters.Paths();
+    UseMovie(target, layer.movie->Data());
     layer.videos.KeepOnly(*layer.root);
     target.videos = &layer.videos;
     target.warnings = &warnings;
@@ -298,6 +344,7 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
   if (text) collector.PushClip(userToDevice, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height);
   RenderTarget target;
   target.cr = cr;
+  target.caches = state_->Caches();
   target.account = &account;
   target.drawTarget = drawTarget_;
   if (text) target.text = &collector;
@@ -314,6 +361,7 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
       cairo_identity_matrix(island);
       RenderTarget redraw;
       redraw.cr = island;
+      redraw.caches = state_->Caches();
       redraw.account = &account;
       redraw.stop = &stop;
       DrawLayers(state_->layers, redraw, islandScale * toDevice, state_->warnings);

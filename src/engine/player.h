@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +80,11 @@ class Player {
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
+
+  // The folder of the main movie: its scripts may load the movies in it
+  // and below it (loadMovie, loadMovieNum), nothing else. Empty (the
+  // default): scripts load no movies.
+  void SetMovieFolder(std::filesystem::path folder);
 
   void LoadMovie(int layer, std::shared_ptr<const Movie> movie);
   void UnloadMovie(int layer);

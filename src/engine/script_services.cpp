@@ -73,7 +73,8 @@ ColorTransform ToColorTransform(const avm1::DrawRequest& r) {
   return cx;
 }
 
-bool DrawInto(const Movie& movie, avm1::Vm&, avm1::PixelBuffer& pixels, const avm1::DrawRequest& request) {
+bool DrawInto(const Movie& movie, const MovieCaches& caches, avm1::Vm&, avm1::PixelBuffer& pixels,
+              const avm1::DrawRequest& request) {
   for (double v : request.matrix)
     if (!std::isfinite(v)) return false;
   SurfaceHandle surface = ToSurface(pixels);
@@ -88,13 +89,10 @@ bool DrawInto(const Movie& movie, avm1::Vm&, avm1::PixelBuffer& pixels, const av
   const Matrix pixelsToTarget{m[0], m[1], m[2], m[3], m[4], m[5]};
   const Matrix twipsToTarget = pixelsToTarget * Matrix{1 / kTwipsPerPixel, 0, 0, 1 / kTwipsPerPixel, 0, 0};
   const ColorTransform cx = ToColorTransform(request);
-  const MovieData& data = movie.Data();
-  CharacterCache& characters = movie.Characters();
   RenderTarget target;
   target.cr = cr;
-  target.bitmaps = characters.Bitmaps(data);
-  target.fonts = characters.Fonts(data);
-  target.paths = &characters.Paths();
+  target.caches = caches;
+  UseMovie(target, movie.Data());
   bool drawn = false;
   if (avm1::BitmapDataObject* bitmap = avm1::AsBitmapData(Value::Obj(request.source))) {
     if (bitmap->Pixels()) {
@@ -149,14 +147,17 @@ bool ApplyScriptFilter(avm1::Vm& vm, avm1::PixelBuffer& pixels, const avm1::Pixe
 
 }  // namespace
 
-avm1::ScriptServices MakeScriptServices(const Movie& movie) {
+avm1::ScriptServices MakeScriptServices(const Movie& movie, MovieCaches caches) {
   avm1::ScriptServices services;
-  services.drawInto = [&movie](avm1::Vm& vm, avm1::PixelBuffer& pixels, const avm1::DrawRequest& request) {
-    return DrawInto(movie, vm, pixels, request);
+  services.drawInto = [&movie, caches](avm1::Vm& vm, avm1::PixelBuffer& pixels, const avm1::DrawRequest& request) {
+    return DrawInto(movie, caches, vm, pixels, request);
   };
   services.applyFilter = ApplyScriptFilter;
-  services.measureText = [&movie](const std::shared_ptr<const EditText>& field) {
-    const auto layout = EditTextLayoutCache::Shared().Get(field, movie.Characters().Fonts(movie.Data()));
+  services.measureText = [caches](const std::shared_ptr<const EditText>& field, const MovieData& fieldMovie) {
+    RenderTarget lookups;
+    lookups.caches = caches;
+    UseMovie(lookups, fieldMovie);
+    const auto layout = EditTextLayoutCache::Shared().Get(field, lookups.fonts);
     return avm1::TextMeasure{layout->textWidth, layout->textHeight, MaxScroll(*layout),
                              ShownScroll(*layout, field->scroll), BottomScroll(*layout, field->scroll)};
   };

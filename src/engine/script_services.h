@@ -4,13 +4,14 @@
 // applyFilter, and the size of a text field's laid-out text.
 
 #include "engine/avm1/movie_scripts.h"
+#include "engine/raster/display_renderer.h"
 
 namespace engine {
 
 class Movie;
 
-// Services drawing through `movie`'s character cache; the movie must
-// outlive them.
-avm1::ScriptServices MakeScriptServices(const Movie& movie);
+// Services drawing `movie` (and the movies its scripts load) through the
+// character caches `caches` finds; the movie must outlive them.
+avm1::ScriptServices MakeScriptServices(const Movie& movie, MovieCaches caches);
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 #include "flash/engine_control.h"
 
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "engine/player.h"
+#include "flash/binding_names.h"
 #include "platform/binding.h"
 #include "platform/url_loader.h"
 #include "platform/utf16.h"
@@ -29,6 +32,19 @@ constexpr std::int32_t kReadyStateComplete = 4;
 // engine reads, with its head (bigger files are refused, not read into
 // memory; a compressed body is not larger than what it expands to).
 constexpr std::int64_t kMaxMovieFileBytes = static_cast<std::int64_t>(swf::kMaxMovieBytes + swf::kFileHeadSize);
+
+// The folder of a movie the control was given by a local name (a path or
+// a file: URL, behind the prefix the player routes local names with), where
+// its scripts may load other movies from; empty for any other name
+// (streams, resources, other schemes), whose scripts load nothing.
+std::filesystem::path LocalMovieFolder(const std::u16string& url) {
+  std::string name = platform::Utf16ToUtf8(url);
+  if (name.compare(0, RoutePrefix.size(), RoutePrefix) == 0) name.erase(0, RoutePrefix.size());
+  const std::string path = platform::LocalPathOfUrl(name);
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
+  return std::filesystem::absolute(path, error).parent_path();
+}
 
 // Receives a movie's bytes from whoever serves them.
 class MovieDataCallback : public platform::BindStatusCallback {
@@ -300,6 +316,7 @@ HRESULT EngineFlashControl::LoadMovie(std::int32_t layer, const std::u16string& 
   if (layer == 0) {
     scriptWarnings_.clear();
     scriptTraces_.clear();
+    player_.SetMovieFolder(LocalMovieFolder(url));
   }
   player_.LoadMovie(layer, std::move(movie));
   if (layer == 0) drawWarnings_.clear();

@@ -6,10 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/binding.h"
 
 namespace platform {
+
+// `text` with its %XX escapes decoded (a '%' not followed by two hex
+// digits stays as it is).
+std::string PercentDecode(std::string_view text);
 
 // The local path a file name or file:// URL names: "file://" removed (the
 // root "/" of an absolute path stays, "file://localhost/" counts as

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/action_assembler.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
 
@@ -87,6 +88,40 @@ TEST(RenderCommand, WritesTheFrameAsPng) {
     const std::uint8_t* stage = image.At(c.stageX, c.stageY);
     EXPECT_TRUE(stage[0] == 0 && stage[1] == 0 && stage[2] == 255 && stage[3] == 255) << "frame " << c.frame << " stage";
   }
+}
+
+// The picture shows what the movie's script loads from its folder: a
+// green box at (20, 10) in level 1, over the red one at (0, 0).
+TEST(RenderCommand, DrawsTheMoviesItsScriptsLoad) {
+  if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "swf2pdf is not built at " << kProgram;
+  TempDir dir;
+  SwfWriter overlay;
+  overlay.stage = {0, 800, 0, 600};
+  overlay.AddTag(kTagDefineShape3, SolidRectangleShape(1, {400, 600, 200, 400}, {0, 255, 0, 255}));
+  Placement p;
+  p.characterId = 1;
+  overlay.AddTag(PlaceObjectCode(p), PlaceObjectBody(p));
+  overlay.ShowFrame();
+  overlay.End();
+  WriteFile(dir.File("overlay.swf"), overlay.Build());
+  SwfWriter swf;
+  swf.stage = {0, 800, 0, 600};
+  swf.SetBackgroundColor(0, 0, 255);
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(1, {0, 200, 0, 200}, {255, 0, 0, 255}));
+  swf.AddTag(PlaceObjectCode(p), PlaceObjectBody(p));
+  swf.AddTag(12, ActionAssembler().Push({"overlay.swf", "_level1"}).GetUrl2(0).Build());
+  swf.ShowFrame();
+  swf.End();
+  WriteFile(dir.File("movie.swf"), swf.Build());
+  const std::string out = dir.File("frame.png");
+  const ProcessResult result = RunProcess(kProgram, {"render", dir.File("movie.swf"), "--frame", "0", "-o", out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Image image;
+  ASSERT_TRUE(ReadPng(out, image)) << out;
+  const std::uint8_t* own = image.At(5, 5);
+  EXPECT_TRUE(own[0] == 255 && own[1] == 0 && own[2] == 0) << "the movie's red box";
+  const std::uint8_t* loaded = image.At(25, 15);
+  EXPECT_TRUE(loaded[0] == 0 && loaded[1] == 255 && loaded[2] == 0) << "the loaded movie's green box";
 }
 
 TEST(RenderCommand, ExitCodes) {

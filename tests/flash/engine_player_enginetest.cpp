@@ -11,6 +11,7 @@
 #include "flash/flash_player.h"
 #include "platform/utf16.h"
 #include "tests/flash/jpeg_decode.h"
+#include "tests/support/action_assembler.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_shapes.h"
 #include "tests/support/swf_writer.h"
@@ -185,6 +186,34 @@ TEST_F(EnginePlayerTest, MovieInLayerOneLiesAboveLayerZero) {
   ExpectColour(image, 50, 25, {255, 0, 0}, "layer 0 stays");
   ExpectColour(image, 50, 150, {0, 255, 0}, "layer 1 above it");
   ExpectColour(image, 300, 50, {0, 0, 255}, "stage colour of layer 0");
+}
+
+// The movie's script loads Overlay.swf from its own folder into level 1,
+// whether the movie was named by its path or by a file URL.
+TEST_F(EnginePlayerTest, ScriptsLoadMoviesFromTheMoviesFolder) {
+  testsupport::WriteFile(dir_ + "/Overlay.swf", OverlayMovie());
+  // The movie's frame 0 with a DoAction: loadMovieNum("Overlay.swf", 1).
+  testsupport::SwfWriter swf;
+  swf.stage = {0, kStageWidth * 20, 0, kStageHeight * 20};
+  swf.SetBackgroundColor(0, 0, 255);
+  AddRectangle(swf, 1, {255, 0, 0}, 0, 0, 100, 50);
+  swf.AddTag(26, PlaceCharacter(1, 1));
+  swf.AddTag(12, testsupport::ActionAssembler().Push({"Overlay.swf", "_level1"}).GetUrl2(0).Build());
+  swf.ShowFrame();
+  swf.End();
+  const std::string loader = dir_ + "/Loader.swf";
+  testsupport::WriteFile(loader, swf.Build());
+  for (const std::string& name : {loader, "file://" + loader}) {
+    SCOPED_TRACE(name);
+    TsfFlashPlayer player;
+    player.SetMovie(name);
+    Prepare(player);
+    player.SetControlProperty(kDispFrameNum, 0);
+    EXPECT_EQ(player.ScriptWarnings(), std::vector<std::string>{});
+    const auto image = Capture(player);
+    ExpectColour(image, 50, 25, {255, 0, 0}, "the movie's own rectangle");
+    ExpectColour(image, 50, 150, {0, 255, 0}, "the movie its script loaded into level 1");
+  }
 }
 
 TEST_F(EnginePlayerTest, VolumeMovieChangesNoPixel) {

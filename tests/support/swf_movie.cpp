@@ -105,6 +105,30 @@ void WriteColorTransformWithAlpha(BitWriter& out, const TestColorTransform& cx) 
 
 int PlaceObjectCode(const Placement& p) { return p.version == 3 ? kTagPlaceObject3 : kTagPlaceObject2; }
 
+Bytes PlaceObjectWithClipActions(const Placement& placement, const std::vector<ClipHandler>& handlers) {
+  Bytes body = PlaceObjectBody(placement);
+  body[0] |= 0x80;  // has clip actions
+  auto u16 = [&](std::uint32_t v) {
+    body.push_back(static_cast<std::uint8_t>(v));
+    body.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  std::uint32_t all = 0;
+  for (const ClipHandler& h : handlers) all |= h.events;
+  u16(0);
+  u32(all);
+  for (const ClipHandler& h : handlers) {
+    u32(h.events);
+    u32(static_cast<std::uint32_t>(h.actions.size()));
+    body.insert(body.end(), h.actions.begin(), h.actions.end());
+  }
+  u32(0);
+  return body;
+}
+
 Bytes PlaceObjectBody(const Placement& p) {
   BitWriter out;
   std::uint8_t flags = 0;

@@ -73,6 +73,13 @@ struct Placement {
 };
 Bytes PlaceObjectBody(const Placement& placement);
 int PlaceObjectCode(const Placement& placement);
+// PlaceObject2 body with clip actions (onClipEvent handlers): each
+// handler's event flags and its action bytes.
+struct ClipHandler {
+  std::uint32_t events;
+  Bytes actions;
+};
+Bytes PlaceObjectWithClipActions(const Placement& placement, const std::vector<ClipHandler>& handlers);
 Bytes RemoveObject2Body(std::uint16_t depth);
 // SymbolClass body: class names for character ids.
 Bytes SymbolClassBody(const std::vector<std::pair<std::uint16_t, std::string>>& symbols);

@@ -52,8 +52,9 @@ Value AttachMovie(Vm& vm, const Value& self, const Args& args) {
   const std::optional<int> depth = ListDepth(vm, args[2]);
   if (!parent || !depth) return Value();
   MovieScripts& scripts = parent->Scripts();
-  const std::uint16_t id = scripts.ExportedId(vm.ToStdString(args[0]));
-  const Character* c = scripts.Movie().Find(id);
+  const MovieData& library = scripts.MovieOf(*parent);
+  const std::uint16_t id = scripts.ExportedId(library, vm.ToStdString(args[0]));
+  const Character* c = library.Find(id);
   if (!c || c->kind != Character::Kind::kSprite) return Value();
   DisplayInstance* clip = scripts.Attach(*parent, *depth, id, vm.ToStdString(args[1]), args[3].AsObject());
   return clip ? Value::Obj(clip) : Value();
@@ -516,19 +517,40 @@ Value GetSwfVersion(Vm& vm, const Value&, const Args&) { return Value::Number(vm
 Value LoadMovie(Vm& vm, const Value& self, const Args& args) {
   DisplayInstance* d = This(self);
   if (d && vm.Host())
-    vm.Host()->GetUrl(vm, vm.ToString(args[0])->view(), d->TargetPath(), UrlMethod::kNone, true, false);
+    vm.Host()->GetUrl(vm, d, vm.ToString(args[0])->view(), d->TargetPath(), UrlMethod::kNone, true, false);
   return Value();
+}
+
+// ---- MovieClipLoader ----
+
+// A broadcaster that is its own first listener: handlers set on the loader
+// itself hear its events too.
+Value MovieClipLoaderConstruct(Vm& vm, Object* proto, const Args&) {
+  Object* loader = vm.heap().Make<Object>(proto);
+  const Value broadcaster = vm.GetMember(Value::Obj(vm.Global()), "AsBroadcaster");
+  vm.CallForHost(vm.GetMember(broadcaster, "initialize"), broadcaster, {Value::Obj(loader)});
+  vm.CallMethodForHost(loader, "addListener", {Value::Obj(loader)});
+  return Value::Obj(loader);
+}
+
+// loadClip(url, target): target is a clip, a path or a level number.
+Value LoadClip(Vm& vm, const Value& self, const Args& args) {
+  Object* loader = self.AsObject();
+  if (!loader || !vm.Host()) return Value::Boolean(false);
+  return Value::Boolean(vm.Host()->LoadClip(vm, vm.ToString(args[0])->view(), args[1], loader));
 }
 
 Value LoadVariables(Vm& vm, const Value& self, const Args& args) {
   DisplayInstance* d = This(self);
   if (d && vm.Host())
-    vm.Host()->GetUrl(vm, vm.ToString(args[0])->view(), d->TargetPath(), UrlMethod::kNone, true, true);
+    vm.Host()->GetUrl(vm, d, vm.ToString(args[0])->view(), d->TargetPath(), UrlMethod::kNone, true, true);
   return Value();
 }
 
-Value GetUrl(Vm& vm, const Value&, const Args& args) {
-  if (vm.Host()) vm.Host()->GetUrl(vm, vm.ToString(args[0])->view(), vm.ToString(args[1])->view(), UrlMethod::kNone, false, false);
+Value GetUrl(Vm& vm, const Value& self, const Args& args) {
+  if (vm.Host())
+    vm.Host()->GetUrl(vm, self.AsObject(), vm.ToString(args[0])->view(), vm.ToString(args[1])->view(),
+                      UrlMethod::kNone, false, false);
   return Value();
 }
 
@@ -618,7 +640,7 @@ Value TextColorSet(Vm& vm, const Value& self, const Args& args) {
 Value TextSizeGet(Vm&, const Value& self, const Args&, bool width) {
   DisplayInstance* d = Field(self);
   if (!d) return Value();
-  const TextMeasure measure = d->Scripts().MeasureText(d->Text().Build());
+  const TextMeasure measure = d->Scripts().MeasureText(*d, d->Text().Build());
   return Value::Number((width ? measure.width : measure.height) / kTwipsPerPixel);
 }
 Value TextWidthGet(Vm& vm, const Value& self, const Args& args) { return TextSizeGet(vm, self, args, true); }
@@ -629,7 +651,7 @@ template <int TextMeasure::*kLine>
 Value ScrollLineGet(Vm&, const Value& self, const Args&) {
   DisplayInstance* d = Field(self);
   if (!d) return Value();
-  return Value::Number(d->Scripts().MeasureText(d->Text().Build()).*kLine);
+  return Value::Number(d->Scripts().MeasureText(*d, d->Text().Build()).*kLine);
 }
 // Setting scroll moves the field's text so that the line shows at its top;
 // the line kept is clamped to 1..maxscroll as it is laid out.
@@ -925,6 +947,10 @@ void InstallDisplayBuiltins(Vm& vm) {
   vm.DefineNative(button, "getDepth", GetDepth);
   vm.DefineAccessor(button, "filters", GetFilters, SetFilters);
   vm.DefineAccessor(button, "blendMode", GetBlendMode, SetBlendMode);
+
+  Object* loader = vm.NewObject();
+  vm.DefineClass(vm.Global(), "MovieClipLoader", Nothing, MovieClipLoaderConstruct, loader);
+  vm.DefineNative(loader, "loadClip", LoadClip);
 
   Object* color = vm.NewObject();
   vm.DefineClass(vm.Global(), "Color", Nothing, ColorConstruct, color);

@@ -110,7 +110,7 @@ void DisplayInstance::GraphicsChanged() {
 TextFieldState& DisplayInstance::Text() {
   if (!text_) {
     std::shared_ptr<const EditText> field = object_ ? object_->character->editText : nullptr;
-    const Font* font = field && field->fontId ? scripts_.Movie().FindFont(*field->fontId) : nullptr;
+    const Font* font = field && field->fontId ? scripts_.MovieOf(*this).FindFont(*field->fontId) : nullptr;
     text_ = std::make_unique<TextFieldState>(std::move(field), font);
   }
   return *text_;

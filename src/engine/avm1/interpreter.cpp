@@ -833,13 +833,13 @@ Value Vm::Execute(Activation& a) {
             break;
           }
           case Op::kGetUrl:
-            if (host_) host_->GetUrl(*this, a.code->literals[ins.a], a.code->literals[ins.b], UrlMethod::kNone, false, false);
+            if (host_) host_->GetUrl(*this, a.target, a.code->literals[ins.a], a.code->literals[ins.b], UrlMethod::kNone, false, false);
             break;
           case Op::kGetUrl2: {
             String* target = ToString(Pop(a));
             String* url = ToString(Pop(a));
             const auto method = static_cast<UrlMethod>(std::min(ins.flags & 3, 2));
-            if (host_) host_->GetUrl(*this, url->view(), target->view(), method, ins.flags & 0x40, ins.flags & 0x80);
+            if (host_) host_->GetUrl(*this, a.target, url->view(), target->view(), method, ins.flags & 0x40, ins.flags & 0x80);
             break;
           }
           case Op::kFsCommand2: {
@@ -886,17 +886,20 @@ StageObject* Vm::ClipAt(Activation& a, const Value& target) {
   return o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
 }
 
+StageObject* Vm::FrameOwner(Activation& a, std::string_view& frameName) {
+  // "target:frame" or "/target:frame" names another clip's frame.
+  const std::size_t colon = frameName.rfind(':');
+  if (colon == std::string_view::npos) return TargetClip(a);
+  Object* o = ResolveTarget(a.target, frameName.substr(0, colon));
+  frameName = frameName.substr(colon + 1);
+  return o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
+}
+
 void Vm::GotoFrameValue(Activation& a, const Value& frame, AfterGoto after, int bias) {
   StageObject* clip = TargetClip(a);
   if (frame.IsString()) {
     std::string_view frameName = frame.string()->view();
-    // "target:frame" or "/target:frame" names another clip's frame.
-    const std::size_t colon = frameName.rfind(':');
-    if (colon != std::string_view::npos) {
-      Object* o = ResolveTarget(a.target, frameName.substr(0, colon));
-      clip = o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
-      frameName = frameName.substr(colon + 1);
-    }
+    clip = FrameOwner(a, frameName);
     if (!clip) return;
     const double n = StringToNumber(frameName, 7);
     if (std::isnan(n)) {
@@ -940,16 +943,8 @@ void Vm::SetTargetPath(Activation& a, std::string_view path) {
 }
 
 void Vm::CallFrame(Activation& a, const Value& frame) {
-  StageObject* clip = TargetClip(a);
-  std::string_view frameName;
-  String* text = ToString(frame);
-  frameName = text->view();
-  const std::size_t colon = frameName.rfind(':');
-  if (colon != std::string_view::npos) {
-    Object* o = ResolveTarget(a.target, frameName.substr(0, colon));
-    clip = o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o) : nullptr;
-    frameName = frameName.substr(colon + 1);
-  }
+  std::string_view frameName = ToString(frame)->view();
+  StageObject* clip = FrameOwner(a, frameName);
   if (!clip) return;
   const double n = StringToNumber(frameName, 7);
   const int index = std::isnan(n) ? clip->FindLabel(frameName) : static_cast<int>(std::floor(n)) - 1;

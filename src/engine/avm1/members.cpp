@@ -201,9 +201,6 @@ String* Vm::MemberName(const Value& v) { return Atom(ToString(v)); }
 
 // ---- variables ----
 
-namespace {
-
-// "_level7" -> 7, or -1.
 int LevelNumber(std::string_view name) {
   constexpr std::string_view kLevel = "_level";
   if (name.size() <= kLevel.size() || name.size() > kLevel.size() + 4 || name.substr(0, kLevel.size()) != kLevel)
@@ -215,6 +212,8 @@ int LevelNumber(std::string_view name) {
   }
   return n;
 }
+
+namespace {
 
 Object* ParentOf(Object* o) {
   return o && o->Class() == ObjectClass::kStage ? static_cast<StageObject*>(o)->Parent() : nullptr;

@@ -43,7 +43,6 @@ MovieScripts::MovieScripts(const MovieData& movie, PlayContext& context, Timelin
   InstallDisplayBuiltins(vm_);
   root_ = vm_.heap().Make<DisplayInstance>(vm_.BuiltinPrototype("MovieClip"), *this, &root);
   Heap::Pin(root_);
-  for (const auto& [name, id] : movie.exports) linkage_.emplace(id, name);
   vm_.AddRootTracer([this](Tracer& tracer) { MarkRoots(tracer); });
 }
 
@@ -52,6 +51,11 @@ MovieScripts::~MovieScripts() = default;
 void MovieScripts::MarkRoots(Tracer& tracer) {
   tracer.Mark(root_);
   for (const Job& job : queue_) tracer.Mark(job.target);
+  for (const std::vector<PendingLoad>* loads : {&pendingLoads_, &loading_})
+    for (const PendingLoad& load : *loads) {
+      tracer.Mark(load.clip);
+      if (load.loader) tracer.Mark(load.loader);
+    }
 }
 
 std::vector<std::string> MovieScripts::TakeWarnings() {
@@ -87,8 +91,12 @@ DisplayInstance* MovieScripts::OwnerOf(TimelineInstance& timeline) {
   return it == instances_.end() ? nullptr : it->second;
 }
 
-std::uint16_t MovieScripts::ExportedId(std::string_view name) const {
-  for (const auto& [exported, id] : movie_.exports)
+const MovieData& MovieScripts::MovieOf(const DisplayInstance& instance) const {
+  return instance.ParentList() ? MovieOf(*instance.ParentList()) : movie_;
+}
+
+std::uint16_t MovieScripts::ExportedId(const MovieData& movie, std::string_view name) const {
+  for (const auto& [exported, id] : movie.exports)
     if (exported.size() == name.size() &&
         std::equal(exported.begin(), exported.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -97,9 +105,12 @@ std::uint16_t MovieScripts::ExportedId(std::string_view name) const {
   return 0;
 }
 
-Object* MovieScripts::ClassOf(std::uint16_t characterId) {
-  auto it = linkage_.find(characterId);
-  return it == linkage_.end() ? nullptr : vm_.RegisteredClass(it->second);
+Object* MovieScripts::ClassOf(const MovieData& movie, std::uint16_t characterId) {
+  auto [names, made] = linkage_.try_emplace(&movie);
+  if (made)
+    for (const auto& [name, id] : movie.exports) names->second.emplace(id, name);
+  auto it = names->second.find(characterId);
+  return it == names->second.end() ? nullptr : vm_.RegisteredClass(it->second);
 }
 
 // ---- timeline events ----
@@ -116,15 +127,15 @@ void MovieScripts::FrameScript(TimelineInstance& timeline, const engine::FrameSc
   if (DisplayInstance* owner = OwnerOf(timeline)) Queue({Job::Kind::kScript, owner, script.code});
 }
 
-void MovieScripts::InitScript(TimelineInstance&, const engine::InitScript& script) {
+void MovieScripts::InitScript(TimelineInstance& timeline, const engine::InitScript& script) {
   // Each sprite's initialisation runs once, on the root's timeline.
-  if (initDone_.insert(script.spriteId).second) Queue({Job::Kind::kScript, root_, script.code});
+  if (initDone_.emplace(&MovieOf(timeline), script.spriteId).second) Queue({Job::Kind::kScript, root_, script.code});
 }
 
 void MovieScripts::Created(TimelineInstance& parent, DisplayObject& object) {
   DisplayInstance* instance = InstanceOf(parent, object);
   if (!instance || object.character->kind != Character::Kind::kSprite) return;
-  if (Object* cls = ClassOf(object.characterId))
+  if (Object* cls = ClassOf(MovieOf(parent), object.characterId))
     vm_.SetProto(instance, vm_.GetMember(Value::Obj(cls), vm_.names().prototype).AsObject());
   if (object.serial == constructing_) return;  // Attach runs the constructor itself
   Queue({Job::Kind::kConstruct, instance, nullptr});
@@ -174,7 +185,7 @@ void MovieScripts::Construct(DisplayInstance* target, Object* init) {
     for (String* name : vm_.EnumerableNames(init))
       vm_.SetMember(Value::Obj(target), name, vm_.GetMember(Value::Obj(init), name));
   DisplayObject* node = target->Node();
-  if (Object* cls = node ? ClassOf(node->characterId) : nullptr) vm_.CallForHost(Value::Obj(cls), Value::Obj(target), {});
+  if (Object* cls = node ? ClassOf(MovieOf(*target), node->characterId) : nullptr) vm_.CallForHost(Value::Obj(cls), Value::Obj(target), {});
   RunClipEvents(target, kEventInitialize);
 }
 
@@ -243,6 +254,7 @@ void MovieScripts::AfterStep() {
   RunQueue();
   vm_.AdvanceTime(frameMilliseconds_);
   RunQueue();
+  LoadPendingMovies();
   UpdateBoundTexts();
   for (const auto& [serial, instance] : instances_) instance->RefreshBitmap();
 }
@@ -250,8 +262,9 @@ void MovieScripts::AfterStep() {
 DisplayInstance* MovieScripts::Attach(DisplayInstance& parent, int depth, std::uint16_t characterId,
                                       std::string name, Object* init, std::shared_ptr<const Character> own) {
   TimelineInstance* list = parent.Timeline();
-  const Character* character = own ? own.get() : movie_.Find(characterId);
-  if (!list || !character) return nullptr;
+  if (!list) return nullptr;
+  const Character* character = own ? own.get() : MovieOf(*list).Find(characterId);
+  if (!character) return nullptr;
   const std::uint64_t serial = context_.nextSerial;  // the serial Create will give
   constructing_ = serial;
   DisplayObject* object = list->Create(context_, depth, character, characterId, std::move(name), std::move(own));
@@ -308,7 +321,18 @@ void MovieScripts::UpdateBoundTexts() {
 
 Object* MovieScripts::Level(int n) { return n == 0 ? root_ : nullptr; }
 
-Object* MovieScripts::Root(Object*) { return root_; }
+Object* MovieScripts::Root(Object* from) {
+  // As in Flash 8: `_root` inside a loaded movie is its level's root,
+  // unless the clip the movie was loaded into (or one holding it) set
+  // `_lockroot`; then it is that clip.
+  if (!loadedIntoClips_) return root_;
+  for (auto* clip = dynamic_cast<DisplayInstance*>(from); clip && !clip->IsRoot();
+       clip = dynamic_cast<DisplayInstance*>(clip->Parent())) {
+    const DisplayObject* node = clip->Node();
+    if (node && node->loadedMovie && vm_.ToBoolean(vm_.GetMember(Value::Obj(clip), "_lockroot"))) return clip;
+  }
+  return root_;
+}
 
 double MovieScripts::StageWidth() { return movie_.stage.Width() / kTwipsPerPixel; }
 
@@ -324,7 +348,7 @@ bool MovieScripts::ApplyFilter(Vm& vm, PixelBuffer& target, const PixelBuffer& s
 }
 
 std::shared_ptr<PixelBuffer> MovieScripts::LibraryBitmap(Vm&, std::string_view linkage) {
-  const Character* c = movie_.Find(ExportedId(linkage));
+  const Character* c = movie_.Find(ExportedId(movie_, linkage));
   if (!c || !c->bitmap) return nullptr;
   const Bitmap& b = *c->bitmap;
   auto pixels = std::make_shared<PixelBuffer>(b.width, b.height, true, 0);
@@ -338,22 +362,104 @@ std::shared_ptr<PixelBuffer> MovieScripts::LibraryBitmap(Vm&, std::string_view l
   return pixels;
 }
 
-TextMeasure MovieScripts::MeasureText(const std::shared_ptr<const EditText>& field) {
-  return services_.measureText && field ? services_.measureText(field) : TextMeasure{};
+TextMeasure MovieScripts::MeasureText(const DisplayInstance& owner, const std::shared_ptr<const EditText>& field) {
+  return services_.measureText && field ? services_.measureText(field, MovieOf(owner)) : TextMeasure{};
 }
 
-void MovieScripts::GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod, bool loadTarget,
-                          bool loadVariables) {
+void MovieScripts::GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod,
+                          bool loadTarget, bool loadVariables) {
   if (loadVariables) {
     vm.Warn("a script asked to load variables from " + std::string(url) + "; nothing is loaded");
     return;
   }
-  if (loadTarget || target.substr(0, 6) == "_level") {
-    vm.Warn("a script asked to load the movie " + std::string(url) + " into " + std::string(target) +
-            "; other movies are not loaded");
+  // getURL into "_levelN" loads a movie there as loadMovieNum does.
+  const int level = LevelNumber(target);
+  if (!loadTarget && level < 0) {
+    vm.Warn("a script asked to open " + std::string(url) + "; the conversion opens nothing");
     return;
   }
-  vm.Warn("a script asked to open " + std::string(url) + "; the conversion opens nothing");
+  if (url.empty()) {
+    vm.Warn("a script asked to unload the movie in " + std::string(target) + "; movies are not unloaded");
+    return;
+  }
+  DisplayInstance* clip = level < 0 ? dynamic_cast<DisplayInstance*>(vm.ResolveTarget(base, target)) : nullptr;
+  RequestLoad(vm, url, target, clip, level, nullptr);
+}
+
+bool MovieScripts::LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) {
+  DisplayInstance* clip = dynamic_cast<DisplayInstance*>(target.AsObject());
+  std::string name;
+  int level = -1;
+  if (clip) {
+    name = clip->TargetPath();
+  } else if (target.IsNumber()) {
+    const double n = vm.ToNumber(target);
+    level = n >= 0 && n < 10000 ? static_cast<int>(n) : 0;
+    name = "_level" + std::to_string(level);
+  } else {
+    // A path names a clip from the level's root.
+    name = vm.ToStdString(target);
+    level = LevelNumber(name);
+    if (level < 0) clip = dynamic_cast<DisplayInstance*>(vm.ResolveTarget(root_, name));
+  }
+  return RequestLoad(vm, url, name, clip, level, loader);
+}
+
+bool MovieScripts::RequestLoad(Vm& vm, std::string_view url, std::string_view target, DisplayInstance* clip,
+                               int level, Object* loader) {
+  auto refuse = [&](const std::string& why) {
+    vm.Warn("the movie \"" + std::string(url) + "\" was not loaded into " + std::string(target) + ": " + why);
+    if (loader && clip) pendingLoads_.push_back({clip, nullptr, loader});
+    return false;
+  };
+  if (level < 0 && (!clip || !clip->IsMovieClip())) return refuse("there is no such clip");
+  if (level == 0 || (clip && clip->IsRoot()))
+    return refuse("it would replace the root of its level, and the movie converted stays");
+  if (level > 0 && !services_.loadLevel) return refuse("this player has no levels to load into");
+  MovieLoad load = services_.loadMovie ? services_.loadMovie(url) : MovieLoad{nullptr, "this player loads no movies"};
+  if (!load.movie) return refuse(load.refusal);
+  if (level > 0)
+    services_.loadLevel(level, std::move(load.movie));
+  else
+    pendingLoads_.push_back({clip, std::move(load.movie), loader});
+  return true;
+}
+
+void MovieScripts::Broadcast(Object* loader, const char* event, DisplayInstance* clip, const std::vector<Value>& more) {
+  std::vector<Value> args{Value::Str(vm_.Atom(event)), Value::Obj(clip)};
+  args.insert(args.end(), more.begin(), more.end());
+  vm_.CallMethodForHost(loader, "broadcastMessage", args);
+}
+
+void MovieScripts::LoadPendingMovies() {
+  // Movies the loaded ones ask for wait for the next step.
+  loading_ = std::move(pendingLoads_);
+  pendingLoads_.clear();
+  for (PendingLoad& load : loading_) {
+    DisplayObject* node = load.clip->Node();
+    TimelineInstance* list = load.clip->ParentList();
+    // A clip that left the stage meanwhile takes nothing.
+    if (!load.movie || !node || !list) {
+      if (load.loader) Broadcast(load.loader, "onLoadError", load.clip, {Value::Str(vm_.Atom("URLNotFound"))});
+      load.loader = nullptr;
+      continue;
+    }
+    list->LoadMovie(context_, *node, std::move(load.movie));
+    loadedIntoClips_ = true;
+    // The clip's instance is new: the loaded movie's.
+    DisplayInstance* loaded = InstanceOf(*list, *node);
+    if (!loaded || !load.loader) {
+      load.loader = nullptr;
+      continue;
+    }
+    load.clip = loaded;
+    Broadcast(load.loader, "onLoadStart", load.clip);
+    Broadcast(load.loader, "onLoadComplete", load.clip, {Value::Number(0)});
+  }
+  RunQueue();
+  for (const PendingLoad& load : loading_)
+    if (load.loader) Broadcast(load.loader, "onLoadInit", load.clip);
+  loading_.clear();
 }
 
 }  // namespace engine::avm1

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +31,12 @@ struct TextMeasure {
   int maxScroll = 1, scroll = 1, bottomScroll = 1;
 };
 
+// A movie a script asked to load: its data, or null and why not.
+struct MovieLoad {
+  std::shared_ptr<const MovieData> movie;
+  std::string refusal;
+};
+
 // What the layers above the interpreter provide.
 struct ScriptServices {
   // BitmapData.draw and applyFilter (drawing lives above this layer).
@@ -37,7 +44,14 @@ struct ScriptServices {
   std::function<bool(Vm&, PixelBuffer&, const PixelBuffer&, const PixelRect&, int, int, Object*)> applyFilter;
   // A text field's laid-out size and scrolling (textWidth, textHeight,
   // autoSize, scroll, maxscroll, bottomScroll).
-  std::function<TextMeasure(const std::shared_ptr<const EditText>&)> measureText;
+  // `movie`: the one whose fonts the field names.
+  std::function<TextMeasure(const std::shared_ptr<const EditText>&, const MovieData& movie)> measureText;
+  // loadMovie and its relatives: the movie `url` names beside the movie
+  // being played (null: nothing is loaded, and scripts are told so).
+  std::function<MovieLoad(std::string_view url)> loadMovie;
+  // Shows a movie loadMovie gave in level `level` > 0, once the step is
+  // over (null: levels are not loaded).
+  std::function<void(int level, std::shared_ptr<const MovieData> movie)> loadLevel;
 };
 
 struct ScriptOptions {
@@ -57,7 +71,9 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   // Before the timelines step: a new frame's budget, then enterFrame.
   void BeforeStep();
   // After they stepped: the queued scripts and events, the timers (one
-  // frame's time), and the text fields bound to variables.
+  // frame's time), the movies scripts loaded into clips (shown from their
+  // first frame, with its scripts and load events), and the text fields
+  // bound to variables.
   void AfterStep();
 
   // The root's own transform, which scripts may change (_root._x = ...).
@@ -71,6 +87,13 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   // ---- for the display built-ins ----
   Vm& vm() { return vm_; }
   const MovieData& Movie() const { return movie_; }
+  // The movie whose characters a timeline shows: a movie loaded into a
+  // clip has its own dictionary, library and registered classes.
+  const MovieData& MovieOf(const TimelineInstance& timeline) const {
+    return timeline.Movie() ? *timeline.Movie() : movie_;
+  }
+  // The movie an instance belongs to (the one of the list holding it).
+  const MovieData& MovieOf(const DisplayInstance& instance) const;
   PlayContext& Context() { return context_; }
   DisplayInstance* Root() const { return root_; }
   // The live instance of the object with `serial`, if scripts made one.
@@ -83,8 +106,8 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   DisplayInstance* InstanceOf(TimelineInstance& parent, DisplayObject& object);
   // The instance whose timeline `timeline` is.
   DisplayInstance* OwnerOf(TimelineInstance& timeline);
-  // A library symbol by its linkage name, or 0.
-  std::uint16_t ExportedId(std::string_view name) const;
+  // A symbol of `movie`'s library by its linkage name, or 0.
+  std::uint16_t ExportedId(const MovieData& movie, std::string_view name) const;
   // Made by a script: construct events and the registered class's
   // constructor run at once, with `init`'s properties set first.
   DisplayInstance* Attach(DisplayInstance& parent, int depth, std::uint16_t characterId, std::string name,
@@ -99,10 +122,10 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
     rootState_.drawing = std::move(drawing);
     rootState_.drawingBitmaps = std::move(bitmaps);
   }
-  // The registered class of a symbol, made the instance's class.
-  Object* ClassOf(std::uint16_t characterId);
+  // The registered class of `movie`'s symbol, made the instance's class.
+  Object* ClassOf(const MovieData& movie, std::uint16_t characterId);
   // Asks for a text field's size in twips through the services.
-  TextMeasure MeasureText(const std::shared_ptr<const EditText>& field);
+  TextMeasure MeasureText(const DisplayInstance& owner, const std::shared_ptr<const EditText>& field);
   // Root transform access for the root's instance.
   Matrix& MutableRootMatrix() { return rootMatrix_; }
   ColorTransform& MutableRootColors() { return rootColors_; }
@@ -124,8 +147,14 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   bool ApplyFilter(Vm& vm, PixelBuffer& target, const PixelBuffer& source, const PixelRect& sourceRect, int destX,
                    int destY, Object* filter) override;
   std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) override;
-  void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
-              bool loadVariables) override;
+  void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
+              bool loadTarget, bool loadVariables) override;
+  // Tells the loader's listeners onLoadStart and onLoadComplete once the
+  // movie is in the clip, onLoadInit once its first frame's scripts ran,
+  // and onLoadError(clip, "URLNotFound") when it is not loaded. A movie
+  // loaded into a level has its own interpreter: its listeners hear
+  // nothing of it.
+  bool LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) override;
 
  private:
   struct Job {
@@ -144,6 +173,13 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   void Forget(DisplayObject& object);
   void CollectInstances(TimelineInstance& timeline, std::vector<DisplayInstance*>& out);
   void UpdateBoundTexts();
+  // Loads `url` into `clip`, or level `level` when it is not negative;
+  // `target` names either in warnings. `loader`: a MovieClipLoader whose
+  // listeners hear how it went (may be null).
+  bool RequestLoad(Vm& vm, std::string_view url, std::string_view target, DisplayInstance* clip, int level,
+                   Object* loader);
+  void LoadPendingMovies();
+  void Broadcast(Object* loader, const char* event, DisplayInstance* clip, const std::vector<Value>& more = {});
   void MarkRoots(Tracer& tracer);
 
   const MovieData& movie_;
@@ -153,9 +189,19 @@ class MovieScripts final : public TimelineScripts, public DisplayHost {
   Vm vm_;
   DisplayInstance* root_ = nullptr;
   std::unordered_map<std::uint64_t, DisplayInstance*> instances_;  // by the object's serial
-  std::unordered_map<std::uint16_t, std::string> linkage_;         // character id -> export name
+  // Per movie: character id -> export name.
+  std::map<const MovieData*, std::unordered_map<std::uint16_t, std::string>> linkage_;
   std::deque<Job> queue_;
-  std::set<std::uint16_t> initDone_;
+  std::set<std::pair<const MovieData*, std::uint16_t>> initDone_;
+  // Movies this step's scripts loaded into clips, carried out after it.
+  struct PendingLoad {
+    DisplayInstance* clip;
+    std::shared_ptr<const MovieData> movie;  // null: refused
+    Object* loader;                          // null: no MovieClipLoader
+  };
+  std::vector<PendingLoad> pendingLoads_;
+  std::vector<PendingLoad> loading_;  // those being carried out
+  bool loadedIntoClips_ = false;  // `_root` may then be a locked root
   std::uint64_t constructing_ = 0;  // serial of an object Attach constructs itself
   double frameMilliseconds_;
   Matrix rootMatrix_;

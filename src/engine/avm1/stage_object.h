@@ -99,9 +99,14 @@ class DisplayHost {
   // BitmapData.loadBitmap: the pixels of a library bitmap, or null.
   virtual std::shared_ptr<PixelBuffer> LibraryBitmap(Vm& vm, std::string_view linkage) = 0;
   // getURL, loadMovie, loadVariables and their relatives. `target` is a
-  // window name, a target path or "_levelN".
-  virtual void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
-                      bool loadVariables) = 0;
+  // window name, a target path (from `base`, the calling timeline) or
+  // "_levelN".
+  virtual void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
+                      bool loadTarget, bool loadVariables) = 0;
+  // MovieClipLoader.loadClip: loads `url` into `target` (a clip, a target
+  // path or a level number) as loadMovie does, and tells the listeners of
+  // `loader` how it went. False when nothing will be loaded.
+  virtual bool LoadClip(Vm& vm, std::string_view url, const Value& target, Object* loader) = 0;
 };
 
 }  // namespace engine::avm1

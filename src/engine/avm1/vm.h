@@ -370,6 +370,9 @@ class Vm {
   // Timeline actions.
   StageObject* TargetClip(Activation& a);
   StageObject* ClipAt(Activation& a, const Value& target);
+  // The clip a frame name points into: the one "target:" before its frame
+  // part names (then cut off `frameName`), else the current target.
+  StageObject* FrameOwner(Activation& a, std::string_view& frameName);
   void GotoFrameValue(Activation& a, const Value& frame, AfterGoto after, int bias);
   void SetTargetPath(Activation& a, std::string_view path);
   void SetTargetObject(Activation& a, Object* target);
@@ -451,5 +454,8 @@ class Vm::DepthGuard {
  private:
   Vm& vm_;
 };
+
+// The level a name such as "_level7" names (7), or -1.
+int LevelNumber(std::string_view name);
 
 }  // namespace engine::avm1

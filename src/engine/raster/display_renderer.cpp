@@ -11,6 +11,7 @@
 #include "engine/parse/video.h"
 #include "engine/raster/blend.h"
 #include "engine/raster/blend_group.h"
+#include "engine/raster/character_cache.h"
 #include "engine/raster/edit_text_renderer.h"
 #include "engine/raster/fill_paint.h"
 #include "engine/raster/filters.h"
@@ -309,6 +310,12 @@ MaskKind OpenMask(const RenderTarget& target, const DisplayObject& mask, const M
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
               const ColorTransform& cx, Pass pass, bool insideGroup) {
+  if (target.movie && timeline.Movie() && timeline.Movie() != target.movie) {
+    RenderTarget inner = target;
+    UseMovie(inner, *timeline.Movie());
+    DrawList(inner, timeline, toDevice, cx, pass, insideGroup);
+    return;
+  }
   // Masks open a group for the depths they cover; the group is masked by
   // the mask's coverage when the last covered depth has been drawn.
   struct OpenedMask {
@@ -772,6 +779,22 @@ void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& script
     return target.bitmaps ? target.bitmaps(id) : nullptr;
   };
   DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps, nullptr, target.drawTarget.kind);
+}
+
+void UseMovie(RenderTarget& target, const MovieData& movie) {
+  target.movie = &movie;
+  if (CharacterCache* cache = target.caches ? target.caches(movie) : nullptr) {
+    target.bitmaps = cache->Bitmaps(movie);
+    target.fonts = cache->Fonts(movie);
+    target.paths = &cache->Paths();
+    target.outlineFaces =
+        target.drawTarget.kind == DrawTarget::Kind::kVectors ? cache->OutlineFaces(movie) : OutlineFaceLookup();
+    return;
+  }
+  target.bitmaps = nullptr;
+  target.outlineFaces = nullptr;
+  target.fonts = [&movie](std::uint16_t id) { return DrawableFont(movie.FindFont(id), nullptr, id); };
+  target.paths = nullptr;
 }
 
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,

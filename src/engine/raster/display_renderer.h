@@ -22,7 +22,13 @@
 
 namespace engine {
 
-class VideoDecoders;  // video_decoders.h
+class VideoDecoders;   // video_decoders.h
+class CharacterCache;  // character_cache.h
+
+// Where a draw finds what drawing keeps of a movie's characters: the
+// movie being played and those scripts loaded into it each have their own
+// (null: the movie is unknown).
+using MovieCaches = std::function<CharacterCache*(const MovieData& movie)>;
 
 // Drawing the frame again up to one object: drawing stops once `last` has
 // been drawn.
@@ -55,6 +61,13 @@ struct RenderTarget {
   // Where shapes and glyphs keep their prepared paths; null: prepared per
   // draw.
   ShapePathCache* paths = nullptr;
+  // The movie whose character ids `bitmaps` and `fonts` resolve (UseMovie
+  // sets them), and the caches of every movie: a timeline of another
+  // movie (one a script loaded into a clip) is drawn through that movie's
+  // own, as ids of two movies name different characters. Null `movie`:
+  // every timeline is taken to be of one movie.
+  const MovieData* movie = nullptr;
+  MovieCaches caches;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
   // Mask groups open at once over the whole draw (each holds an offscreen
@@ -93,6 +106,10 @@ constexpr std::size_t kMaxDrawWarnings = 100;
 // offscreen surface per level. Each mask's group also takes its pixels
 // from the frame's budget; a mask that does not fit is ignored likewise.
 constexpr int kMaxOpenMasks = 64;
+
+// Points `target`'s character lookups at `movie` through its caches (a
+// movie without caches draws its glyph fonts and no bitmaps).
+void UseMovie(RenderTarget& target, const MovieData& movie);
 
 // Draws every visible object of `timeline` in depth order. `toDevice` maps
 // the timeline's twips to device pixels; `cx` is the parents' colour

@@ -148,7 +148,9 @@ bool TimelineInstance::Instantiate(PlayContext& context, DisplayObject& object, 
   object.sprite.reset();
   if (context.scripts) context.scripts->Created(*this, object);
   if (character->kind == Character::Kind::kSprite && character->sprite && nesting_ + 1 < kMaxSpriteNesting) {
-    object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1, &object);
+    // A loaded movie's characters are its own; other sprites share ours.
+    const MovieData* movie = object.loadedMovie ? object.loadedMovie.get() : movie_;
+    object.sprite = std::make_unique<TimelineInstance>(*character->sprite, nesting_ + 1, &object, movie);
     object.sprite->Start(context);
   }
   if (context.scripts) context.scripts->Loaded(*this, object);
@@ -189,12 +191,15 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
     DisplayObject& object = existing->second;
     if (command.characterId && *command.characterId != object.characterId) {
       // Replacing the character keeps the placement's other properties.
-      const Character* character = context.movie->Find(*command.characterId);
+      const Character* character = Dictionary(context).Find(*command.characterId);
       if (!character) return;
       if (context.scripts) context.scripts->Removing(*this, object);
       const std::size_t before = object.sprite ? object.sprite->CountObjects() : 0;
       context.liveObjects -= std::min(context.liveObjects, before);
       object.ownCharacter.reset();
+      // A movie a script loaded here goes with the content it showed.
+      object.sprite.reset();
+      object.loadedMovie.reset();
       Instantiate(context, object, character, *command.characterId);
     }
     ApplyProperties(object, command);
@@ -202,7 +207,7 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
   }
   const std::optional<std::uint16_t> characterId =
       command.characterId ? command.characterId
-                          : (command.className ? context.movie->FindClass(*command.className) : std::nullopt);
+                          : (command.className ? Dictionary(context).FindClass(*command.className) : std::nullopt);
   if (!characterId) return;
   if (existing != objects_.end() && existing->second.characterId == *characterId &&
       existing->second.createdFrame == frameIndex) {
@@ -221,7 +226,7 @@ void TimelineInstance::Apply(PlayContext& context, const PlaceCommand& command, 
   }
   if (existing != objects_.end()) Remove(context, command.depth);
   if (context.liveObjects >= kMaxDisplayObjects) return;
-  const Character* character = context.movie->Find(*characterId);
+  const Character* character = Dictionary(context).Find(*characterId);
   if (!character) return;
   DisplayObject& object = objects_[command.depth];
   object.depth = command.depth;
@@ -258,6 +263,8 @@ DisplayObject* TimelineInstance::Create(PlayContext& context, int depth, const C
     placement.opaqueBackground = like->opaqueBackground;
     placement.filters = like->filters;
     placement.clipEvents = like->clipEvents;
+    // A copy of a clip showing a loaded movie shows that movie too.
+    placement.loadedMovie = like->loadedMovie;
     placement.scripted.transformed = like->scripted.transformed;
   }
   if (objects_.count(depth)) Remove(context, depth);
@@ -276,6 +283,26 @@ bool TimelineInstance::RemoveAt(PlayContext& context, int depth) {
   if (!objects_.count(depth)) return false;
   Remove(context, depth);
   return true;
+}
+
+bool TimelineInstance::LoadMovie(PlayContext& context, DisplayObject& object, std::shared_ptr<const MovieData> movie) {
+  if (context.scripts) context.scripts->Removing(*this, object);
+  const std::size_t before = object.sprite ? object.sprite->CountObjects() : 0;
+  context.liveObjects -= std::min(context.liveObjects, before);
+  object.sprite.reset();
+  ++context.changes;
+  auto root = std::make_shared<Character>();
+  root->kind = Character::Kind::kSprite;
+  root->sprite = std::shared_ptr<const Timeline>(movie, &movie->root);
+  // What scripts gave the old content goes; where scripts moved the clip
+  // it stays.
+  const bool transformed = object.scripted.transformed;
+  object.scripted = ScriptedState();
+  object.scripted.transformed = transformed;
+  object.loadedMovie = std::move(movie);
+  object.ownCharacter = root;
+  Instantiate(context, object, root.get(), 0);
+  return object.sprite != nullptr;
 }
 
 bool TimelineInstance::SwapDepths(int from, int to) {

@@ -124,6 +124,11 @@ struct DisplayObject {
   std::shared_ptr<const Character> ownCharacter;
   ScriptedState scripted;
 
+  // A movie a script loaded into this clip (its content is that movie's
+  // root timeline, whose commands name that movie's characters); kept
+  // alive here for as long as the clip shows it.
+  std::shared_ptr<const MovieData> loadedMovie;
+
   std::unique_ptr<TimelineInstance> sprite;  // for sprite characters
 
   // Video: the frame shown is the place records' ratio when one gave it,
@@ -138,8 +143,11 @@ struct DisplayObject {
 class TimelineInstance {
  public:
   // `owner`: the object whose sprite this is (null for a level's root).
-  TimelineInstance(const Timeline& timeline, int nesting, DisplayObject* owner = nullptr)
-      : timeline_(&timeline), nesting_(nesting), owner_(owner) {}
+  // `movie`: the movie whose dictionary the timeline's commands name; null
+  // for the context's movie.
+  TimelineInstance(const Timeline& timeline, int nesting, DisplayObject* owner = nullptr,
+                   const MovieData* movie = nullptr)
+      : timeline_(&timeline), nesting_(nesting), owner_(owner), movie_(movie) {}
   ~TimelineInstance();
 
   // Shows frame 0 (only the first call does anything).
@@ -154,6 +162,8 @@ class TimelineInstance {
   const Timeline& Source() const { return *timeline_; }
   DisplayObject* Owner() const { return owner_; }
   int Nesting() const { return nesting_; }
+  // The movie whose characters this timeline shows (null: the context's).
+  const MovieData* Movie() const { return movie_; }
   const std::map<int, DisplayObject>& Objects() const { return objects_; }
 
   // Objects alive in this subtree (this list and all nested ones).
@@ -177,6 +187,12 @@ class TimelineInstance {
                         std::string name, std::shared_ptr<const Character> own = nullptr,
                         const DisplayObject* like = nullptr);
   bool RemoveAt(PlayContext& context, int depth);
+  // Replaces the content of `object` (on this list) by `movie`'s root
+  // timeline, shown from its first frame, as loading a movie into a clip
+  // does: the clip keeps its place, name, transform and clip events; what
+  // scripts drew or set on it goes. False when the budget of objects is
+  // spent (the clip is then empty).
+  bool LoadMovie(PlayContext& context, DisplayObject& object, std::shared_ptr<const MovieData> movie);
   // Moves the object at `from` to `to`, and whatever was at `to` to `from`.
   bool SwapDepths(int from, int to);
   // One above the deepest object (at least kScriptDepthOffset).
@@ -192,10 +208,12 @@ class TimelineInstance {
   bool Instantiate(PlayContext& context, DisplayObject& object, const Character* character,
                    std::uint16_t characterId);
   void Release(PlayContext& context, DisplayObject& object);
+  const MovieData& Dictionary(const PlayContext& context) const { return movie_ ? *movie_ : *context.movie; }
 
   const Timeline* timeline_;
   int nesting_;
   DisplayObject* owner_;
+  const MovieData* movie_;
   int frame_ = -1;
   bool playing_ = true;
   std::map<int, DisplayObject> objects_;

@@ -209,28 +209,10 @@ TEST(ClipScripts, ScriptsAndEventsRunInTagOrder) {
   p.depth = 1;
   p.characterId = 10;
   p.name = "kid";
-  Bytes body = PlaceObjectBody(p);
-  body[0] |= 0x80;  // has clip actions
-  const Bytes load = ActionAssembler().Push({"load"}).Trace().Build();
-  const Bytes enter = ActionAssembler().Push({"enterFrame"}).Trace().Build();
-  auto u16 = [&](std::uint32_t v) {
-    body.push_back(static_cast<std::uint8_t>(v));
-    body.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u16(0);
-  u32(engine::kEventLoad | engine::kEventEnterFrame);
-  u32(engine::kEventLoad);
-  u32(static_cast<std::uint32_t>(load.size()));
-  body.insert(body.end(), load.begin(), load.end());
-  u32(engine::kEventEnterFrame);
-  u32(static_cast<std::uint32_t>(enter.size()));
-  body.insert(body.end(), enter.begin(), enter.end());
-  u32(0);
-  swf.AddTag(kTagPlaceObject2, body);
+  swf.AddTag(kTagPlaceObject2,
+             PlaceObjectWithClipActions(p, {{engine::kEventLoad, ActionAssembler().Push({"load"}).Trace().Build()},
+                                            {engine::kEventEnterFrame,
+                                             ActionAssembler().Push({"enterFrame"}).Trace().Build()}}));
   swf.AddTag(12, ActionAssembler().Push({"root frame 0"}).Trace().Build());
   swf.ShowFrame();
   swf.AddTag(12, ActionAssembler().Push({"root frame 1 sees "}).Get("kid._currentframe").Op(kActionAdd2).Trace().Build());

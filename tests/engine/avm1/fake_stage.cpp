@@ -98,8 +98,8 @@ void FakeClip::Trace(Tracer& tracer) {
   for (FakeClip* c : children) tracer.Mark(c);
 }
 
-void FakeHost::GetUrl(Vm&, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
-                      bool loadVariables) {
+void FakeHost::GetUrl(Vm&, Object*, std::string_view url, std::string_view target, UrlMethod method,
+                      bool loadTarget, bool loadVariables) {
   urls.push_back(std::string(url) + " -> " + std::string(target) + " method " +
                  std::to_string(static_cast<int>(method)) + (loadTarget ? " target" : "") +
                  (loadVariables ? " variables" : ""));

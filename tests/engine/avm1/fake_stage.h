@@ -78,8 +78,9 @@ class FakeHost final : public DisplayHost {
     return false;
   }
   std::shared_ptr<PixelBuffer> LibraryBitmap(Vm&, std::string_view linkage) override;
-  void GetUrl(Vm& vm, std::string_view url, std::string_view target, UrlMethod method, bool loadTarget,
-              bool loadVariables) override;
+  void GetUrl(Vm& vm, Object* base, std::string_view url, std::string_view target, UrlMethod method,
+              bool loadTarget, bool loadVariables) override;
+  bool LoadClip(Vm&, std::string_view, const Value&, Object*) override { return false; }
 };
 
 // A Vm over a fake stage: _root with a child "a" that has a child "b".
