@@ -96,6 +96,7 @@ class FlashPlayerAdapter : public MoviePlayer {
   }
   FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
   void SetFrameTextWanted(bool wanted) override { player_->GatherFrameText(wanted); }
+  void DrawFrameVectors(cairo_t* cr, double islandScale) override { player_->DrawFrameVectors(cr, islandScale); }
   bool ShowsLastCapture() const override { return player_->ShowsCapturedFrame(); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
   std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }
