@@ -232,43 +232,27 @@ Matrix StageToRect(const RectTwips& stage, double x, double y, double width, dou
 
 }  // namespace
 
-DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text) const {
-  if (text) *text = FrameText();
-  auto main = MainMovie();
-  if (!main || width <= 0 || height <= 0) return {};
-  DrawAccount account(budget_);
-  cairo_save(cr);
-  const Rgba bg = main->BackgroundColor();
-  cairo_rectangle(cr, x, y, width, height);
-  cairo_clip(cr);
-  cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
-  cairo_paint(cr);
+namespace {
 
-  cairo_matrix_t ctm;
-  cairo_get_matrix(cr, &ctm);
-  const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
-  const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
-  cairo_identity_matrix(cr);
-  TextCollector collector;
-  // Text outside the rectangle is not shown.
-  if (text) collector.PushClip(userToDevice, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height);
-  for (auto& [n, layer] : state_->layers) {
+// Draws every layer of the frame onto `base.cr` (identity matrix, device
+// units) with `toDevice` mapping the stage's twips there.
+void DrawLayers(std::map<int, Layer>& layers, const RenderTarget& base, const Matrix& toDevice,
+                std::vector<std::string>& warnings) {
+  for (auto& [n, layer] : layers) {
     if (!layer.root) continue;
     const MovieData& data = layer.movie->Data();
     CharacterCache& characters = layer.movie->Characters();
-    RenderTarget target;
-    target.cr = cr;
+    RenderTarget target = base;
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
+    if (target.drawTarget.kind == DrawTarget::Kind::kVectors) target.outlineFaces = characters.OutlineFaces(data);
     target.paths = &characters.Paths();
-    target.account = &account;
     layer.videos.KeepOnly(*layer.root);
     target.videos = &layer.videos;
-    target.warnings = &state_->warnings;
+    target.warnings = &warnings;
     // The stage-to-device scale: twips scale × 20.
     target.stageScaleX = std::hypot(toDevice.a, toDevice.b) * kTwipsPerPixel;
     target.stageScaleY = std::hypot(toDevice.c, toDevice.d) * kTwipsPerPixel;
-    if (text) target.text = &collector;
     if (layer.scripts) {
       // Scripts may move, tint, hide and draw on a level's root.
       if (!layer.scripts->RootVisible()) continue;
@@ -278,10 +262,65 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
       target.maskRootToDevice = rootToDevice;
       DrawScriptedDrawing(target, layer.scripts->RootState(), rootToDevice, rootColors);
       DrawTimeline(target, *layer.root, rootToDevice, rootColors);
+      if (target.stop && target.stop->reached) return;
       continue;
     }
     DrawTimeline(target, *layer.root, toDevice, ColorTransform());
+    if (target.stop && target.stop->reached) return;
   }
+}
+
+void FillRect(cairo_t* cr, double x, double y, double width, double height, Rgba color) {
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0);
+  cairo_paint(cr);
+}
+
+}  // namespace
+
+DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleMode mode, FrameText* text) const {
+  if (text) *text = FrameText();
+  auto main = MainMovie();
+  if (!main || width <= 0 || height <= 0) return {};
+  DrawAccount account(budget_);
+  cairo_save(cr);
+  const Rgba bg = main->BackgroundColor();
+  FillRect(cr, x, y, width, height, bg);
+
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const Matrix userToDevice{ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
+  const Matrix toDevice = userToDevice * StageToRect(main->StageRect(), x, y, width, height, mode);
+  cairo_identity_matrix(cr);
+  TextCollector collector;
+  // Text outside the rectangle is not shown.
+  if (text) collector.PushClip(userToDevice, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height);
+  RenderTarget target;
+  target.cr = cr;
+  target.account = &account;
+  target.drawTarget = drawTarget_;
+  if (text) target.text = &collector;
+  if (drawTarget_.kind == DrawTarget::Kind::kVectors) {
+    // Blend modes that read the pixels beneath an object are drawn over
+    // the frame drawn again as pixels up to that object.
+    target.redrawFrame = [&](cairo_t* island, double scale, DrawStop& stop) {
+      const Matrix islandScale{scale, 0, 0, scale, 0, 0};
+      cairo_save(island);
+      const cairo_matrix_t islandMatrix{scale * ctm.xx, scale * ctm.yx, scale * ctm.xy, scale * ctm.yy,
+                                        scale * ctm.x0, scale * ctm.y0};
+      cairo_set_matrix(island, &islandMatrix);
+      FillRect(island, x, y, width, height, bg);
+      cairo_identity_matrix(island);
+      RenderTarget redraw;
+      redraw.cr = island;
+      redraw.account = &account;
+      redraw.stop = &stop;
+      DrawLayers(state_->layers, redraw, islandScale * toDevice, state_->warnings);
+      cairo_restore(island);
+    };
+  }
+  DrawLayers(state_->layers, target, toDevice, state_->warnings);
   cairo_restore(cr);
   if (text) {
     cairo_matrix_t deviceToUser = ctm;

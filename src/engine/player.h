@@ -16,6 +16,7 @@
 #include "engine/parse/records.h"
 #include "engine/raster/text_runs.h"
 #include "engine/raster/draw_budget.h"
+#include "engine/raster/draw_target.h"
 #include "swf/movie_file.h"
 
 namespace engine {
@@ -126,6 +127,12 @@ class Player {
   // until set.
   void SetDrawBudget(const DrawBudget& budget) { budget_ = budget; }
 
+  // What the cairo target of later draws can take (draw_target.h): pixels
+  // until set. With a vector target Draw keeps shapes, gradients, bitmaps
+  // and text as such on cr's surface and draws only what needs pixels as
+  // raster islands.
+  void SetDrawTarget(const DrawTarget& target) { drawTarget_ = target; }
+
   // What drawing the main movie has met so far and could not draw (video
   // frames that do not decode, video objects past the decoder budget),
   // each text once; the movie's own warnings list what parsing found.
@@ -134,6 +141,7 @@ class Player {
  private:
   std::unique_ptr<PlayerState> state_;
   DrawBudget budget_;
+  DrawTarget drawTarget_;
 };
 
 // What a report left out, as one line naming the frame as the caller

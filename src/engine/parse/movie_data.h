@@ -94,6 +94,9 @@ struct Character {
   std::shared_ptr<const Shape> shape;
   std::shared_ptr<const MorphShape> morph;
   std::shared_ptr<const Bitmap> bitmap;
+  // A JPEG bitmap without an alpha plane: its data as one clean JPEG
+  // stream (tables joined in), for targets that keep JPEG data as it is.
+  std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
   std::shared_ptr<const Timeline> sprite;
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
   std::shared_ptr<const StaticText> text;

@@ -276,7 +276,10 @@ class MovieParser {
 
   // Defines bitmap `id` with the pixels `decode` gives, or, when the
   // parse decodes no bitmaps, as a character that draws nothing.
-  void AddBitmap(std::uint16_t id, int code, std::size_t at, const std::function<std::shared_ptr<Bitmap>()>& decode) {
+  // `jpeg`: the clean JPEG stream of a bitmap that is exactly its JPEG
+  // data (no alpha plane), kept beside the pixels; empty otherwise.
+  void AddBitmap(std::uint16_t id, int code, std::size_t at, const std::function<std::shared_ptr<Bitmap>()>& decode,
+                 std::vector<std::uint8_t> jpeg = {}) {
     if (!options_.decodeBitmaps) {
       Character undecoded;
       undecoded.tagCode = code;
@@ -288,7 +291,7 @@ class MovieParser {
       Warn(code, at, "bitmap data cannot be decoded");
       return;
     }
-    const std::size_t bytes = static_cast<std::size_t>(bitmap->width) * bitmap->height * 4;
+    const std::size_t bytes = static_cast<std::size_t>(bitmap->width) * bitmap->height * 4 + jpeg.size();
     if (bitmapBytes_ + bytes > kMaxBitmapBytesTotal) {
       Warn(code, at, "bitmaps exceed the movie's memory limit");
       return;
@@ -298,6 +301,7 @@ class MovieParser {
     c.kind = Character::Kind::kBitmap;
     c.tagCode = code;
     c.bitmap = std::move(bitmap);
+    if (!jpeg.empty()) c.jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(jpeg));
     Define(id, std::move(c));
   }
 
@@ -408,28 +412,37 @@ class MovieParser {
     if (data_.Find(id)) return;
     switch (code) {
       case kDefineBits: {
-        const std::uint8_t* jpeg = tag.Take(tag.Remaining());
-        AddBitmap(id, code, body.at, [&] {
-          return DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), jpeg, body.length - 2);
-        });
+        const std::size_t size = tag.Remaining();
+        const std::uint8_t* data = tag.Take(size);
+        std::vector<std::uint8_t> joined(jpegTables_);
+        joined.insert(joined.end(), data, data + size);
+        AddBitmap(id, code, body.at,
+                  [&] { return DecodeJpegWithTables(jpegTables_.data(), jpegTables_.size(), data, size); },
+                  CleanJpegStream(joined.data(), joined.size()));
         return;
       }
-      case kDefineBitsJpeg2:
-        AddBitmap(id, code, body.at, [&] { return DecodeImageData(tag.Current(), tag.Remaining()); });
+      case kDefineBitsJpeg2: {
+        const std::size_t size = tag.Remaining();
+        const std::uint8_t* data = tag.Current();
+        std::vector<std::uint8_t> jpeg;
+        if (DetectImageFormat(data, size) == ImageFormat::kJpeg) jpeg = CleanJpegStream(data, size);
+        AddBitmap(id, code, body.at, [&] { return DecodeImageData(data, size); }, std::move(jpeg));
         return;
+      }
       case kDefineBitsJpeg3:
       case kDefineBitsJpeg4: {
         const std::uint32_t imageSize = tag.U32();
         if (code == kDefineBitsJpeg4) tag.U16();  // deblocking strength: accepted, not applied
         const std::uint8_t* image = tag.Take(imageSize);
+        // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
+        const bool isJpeg = DetectImageFormat(image, imageSize) == ImageFormat::kJpeg;
+        std::vector<std::uint8_t> jpeg;
+        if (isJpeg && tag.Remaining() == 0) jpeg = CleanJpegStream(image, imageSize);
         AddBitmap(id, code, body.at, [&] {
           auto bitmap = DecodeImageData(image, imageSize);
-          // PNG and GIF data carry their own alpha; only JPEG takes the extra plane.
-          if (bitmap && DetectImageFormat(image, imageSize) != ImageFormat::kPng &&
-              DetectImageFormat(image, imageSize) != ImageFormat::kGif)
-            ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
+          if (bitmap && isJpeg) ApplyZlibAlpha(*bitmap, tag.Current(), tag.Remaining());
           return bitmap;
-        });
+        }, std::move(jpeg));
         return;
       }
       default: {  // DefineBitsLossless and DefineBitsLossless2

@@ -9,6 +9,26 @@ bool NeedsGroup(BlendMode mode) { return mode != BlendMode::kNormal; }
 
 bool ShowsWithoutLayerParent(BlendMode mode) { return mode != BlendMode::kAlpha && mode != BlendMode::kErase; }
 
+bool VectorBlendOperator(BlendMode mode, cairo_operator_t& op) {
+  switch (mode) {
+    case BlendMode::kNormal:
+    case BlendMode::kLayer: op = CAIRO_OPERATOR_OVER; return true;
+    case BlendMode::kMultiply: op = CAIRO_OPERATOR_MULTIPLY; return true;
+    case BlendMode::kScreen: op = CAIRO_OPERATOR_SCREEN; return true;
+    case BlendMode::kLighten: op = CAIRO_OPERATOR_LIGHTEN; return true;
+    case BlendMode::kDarken: op = CAIRO_OPERATOR_DARKEN; return true;
+    case BlendMode::kDifference: op = CAIRO_OPERATOR_DIFFERENCE; return true;
+    case BlendMode::kOverlay: op = CAIRO_OPERATOR_OVERLAY; return true;
+    case BlendMode::kHardLight: op = CAIRO_OPERATOR_HARD_LIGHT; return true;
+    default: return false;
+  }
+}
+
+bool ReadsBackdrop(BlendMode mode) {
+  cairo_operator_t op;
+  return !VectorBlendOperator(mode, op) || (mode != BlendMode::kNormal && mode != BlendMode::kLayer);
+}
+
 namespace {
 
 struct Pixel {

@@ -42,6 +42,17 @@ bool NeedsGroup(BlendMode mode);
 // nothing.
 bool ShowsWithoutLayerParent(BlendMode mode);
 
+// On a vector target: the operator that composites the object's group as
+// the mode does, for the modes vector formats have (normal and layer as
+// OVER; multiply, screen, lighten, darken, difference, overlay, hardlight),
+// and false for the others (add, subtract, invert, alpha, erase), which
+// only pixels can show.
+bool VectorBlendOperator(BlendMode mode, cairo_operator_t& op);
+
+// True for the modes whose result depends on the pixels beneath the
+// object (not only on the object's own picture composited over them).
+bool ReadsBackdrop(BlendMode mode);
+
 // Composites `image`, placed at device pixel (image.x, image.y) in the
 // device space of cr's target (cr's matrix is ignored), onto cr's current
 // target (the innermost pushed group, if any) through cr's clip.

@@ -12,6 +12,7 @@
 #include "engine/raster/blend.h"
 #include "engine/raster/blend_group.h"
 #include "engine/raster/edit_text_renderer.h"
+#include "engine/raster/fill_paint.h"
 #include "engine/raster/filters.h"
 #include "engine/raster/shape_renderer.h"
 #include "engine/raster/video_decoders.h"
@@ -22,6 +23,8 @@ namespace engine {
 namespace {
 
 enum class Pass { kPaint, kCoverage };
+
+bool OnVectors(const RenderTarget& target) { return target.drawTarget.kind == DrawTarget::Kind::kVectors; }
 
 void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                 const ColorTransform& parentCx, Pass pass, bool insideGroup);
@@ -284,6 +287,7 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
     return std::any_of(open.begin(), open.end(), [depth](const DisplayObject* m) { return m->clipDepth < depth; });
   };
   for (const auto& [depth, object] : timeline.Objects()) {
+    if (pass == Pass::kPaint && target.stop && target.stop->reached) break;
     if (pass == Pass::kCoverage) {
       // Inside a mask every shape counts, its own masks included: Flash
       // masks with the union of the mask's parts, not with what they show.
@@ -398,17 +402,17 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
     case Character::Kind::kShape:
       if (!c.shape) return;
       if (pass == Pass::kCoverage)
-        DrawShapeCoverage(cr, *c.shape, m, target.paths);
+        DrawShapeCoverage(cr, *c.shape, m, target.paths, target.drawTarget.kind);
       else
-        DrawShape(cr, *c.shape, m, cx, target.bitmaps, target.paths);
+        DrawShape(cr, *c.shape, m, cx, target.bitmaps, target.paths, target.drawTarget.kind);
       return;
     case Character::Kind::kMorphShape: {
       if (!c.morph) return;
       const double ratio = object.ratio / 65535.0;
       if (pass == Pass::kCoverage)
-        DrawMorphShapeCoverage(cr, *c.morph, ratio, m, target.paths);
+        DrawMorphShapeCoverage(cr, *c.morph, ratio, m, target.paths, target.drawTarget.kind);
       else
-        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps, target.paths);
+        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps, target.paths, target.drawTarget.kind);
       return;
     }
     case Character::Kind::kBitmap:
@@ -428,7 +432,10 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
         return;
       }
-      DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+      if (OnVectors(target))
+        DrawStaticTextAsText(cr, *c.text, m, cx, target.fonts, target.outlineFaces);
+      else
+        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
       if (target.text)
         target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
                                    target.paths);
@@ -441,7 +448,7 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         DrawEditTextCoverage(cr, *field, *layout, m, target.paths);
         return;
       }
-      DrawEditText(cr, *field, *layout, m, cx, target.paths);
+      DrawEditText(cr, *field, *layout, m, cx, target.paths, OnVectors(target) ? &target.outlineFaces : nullptr);
       if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
                                  target.groupTransform);
       return;
@@ -495,12 +502,13 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
   // drawn unmasked, as clip-depth masks are.
   if (!mask || mask == &object || !object.visible || !OpenMask(target, *mask, maskParent)) {
     DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
-    return;
+  } else {
+    ++*target.openMasks;
+    DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
+    CloseMask(target, *mask, maskParent);
+    --*target.openMasks;
   }
-  ++*target.openMasks;
-  DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
-  CloseMask(target, *mask, maskParent);
-  --*target.openMasks;
+  if (pass == Pass::kPaint && target.stop && target.stop->last == &object) target.stop->reached = true;
 }
 
 // Draws the character, cut to its scroll rectangle (when a script set one)
@@ -527,6 +535,119 @@ void DrawScrolledCharacter(const RenderTarget& target, const DisplayObject& obje
   cairo_restore(cr);
 }
 
+// True when an object below `object` has a blend mode only pixels can
+// show: a group holding it must be drawn in pixels as a whole.
+bool PixelBlendBelow(const DisplayObject& object) {
+  if (!object.sprite) return false;
+  for (const auto& [depth, child] : object.sprite->Objects()) {
+    cairo_operator_t op;
+    if (!VectorBlendOperator(BlendModeFromByte(child.blendMode), op) || PixelBlendBelow(child)) return true;
+  }
+  return false;
+}
+
+// The target an island of a vector target draws on: the same lookups and
+// budget, pixels at `scale` times the target's units.
+RenderTarget IslandTarget(const RenderTarget& target, cairo_t* island, double scale) {
+  RenderTarget inner = target;
+  inner.cr = island;
+  inner.drawTarget.kind = DrawTarget::Kind::kPixels;
+  inner.stageScaleX *= scale;
+  inner.stageScaleY *= scale;
+  inner.maskRootToDevice = Matrix{scale, 0, 0, scale, 0, 0} * target.maskRootToDevice;
+  inner.redrawFrame = nullptr;
+  // Text inside an island is part of its picture, not text of the page.
+  inner.text = nullptr;
+  return inner;
+}
+
+// Draws the object as a raster island on a vector target: its drawing as
+// pixels over its bounds (within the clip), placed as one image composited
+// with `op`. An object whose blend mode reads the pixels beneath gets the
+// frame beneath it drawn into the island too, so the island holds the
+// finished pixels of its area.
+void DrawIsland(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                const ColorTransform& parentCx, bool insideGroup, cairo_operator_t op, bool withBackdrop) {
+  cairo_t* cr = target.cr;
+  const double islandScale = target.drawTarget.islandScale;
+  const double scale = std::isfinite(islandScale) && islandScale > 0 ? islandScale : kDefaultIslandScale;
+  Box box;
+  AddDeviceBounds(target, object, parent * object.matrix, box);
+  double clipX0, clipY0, clipX1, clipY1;
+  cairo_clip_extents(cr, &clipX0, &clipY0, &clipX1, &clipY1);
+  box.x0 = std::max(box.x0, clipX0) * scale;
+  box.y0 = std::max(box.y0, clipY0) * scale;
+  box.x1 = std::min(box.x1, clipX1) * scale;
+  box.y1 = std::min(box.y1, clipY1) * scale;
+  if (box.Empty()) return;
+  const PixelRect rect = ToPixelRect(box);
+  if (target.account && !target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height)) {
+    // Over the frame's budget: drawn without its effect, as on pixels.
+    target.account->SkipEffects();
+    DrawScrolledCharacter(target, object, parent * object.matrix, parentCx * object.colorTransform, Pass::kPaint,
+                          insideGroup);
+    return;
+  }
+  DeviceImage image = CreateDeviceImage(rect);
+  if (!image.Valid()) return;
+  cairo_t* island = CreateDeviceContext(image);
+  if (withBackdrop && target.redrawFrame) {
+    DrawStop stop;
+    stop.last = &object;
+    target.redrawFrame(island, scale, stop);
+  } else {
+    DrawObjectWithEffects(IslandTarget(target, island, scale), object, Matrix{scale, 0, 0, scale, 0, 0} * parent,
+                          parentCx, Pass::kPaint, insideGroup);
+  }
+  cairo_destroy(island);
+  cairo_save(cr);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_set_source_surface(cr, image.surface.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, op);
+  cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// An object with a filter or a blend mode on a vector target: a raster
+// island when only pixels can show it, else a group composited with the
+// blend mode's operator. A colour transform that only fades becomes the
+// group's alpha; any other is applied to the colours inside.
+void DrawEffectsOnVectors(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
+                          const ColorTransform& parentCx, const ObjectEffects& effects, bool insideGroup) {
+  if (!insideGroup && !ShowsWithoutLayerParent(effects.blendMode)) return;
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+  const bool vectorBlend = VectorBlendOperator(effects.blendMode, op);
+  if (!effects.filters.empty() || !vectorBlend || PixelBlendBelow(object)) {
+    DrawIsland(target, object, parent, parentCx, insideGroup, op, !vectorBlend);
+    return;
+  }
+  const Matrix m = parent * object.matrix;
+  const ColorTransform cx = parentCx * object.colorTransform;
+  ColorTransform contentCx = cx;
+  double groupAlpha = 1;
+  RenderTarget inner = target;
+  if (OnlyScalesAlpha(cx)) {
+    groupAlpha = cx.aMult / 256.0;
+    contentCx = ColorTransform();
+    inner.groupTransform = target.groupTransform * cx;
+  }
+  cairo_t* cr = target.cr;
+  cairo_save(cr);
+  cairo_push_group(cr);
+  if (effects.opaqueBackground) {
+    Box box;
+    AddDeviceBounds(target, object, m, box);
+    DrawOpaqueBackground(cr, ToPixelRect(box), contentCx.Apply(*effects.opaqueBackground));
+  }
+  DrawScrolledCharacter(inner, object, m, contentCx, Pass::kPaint, true);
+  cairo_pop_group_to_source(cr);
+  cairo_set_operator(cr, op);
+  cairo_paint_with_alpha(cr, groupAlpha);
+  cairo_restore(cr);
+}
+
 void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                            const ColorTransform& parentCx, Pass pass, bool insideGroup) {
   if (!object.visible || !object.character) return;
@@ -542,9 +663,13 @@ void DrawObjectWithEffects(const RenderTarget& target, const DisplayObject& obje
     DrawScrolledCharacter(target, object, m, cx, pass, insideGroup);
     return;
   }
+  if (OnVectors(target) && NeedsEffectsGroup(effects)) {
+    DrawEffectsOnVectors(target, object, parent, parentCx, effects, insideGroup);
+    return;
+  }
   // Filtered and cached objects are drawn as Flash draws their cached
-  // bitmaps: at whole device pixels.
-  if (!effects.filters.empty() || object.cacheAsBitmap) m = PixelSnapped(m);
+  // bitmaps: at whole device pixels (a vector target has none).
+  if ((!effects.filters.empty() || object.cacheAsBitmap) && !OnVectors(target)) m = PixelSnapped(m);
   const FilterScale scale{target.stageScaleX, target.stageScaleY};
   Box box;
   AddDeviceBounds(target, object, m, box);
@@ -576,7 +701,7 @@ void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& script
                          const ColorTransform& cx, bool coverage) {
   if (!scripted.drawing) return;
   if (coverage) {
-    DrawShapeCoverage(target.cr, *scripted.drawing, toDevice);
+    DrawShapeCoverage(target.cr, *scripted.drawing, toDevice, nullptr, target.drawTarget.kind);
     return;
   }
   // The drawing's bitmap fills name its own pixels (kScriptedBitmapIds
@@ -591,7 +716,7 @@ void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& script
     }
     return target.bitmaps ? target.bitmaps(id) : nullptr;
   };
-  DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps);
+  DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps, nullptr, target.drawTarget.kind);
 }
 
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,

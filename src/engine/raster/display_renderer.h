@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,19 +13,45 @@
 #include "engine/parse/records.h"
 #include "engine/raster/bitmap_surface.h"
 #include "engine/raster/draw_budget.h"
+#include "engine/raster/draw_target.h"
 #include "engine/raster/edit_text_layout_cache.h"
 #include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
+#include "engine/raster/vector_text.h"
 #include "engine/timeline/display_list.h"
 
 namespace engine {
 
 class VideoDecoders;  // video_decoders.h
 
+// Drawing the frame again up to one object: drawing stops once `last` has
+// been drawn.
+struct DrawStop {
+  const DisplayObject* last = nullptr;
+  bool reached = false;
+};
+
+// Draws the whole frame (stage colour and every layer) as pixels onto
+// `island`, whose user space is the target's scaled by `scale`, stopping
+// after `stop.last`.
+using FrameRedraw = std::function<void(cairo_t* island, double scale, DrawStop& stop)>;
+
 struct RenderTarget {
   cairo_t* cr = nullptr;  // user space = device pixels (identity CTM)
+  // What cr's surface takes (draw_target.h). On a vector target "device
+  // pixels" are the target's units; what needs pixels is drawn as a raster
+  // island of drawTarget.islandScale pixels per unit.
+  DrawTarget drawTarget;
+  // Draws the frame again for the islands of blend modes that read the
+  // pixels beneath; null: such objects are drawn as islands of their own.
+  FrameRedraw redrawFrame;
+  // Set while the frame is drawn again up to an object; null otherwise.
+  DrawStop* stop = nullptr;
   BitmapLookup bitmaps;
   FontLookup fonts;
+  // The faces that show embedded fonts as text on a vector target; null:
+  // their glyphs are filled as outlines there.
+  OutlineFaceLookup outlineFaces;
   // Where shapes and glyphs keep their prepared paths; null: prepared per
   // draw.
   ShapePathCache* paths = nullptr;

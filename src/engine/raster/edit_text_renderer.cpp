@@ -413,10 +413,33 @@ void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
   cairo_clip(cr);
 }
 
+// Shows the piece's embedded outlines as text in the font's outline face.
+void ShowOutlinesAsText(cairo_t* cr, const PlacedText& piece, const Matrix& m, cairo_font_face_t* face) {
+  cairo_save(cr);
+  const cairo_matrix_t matrix = ToCairo(m * Matrix{1, 0, 0, 1, piece.x, piece.baseline});
+  cairo_set_matrix(cr, &matrix);
+  SetUnhintedFontOptions(cr);
+  cairo_set_font_face(cr, face);
+  const double emSize = piece.scale * piece.font->emSquare;
+  cairo_matrix_t fontMatrix;
+  cairo_matrix_init_scale(&fontMatrix, emSize, emSize);
+  cairo_set_font_matrix(cr, &fontMatrix);
+  GlyphRun run;
+  for (const PlacedText::Outline& outline : piece.outlines) {
+    if (!outline.glyph) continue;
+    run.Add(outline.index, outline.x, 0,
+            outline.character ? std::u32string_view(&outline.character, 1) : std::u32string_view());
+  }
+  run.Show(cr);
+  cairo_restore(cr);
+}
+
 // Paints every glyph and underline of the layout with cr's source, or with
-// each format's colour after `cx` when `cx` is given.
+// each format's colour after `cx` when `cx` is given. With `asText`, glyphs
+// are shown as text with the characters they stand for (embedded outlines
+// in the faces it finds).
 void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx,
-                 ShapePathCache* paths) {
+                 ShapePathCache* paths, const OutlineFaceLookup* asText = nullptr) {
   const bool degenerate = std::abs(m.a * m.d - m.b * m.c) < 1e-12;
   if (degenerate) return;
   for (const PlacedText& piece : layout.pieces) {
@@ -425,7 +448,10 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
       if (c.a == 0) continue;
       cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
     }
-    if (piece.font) {
+    cairo_font_face_t* outlineFace = asText && piece.font && *asText ? (*asText)(piece.fontId) : nullptr;
+    if (outlineFace) {
+      ShowOutlinesAsText(cr, piece, m, outlineFace);
+    } else if (piece.font) {
       for (const PlacedText::Outline& outline : piece.outlines)
         if (outline.glyph)
           DrawShapeCoverage(cr, *outline.glyph,
@@ -446,7 +472,15 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
         cairo_font_options_set_antialias(options, run.face->embedded ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         cairo_set_font_options(cr, options);
         cairo_set_font_face(cr, run.face->face);
-        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        if (asText) {
+          GlyphRun text;
+          for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            text.Add(run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y,
+                     i < run.glyphText.size() ? std::u32string_view(run.glyphText[i]) : std::u32string_view());
+          text.Show(cr);
+        } else {
+          cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        }
       }
       cairo_font_options_destroy(options);
       cairo_restore(cr);
@@ -581,11 +615,11 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 }
 
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths) {
+                  const ColorTransform& cx, ShapePathCache* paths, const OutlineFaceLookup* asText) {
   cairo_save(cr);
   if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
   ClipToText(cr, layout.bounds, characterToDevice);
-  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths);
+  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, asText);
   cairo_restore(cr);
 }
 

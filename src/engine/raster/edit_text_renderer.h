@@ -26,6 +26,7 @@
 #include "engine/parse/records.h"
 #include "engine/raster/device_font.h"
 #include "engine/raster/text_renderer.h"
+#include "engine/raster/vector_text.h"
 
 namespace engine {
 
@@ -86,9 +87,12 @@ int BottomScroll(const FieldLayout& layout, std::uint32_t scroll);
 Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice);
 
 // Draws a field laid out by LayOutEditText: box, then the text clipped to
-// the box less its gutter, from the line the field is scrolled to.
+// the box less its gutter, from the line the field is scrolled to. With
+// `asText` (vector targets), the glyphs are shown as text (vector_text.h):
+// embedded outlines in the faces it finds, device text in its system face.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths = nullptr);
+                  const ColorTransform& cx, ShapePathCache* paths = nullptr,
+                  const OutlineFaceLookup* asText = nullptr);
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.

@@ -54,12 +54,6 @@ bool SetGradientSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeTo
   return true;
 }
 
-// A transform that scales alpha and nothing else (fades).
-bool OnlyScalesAlpha(const ColorTransform& cx) {
-  return cx.rMult == 256 && cx.gMult == 256 && cx.bMult == 256 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0 &&
-         cx.aAdd == 0 && cx.aMult >= 0 && cx.aMult <= 256;
-}
-
 bool SetBitmapSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& cx,
                      const BitmapLookup& bitmaps, double* paintAlpha) {
   cairo_surface_t* surface = bitmaps ? bitmaps(fill.bitmapId) : nullptr;
@@ -85,6 +79,11 @@ bool SetBitmapSource(cairo_t* cr, const FillStyle& fill, const Matrix& shapeToDe
 std::uint8_t Premultiply(int c, int a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
 
 }  // namespace
+
+bool OnlyScalesAlpha(const ColorTransform& cx) {
+  return cx.rMult == 256 && cx.gMult == 256 && cx.bMult == 256 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0 &&
+         cx.aAdd == 0 && cx.aMult >= 0 && cx.aMult <= 256;
+}
 
 void SetSourceColor(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 

@@ -30,4 +30,7 @@ std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* surface,
 
 void SetSourceColor(cairo_t* cr, Rgba color);
 
+// True for a transform that scales alpha and nothing else (a fade).
+bool OnlyScalesAlpha(const ColorTransform& cx);
+
 }  // namespace engine

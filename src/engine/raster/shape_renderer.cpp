@@ -21,8 +21,8 @@ std::shared_ptr<const PreparedShape> PathsOf(const Record& record, ShapePathCach
 // Draws the prepared paths of one shape with the styles of each group.
 class ShapePainter {
  public:
-  ShapePainter(cairo_t* cr, const PreparedShape& paths, double ratio, const Matrix& toDevice)
-      : cr_(cr), paths_(paths), ratio_(ratio), toDevice_(toDevice) {}
+  ShapePainter(cairo_t* cr, const PreparedShape& paths, double ratio, const Matrix& toDevice, DrawTarget::Kind kind)
+      : cr_(cr), paths_(paths), ratio_(ratio), toDevice_(toDevice), vectors_(kind == DrawTarget::Kind::kVectors) {}
 
   void SetFillRule(bool nonZero) { fillRule_ = nonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD; }
   // Coverage only: fills and lines painted with cr's current source.
@@ -69,7 +69,7 @@ class ShapePainter {
     for (const StylePath& path : group.fills) {
       if (path.style != 0 && path.style <= fills.size()) drawable.push_back(&path);
     }
-    if (drawable.size() == 1 || !group.fillsShareEdges) {
+    if (drawable.size() == 1 || !group.fillsShareEdges || vectors_) {
       for (const StylePath* path : drawable) Fill(fills[path->style - 1], *path);
       return;
     }
@@ -119,18 +119,19 @@ class ShapePainter {
       }
     }
     const LinePen pen = PenFor(line, toDevice_);
-    const PixelSnap snap = LinePixelSnap(line, pen);
+    const PixelSnap snap = vectors_ ? PixelSnap::kNone : LinePixelSnap(line, pen);
     cairo_new_path(cr_);
     for (std::size_t c = 0; c < path.ContourCount(); ++c) {
       AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose, snap);
     }
-    StrokeLine(cr_, line, pen);
+    StrokeLine(cr_, line, pen, vectors_ ? DrawTarget::Kind::kVectors : DrawTarget::Kind::kPixels);
   }
 
   cairo_t* cr_;
   const PreparedShape& paths_;
   double ratio_;
   Matrix toDevice_;
+  bool vectors_;
   cairo_fill_rule_t fillRule_ = CAIRO_FILL_RULE_EVEN_ODD;
   bool coverageOnly_ = false;
   ColorTransform cx_;
@@ -162,41 +163,43 @@ double ClampRatio(double ratio) { return std::isfinite(ratio) ? std::clamp(ratio
 }  // namespace
 
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
-               const BitmapLookup& bitmaps, ShapePathCache* paths) {
+               const BitmapLookup& bitmaps, ShapePathCache* paths, DrawTarget::Kind kind) {
   const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, 0, shapeToDevice);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind);
   painter.SetPaint(cx, &bitmaps);
   PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
 }
 
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths) {
+                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths,
+                    DrawTarget::Kind kind) {
   const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, ratio, shapeToDevice);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind);
   painter.SetPaint(cx, &bitmaps);
   PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);
 }
 
-void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths) {
+void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths,
+                       DrawTarget::Kind kind) {
   const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, 0, shapeToDevice);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind);
   painter.SetCoverageOnly();
   PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
 }
 
 void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                            ShapePathCache* paths) {
+                            ShapePathCache* paths, DrawTarget::Kind kind) {
   const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, ratio, shapeToDevice);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind);
   painter.SetCoverageOnly();
   PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);

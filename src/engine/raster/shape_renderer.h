@@ -11,12 +11,18 @@
 // chained into contours) come from `paths`, which prepares them once per
 // shape and replays them on later draws; without a cache they are prepared
 // for the one draw.
+//
+// On a vector target (`kind`) nothing is fitted to a pixel grid: lines keep
+// their anchors, hairlines are the thinnest line the device draws, and the
+// fills of a group are painted one after the other (the seam-free group of
+// the pixel path composites with an operator vector formats lack).
 
 #include <cairo.h>
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
 #include "engine/raster/bitmap_surface.h"
+#include "engine/raster/draw_target.h"
 
 namespace engine {
 
@@ -26,19 +32,23 @@ class ShapePathCache;  // shape_path_cache.h
 // stops and bitmap pixels pass through `cx`. A bitmap fill whose bitmap the
 // lookup does not find draws nothing.
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
-               const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr);
+               const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr,
+               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 // The morph shape at `ratio` (0 = start shape, 1 = end shape).
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr);
+                    const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr,
+               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 // Coverage for masks and glyphs: paints every fill area and every line
 // outline of the shape with cr's current source (OVER), ignoring the
 // styles' colours. To build a clip mask, push an alpha group, draw the
 // masks' coverage with an opaque source, pop it and cairo_mask() with it.
 void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice,
-                       ShapePathCache* paths = nullptr);
+                       ShapePathCache* paths = nullptr,
+               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                            ShapePathCache* paths = nullptr);
+                            ShapePathCache* paths = nullptr,
+               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 }  // namespace engine

@@ -7,11 +7,17 @@
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
+#include "engine/raster/draw_target.h"
 
 namespace engine {
 
 // Flash draws every line at least one device pixel wide.
 inline constexpr double kMinimumLineWidthPixels = 1.0;
+
+// The width a hairline is stroked with on a vector target, in target
+// units: so thin that every device draws it as its thinnest line. (Cairo
+// leaves out strokes of width 0, the vector formats' own word for it.)
+inline constexpr double kVectorHairlineWidth = 0.001;
 
 // The pen of a line: a circle `width` across in pen space, which the
 // linear map `toDevice` (no translation) carries onto the device.
@@ -54,7 +60,9 @@ PixelSnap LinePixelSnap(const LineStyle& line, const LinePen& pen);
 
 // Strokes cr's current path (built in device pixels) with the pen, caps,
 // join and miter limit of `line`, then clears the path. cr's source is
-// used as it is; cr's state is left as it was found.
-void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen);
+// used as it is; cr's state is left as it was found. On a vector target a
+// hairline is stroked kVectorHairlineWidth wide.
+void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen,
+                DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 }  // namespace engine
