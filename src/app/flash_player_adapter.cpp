@@ -1,12 +1,16 @@
 #include "app/flash_player_adapter.h"
 
 #include "app/conversion_driver.h"
+#include "engine/raster/draw_target.h"
 #include "flash/flash_player.h"
 #include "flash/ole_control.h"
 #include "platform/utf16.h"
 #include "platform/picture.h"
 
 namespace app {
+
+static_assert(kDefaultIslandResolution == engine::kDefaultIslandScale,
+              "the conversion's default island resolution is the engine's default island scale");
 
 namespace {
 

@@ -215,7 +215,10 @@ class EngineFlashControl : public FlashControl,
   // --- vector drawing ---
   HRESULT DrawVectors(cairo_t* cr, const platform::Rect& bounds, double islandScale) override {
     if (cr == nullptr || !(islandScale > 0)) return E_INVALIDARG;
+    player_.SetDrawTarget({engine::DrawTarget::Kind::kVectors, islandScale});
     DrawFrame(cr, bounds, nullptr);
+    // The view's Draw keeps drawing pixels.
+    player_.SetDrawTarget({});
     return S_OK;
   }
 
