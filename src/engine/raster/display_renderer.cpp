@@ -133,7 +133,8 @@ cairo_matrix_t ToCairo(const Matrix& m) {
 // A bitmap copy with the colour transform applied to every pixel.
 cairo_surface_t* TransformedBitmap(cairo_surface_t* source, const ColorTransform& cx) {
   const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
-  cairo_surface_flush(source);
+  // The source wraps pixels nothing draws into: there is nothing to flush,
+  // and a flush would drop the JPEG data and id the surface carries.
   cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) return copy;
   const int inStride = cairo_image_surface_get_stride(source);

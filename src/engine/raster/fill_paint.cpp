@@ -93,7 +93,8 @@ std::shared_ptr<cairo_surface_t> TransformBitmapColors(cairo_surface_t* source, 
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   std::shared_ptr<cairo_surface_t> result(out, cairo_surface_destroy);
   if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) return result;
-  cairo_surface_flush(source);
+  // The source wraps pixels nothing draws into: there is nothing to flush,
+  // and a flush would drop the JPEG data and id the surface carries.
   const unsigned char* in = cairo_image_surface_get_data(source);
   unsigned char* dst = cairo_image_surface_get_data(out);
   const int inStride = cairo_image_surface_get_stride(source);

@@ -17,9 +17,12 @@
 
 #include "engine/player.h"
 #include "engine/parse/movie_data.h"
+#include "tests/support/jpeg_fixture.h"
 #include "tests/support/swf_movie.h"
 
 using testsupport::Bytes;
+using testsupport::EncodeJpeg;
+using testsupport::Jpeg;
 
 namespace {
 
@@ -30,51 +33,6 @@ void ExpectNear(std::uint32_t actual, std::uint32_t expected, int tolerance, con
     const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
     EXPECT_NEAR(a, e, tolerance) << what << std::hex << ": got 0x" << actual << ", expected 0x" << expected;
   }
-}
-
-// A width × height JPEG: left half `left`, right half `right` (RGB).
-// `abbreviated` splits it into tables-only and image-only streams.
-struct Jpeg {
-  Bytes full, tables, image;
-};
-Jpeg EncodeJpeg(int width, int height, const std::uint8_t left[3], const std::uint8_t right[3]) {
-  Jpeg result;
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) std::memcpy(&rgb[(y * width + x) * 3], x < width / 2 ? left : right, 3);
-  auto encode = [&](int mode) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (mode == 1) {
-      jpeg_write_tables(&info);
-    } else {
-      jpeg_start_compress(&info, mode == 0 ? TRUE : FALSE);
-      for (int y = 0; y < height; ++y) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(y) * width * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-      }
-      jpeg_finish_compress(&info);
-    }
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-  };
-  result.full = encode(0);
-  result.tables = encode(1);
-  result.image = encode(2);
-  return result;
 }
 
 Bytes EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba) {
