@@ -17,6 +17,7 @@
 #include "tests/app/three_frame_movie.h"
 #include "tests/support/action_assembler.h"
 #include "tests/support/ffmpeg_video.h"
+#include "tests/support/jpeg_fixture.h"
 #include "tests/support/pdf_inspect.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
@@ -545,6 +546,64 @@ TEST(ConvertMovieToPdfVector, DocumentTextExtractsLineByLine) {
     for (const std::string& line : expected)
       EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "missing: " << line << "\n" << text.out;
   }
+}
+
+// A JPEG bitmap shown on three frames while a square moves over it: each
+// page is drawn anew, yet the PDF holds the bitmap once, as the movie's own
+// JPEG bytes.
+TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
+  for (const char* tool : {"qpdf", "pdfimages"})
+    if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  using namespace testsupport;
+  const std::uint8_t red[3] = {220, 30, 30}, blue[3] = {30, 30, 220};
+  const Jpeg jpeg = EncodeJpeg(32, 16, red, blue);
+  Bytes bitmap = {1, 0};  // character id 1
+  bitmap.insert(bitmap.end(), jpeg.full.begin(), jpeg.full.end());
+  std::vector<std::vector<TestTag>> frames = {
+      {{kTagDefineBitsJpeg2, bitmap},
+       {kTagDefineShape3, BitmapRectangleShape(2, {0, 640, 0, 320}, 1, 0x41, 20)},
+       {kTagDefineShape3, SolidRectangleShape(3, {0, 200, 0, 200}, {0, 200, 0, 255})},
+       PlaceNewTag(1, 2), PlaceNewTag(2, 3)}};
+  for (int step = 1; step <= 2; ++step) {
+    Placement moved;
+    moved.depth = 2;
+    moved.move = true;
+    moved.matrix = TestMatrix{1, 0, 0, 1, 400 * step, 400};
+    frames.push_back({PlaceTag(moved)});
+  }
+  TempDir dir;
+  WriteFile(dir.File("bitmap.swf"), MovieOfFrames(frames));
+  const std::string pdf = dir.File("bitmap.pdf");
+  app::ConvertMovieToPdf(dir.File("bitmap.swf"), pdf, VectorPages());
+  const auto check = RunProcess("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_EQ(FormObjects(pdf), 3) << "every frame drawn anew";
+  const PdfFile file = PdfFile::Load(pdf);
+  const std::vector<std::int32_t> images = file.ObjectsContaining("/Subtype /Image");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(file.StreamDictionary(images[0]).find("/DCTDecode"), std::string::npos);
+  // Cairo writes the stream's length as an object of its own: qpdf reads it.
+  const auto raw = RunProcess("qpdf", {"--show-object=" + std::to_string(images[0]), "--raw-stream-data", pdf});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  EXPECT_TRUE(raw.out == std::string(jpeg.full.begin(), jpeg.full.end()))
+      << "the movie's JPEG bytes, not re-encoded: " << raw.out.size() << " bytes, the movie's " << jpeg.full.size();
+  // Each page lists the one image, as JPEG.
+  const auto list = RunProcess("pdfimages", {"-list", pdf});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::istringstream rows(list.out);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);
+  int listed = 0;
+  while (std::getline(rows, row)) {
+    std::istringstream fields(row);
+    std::string page, number, type, width, height, color, comp, bpc, enc;
+    fields >> page >> number >> type >> width >> height >> color >> comp >> bpc >> enc;
+    EXPECT_EQ(page, std::to_string(++listed));
+    EXPECT_EQ(enc, "jpeg") << row;
+    EXPECT_EQ(width + "x" + height, "32x16") << row;
+  }
+  EXPECT_EQ(listed, 3);
 }
 
 struct CorpusMovie {
