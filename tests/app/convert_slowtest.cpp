@@ -320,6 +320,35 @@ int ImageObjects(const std::string& pdf) {
   return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Image").size());
 }
 
+// RepeatingMovie converted into dir's shared.pdf (repeats shared, as
+// `options` are otherwise) and every.pdf (every page stored), the first
+// checked by qpdf and pdfinfo.
+void ConvertRepeatingMovie(app::ConversionOptions options, const testsupport::TempDir& dir) {
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, RepeatingMovie());
+  options.deduplicate = true;
+  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
+  options.deduplicate = false;
+  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
+  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+}
+
+// The eight pages of RepeatingMovie's PDF with shared drawings look as the
+// pages of the PDF that stores every page's drawing, in poppler and mupdf,
+// red where the rectangle is shown, blue elsewhere.
+void ExpectRepeatingMoviePages(const std::string& shared, const std::string& every, const testsupport::TempDir& dir) {
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<Ppm> sharedPictures = RenderPage(shared, page, dir);
+    const std::vector<Ppm> everyPictures = RenderPage(every, page, dir);
+    ASSERT_EQ(sharedPictures.size(), everyPictures.size());
+    for (std::size_t reader = 0; reader < sharedPictures.size(); ++reader)
+      EXPECT_TRUE(sharedPictures[reader].rgb == everyPictures[reader].rgb);
+    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
+    EXPECT_TRUE(Near(sharedPictures[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
+  }
+}
+
 TEST(ConvertMovieToPdf, TheSameFileWhateverTheThreads) {
   testsupport::TempDir dir;
   const std::string swf = dir.File("movie.swf");
@@ -344,26 +373,12 @@ TEST(ConvertMovieToPdf, TheSameFileWhateverTheThreads) {
 TEST(ConvertMovieToPdf, RepeatedPicturesAreStoredOnceAndPagesLookTheSame) {
   if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
   testsupport::TempDir dir;
-  const std::string swf = dir.File("movie.swf");
-  testsupport::WriteFile(swf, RepeatingMovie());
   app::ConversionOptions options;
   options.threads = 2;
-  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
-  options.deduplicate = false;
-  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
-
-  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+  ConvertRepeatingMovie(options, dir);
   EXPECT_EQ(ImageObjects(dir.File("shared.pdf")), 2);
   EXPECT_EQ(ImageObjects(dir.File("every.pdf")), 8);
-  for (int page = 1; page <= 8; ++page) {
-    SCOPED_TRACE(page);
-    const std::vector<Ppm> shared = RenderPage(dir.File("shared.pdf"), page, dir);
-    const std::vector<Ppm> every = RenderPage(dir.File("every.pdf"), page, dir);
-    ASSERT_EQ(shared.size(), every.size());
-    for (std::size_t reader = 0; reader < shared.size(); ++reader) EXPECT_TRUE(shared[reader].rgb == every[reader].rgb);
-    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
-    EXPECT_TRUE(Near(shared[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
-  }
+  ExpectRepeatingMoviePages(dir.File("shared.pdf"), dir.File("every.pdf"), dir);
 }
 
 // A video placed once goes on with the frames played: every page shows its
@@ -463,28 +478,14 @@ TEST(ConvertMovieToPdfVector, PagesAreValidAndShowTheirFramesInPopplerAndMupdf) 
 TEST(ConvertMovieToPdfVector, RepeatedFramesShareOneFormAndLookTheSame) {
   if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
   testsupport::TempDir dir;
-  const std::string swf = dir.File("movie.swf");
-  testsupport::WriteFile(swf, RepeatingMovie());
-  app::ConversionOptions options = VectorPages();
-  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
-  options.deduplicate = false;
-  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
-  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+  ConvertRepeatingMovie(VectorPages(), dir);
   // Frames 1, 2, 4 and 7 change the display; 3, 5, 6 and 8 repeat the frame before.
   EXPECT_EQ(FormObjects(dir.File("shared.pdf")), 4);
   EXPECT_EQ(FormObjects(dir.File("every.pdf")), 8);
   const auto sharedSize = std::filesystem::file_size(dir.File("shared.pdf"));
   const auto everySize = std::filesystem::file_size(dir.File("every.pdf"));
   EXPECT_LT(sharedSize, everySize);
-  for (int page = 1; page <= 8; ++page) {
-    SCOPED_TRACE(page);
-    const std::vector<Ppm> shared = RenderPage(dir.File("shared.pdf"), page, dir);
-    const std::vector<Ppm> every = RenderPage(dir.File("every.pdf"), page, dir);
-    ASSERT_EQ(shared.size(), every.size());
-    for (std::size_t reader = 0; reader < shared.size(); ++reader) EXPECT_TRUE(shared[reader].rgb == every[reader].rgb);
-    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
-    EXPECT_TRUE(Near(shared[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
-  }
+  ExpectRepeatingMoviePages(dir.File("shared.pdf"), dir.File("every.pdf"), dir);
 }
 
 // Two conversions of one movie differ in nothing but their dates.
