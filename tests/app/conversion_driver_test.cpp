@@ -570,7 +570,8 @@ TEST(ConversionDriverOptions, FrameTextFollowsThePictureOntoThePage) {
     SCOPED_TRACE(c.name);
     MovieFile movie(2);
     Log log;
-    app::ConversionOptions options;
+    // One thread: pictures saved on workers would write the log meanwhile.
+    app::ConversionOptions options = OneThread();
     options.pageSize = c.size;
     options.textLayer = c.textLayer;
     app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
