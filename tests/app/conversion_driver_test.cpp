@@ -598,7 +598,7 @@ TEST(ConversionDriverOptions, TextThatCannotBePlacedIsAnErrorNamingTheFrameAndPa
   MovieFile movie(3);
   Log log;
   try {
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, {});
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
     FAIL() << "no error";
   } catch (const app::ConversionError& error) {
     EXPECT_EQ(std::string(error.what()), "frame 1 of " + movie.swf + ": the frame's text could not be put on page 2");
