@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "examples/document_movie.h"
 #include "tests/engine/vector_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_writer.h"
@@ -107,6 +108,36 @@ TEST(VectorPdf, OutsideReadersSeeEveryFeatureAsDrawn) {
     }
     EXPECT_TRUE(type3) << fonts;
     EXPECT_TRUE(deviceSubset) << fonts;
+  }
+}
+
+// A document movie's pages drawn on vectors read back, line by line, as
+// the text the movie shows (embedded-font body text and the device-font
+// page numbers).
+TEST(VectorPdf, DocumentPagesReadAsTheirLines) {
+  if (!testsupport::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  if (document::FindTextFontFile().empty()) GTEST_SKIP() << "no installed font to take glyph outlines from";
+  document::DocumentOptions options;
+  options.pages = 2;
+  options.pageNumbers = true;
+  std::vector<std::vector<std::string>> pageLines;
+  const auto movie = engine::Movie::Parse(document::DocumentMovie(options, &pageLines));
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  player.SetDrawTarget(DrawTarget{DrawTarget::Kind::kVectors});
+  const std::string bytes = vectortest::DrawPdf(400, 300, options.pages, [&player](cairo_t* cr, int page) {
+    player.GotoFrame(page);
+    player.Draw(cr, 0, 0, 400, 300, engine::ScaleMode::kShowAll);
+  });
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.File("document.pdf"), testsupport::Bytes(bytes.begin(), bytes.end()));
+  for (int page = 0; page < options.pages; ++page) {
+    const std::string number = std::to_string(page + 1);
+    const std::string text =
+        RunProcess("pdftotext", {"-layout", "-f", number, "-l", number, dir.File("document.pdf"), "-"}).out;
+    ASSERT_FALSE(pageLines[static_cast<std::size_t>(page)].empty());
+    for (const std::string& line : pageLines[static_cast<std::size_t>(page)])
+      EXPECT_NE(text.find(line), std::string::npos) << "page " << number << ": " << line << "\nin\n" << text;
   }
 }
 

@@ -75,13 +75,16 @@ Bytes LineMovie() {
   return testsupport::MovieOfFrames({{ShapeTag(b, 1), testsupport::PlaceTag(place)}});
 }
 
-// A red stage masked to a square by a clip layer, a blue bar over it.
+// A red stage masked to a diamond by a clip layer, a blue bar over it.
 Bytes MaskMovie() {
+  ShapeBuilder diamond(3);
+  const int fill = diamond.AddFill(testsupport::SolidFill(0, 0, 0));
+  diamond.SetStyles(0, fill, 0).MoveTo(1000, 200).LineTo(1800, 1000).LineTo(1000, 1800).LineTo(200, 1000).LineTo(1000, 200);
   Placement mask;
   mask.depth = 1;
   mask.characterId = 1;
   mask.clipDepth = 2;
-  return testsupport::MovieOfFrames({{Rectangle(1, 400, 400, 1600, 1600, {0, 0, 0, 255}),
+  return testsupport::MovieOfFrames({{ShapeTag(diamond, 1),
                                       Rectangle(2, 0, 0, 2000, 2000, {230, 30, 20, 255}),
                                       Rectangle(3, 0, 900, 2000, 1100, {20, 40, 220, 255}), testsupport::PlaceTag(mask),
                                       testsupport::PlaceNewTag(2, 2), testsupport::PlaceNewTag(3, 3)}});
@@ -170,8 +173,8 @@ std::vector<VectorCase> VectorCases(std::string* skipped) {
   const std::string kImage = "/Subtype /Image";
   std::vector<VectorCase> cases = {
       {"gradient spreads", GradientMovie(), {}, {"/ShadingType 2", "/ShadingType 3"}, {kImage}, {}, {}},
-      {"line scaling and hairline", LineMovie(), {}, {"0.001 w"}, {kImage}, {}, {}},
-      {"clip layer", MaskMovie(), {}, {}, {kImage}, {}, {}},
+      {"line scaling and hairline", LineMovie(), {}, {"\n0 w\n"}, {kImage}, {}, {}},
+      {"clip layer", MaskMovie(), {}, {"W* n"}, {kImage, "/SMask"}, {}, {}},
       {"multiply as a PDF blend", BlendMovie(3), {}, {"/BM /Multiply"}, {kImage}, {}, {}},
       {"add as an island", BlendMovie(8), {"image/image"}, {kImage, "/Interpolate true"}, {"/BM "}, {}, {}},
       {"bitmap with alpha", AlphaBitmapMovie(), {"image/image", "smask/image"}, {kImage, "/SMask"}, {"/DCTDecode"}, {}, {}},
@@ -199,23 +202,29 @@ std::unique_ptr<engine::Player> FirstFrame(const Bytes& movie, engine::DrawTarge
   return player;
 }
 
-std::string DrawPdfPages(const std::vector<const engine::Player*>& players) {
+std::string DrawPdf(double width, double height, int pages, const std::function<void(cairo_t*, int)>& draw) {
   std::string pdf;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
       },
-      &pdf, 100, 100);
+      &pdf, width, height);
   cairo_t* cr = cairo_create(surface);
-  for (const engine::Player* player : players) {
-    player->Draw(cr, 0, 0, 100, 100, engine::ScaleMode::kShowAll);
+  for (int page = 0; page < pages; ++page) {
+    draw(cr, page);
     cairo_show_page(cr);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);
   return pdf;
+}
+
+std::string DrawPdfPages(const std::vector<const engine::Player*>& players) {
+  return DrawPdf(100, 100, static_cast<int>(players.size()), [&players](cairo_t* cr, int page) {
+    players[static_cast<std::size_t>(page)]->Draw(cr, 0, 0, 100, 100, engine::ScaleMode::kShowAll);
+  });
 }
 
 std::shared_ptr<cairo_surface_t> DrawPicture(const engine::Player& player, int size) {

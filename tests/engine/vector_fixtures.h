@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,12 @@ std::vector<VectorCase> VectorCases(std::string* skipped);
 // A player showing the movie's first frame, drawing onto `kind` targets.
 std::unique_ptr<engine::Player> FirstFrame(const Bytes& movie, engine::DrawTarget::Kind kind);
 
+// The PDF Cairo writes for `pages` pages of `width` × `height` points, each
+// drawn by `draw` (given the page's context and its number from 0).
+std::string DrawPdf(double width, double height, int pages, const std::function<void(cairo_t*, int)>& draw);
+
 // Draws the player's frame on one page of 100 × 100 points per entry of
-// `players` (each drawn onto its own page, in order) and returns the PDF
-// Cairo writes.
+// `players` (each drawn onto its own page, in order).
 std::string DrawPdfPages(const std::vector<const engine::Player*>& players);
 
 // The frame drawn into a `size` × `size` picture.

@@ -234,8 +234,35 @@ void DrawVideo(const RenderTarget& target, const DisplayObject& object, const Vi
                     info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }
 
-void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+// How a mask was opened: as a group masked by the mask's coverage, or (on
+// vector targets, for a mask that is one shape's single filled area) as a
+// clipping path.
+enum class MaskKind { kNone, kGroup, kClip };
+
+// On a vector target, clips to the mask when it is one shape's single
+// filled area; false, changing nothing, otherwise.
+bool ClipToMaskShape(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+  const Character* c = mask.character;
+  // The text layer reads masks from their coverage pictures.
+  if (!OnVectors(target) || target.text || !mask.visible || !c || c->kind != Character::Kind::kShape || !c->shape ||
+      mask.scripted.drawing || mask.scripted.scrollRect)
+    return false;
   cairo_t* cr = target.cr;
+  cairo_save(cr);
+  if (!SetShapeClipPath(cr, *c->shape, parent * mask.matrix, target.paths)) {
+    cairo_restore(cr);
+    return false;
+  }
+  cairo_clip(cr);
+  return true;
+}
+
+void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent, MaskKind kind) {
+  cairo_t* cr = target.cr;
+  if (kind == MaskKind::kClip) {
+    cairo_restore(cr);  // the clip set by OpenMask
+    return;
+  }
   cairo_pattern_t* content = cairo_pop_group(cr);
   cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -257,9 +284,10 @@ void CloseMask(const RenderTarget& target, const DisplayObject& mask, const Matr
 }
 
 // Starts the group of the depths a mask covers. Nothing outside the mask's
-// bounds can show, so the group (and its cost) is limited to them. False,
+// bounds can show, so the group (and its cost) is limited to them. kNone,
 // with nothing started, when the frame's budget has no room for the group.
-bool OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+MaskKind OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matrix& parent) {
+  if (ClipToMaskShape(target, mask, parent)) return MaskKind::kClip;
   cairo_t* cr = target.cr;
   Box box;
   AddDeviceBounds(target, mask, parent * mask.matrix, box);
@@ -268,7 +296,7 @@ bool OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matri
     const PixelRect group = bounds.Intersect(DeviceClipRect(cr));
     if (!target.account->TakeOffscreen(std::int64_t{std::max(0, group.width)} * std::max(0, group.height))) {
       target.account->SkipMask();
-      return false;
+      return MaskKind::kNone;
     }
   }
   cairo_save(cr);
@@ -276,16 +304,20 @@ bool OpenMask(const RenderTarget& target, const DisplayObject& mask, const Matri
   cairo_clip(cr);
   cairo_push_group(cr);
   if (target.text) target.text->OpenMask();
-  return true;
+  return MaskKind::kGroup;
 }
 
 void DrawList(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,
               const ColorTransform& cx, Pass pass, bool insideGroup) {
   // Masks open a group for the depths they cover; the group is masked by
   // the mask's coverage when the last covered depth has been drawn.
-  std::vector<const DisplayObject*> open;
+  struct OpenedMask {
+    const DisplayObject* mask;
+    MaskKind kind;
+  };
+  std::vector<OpenedMask> open;
   auto anyEnds = [&open](int depth) {
-    return std::any_of(open.begin(), open.end(), [depth](const DisplayObject* m) { return m->clipDepth < depth; });
+    return std::any_of(open.begin(), open.end(), [depth](const OpenedMask& m) { return m.mask->clipDepth < depth; });
   };
   for (const auto& [depth, object] : timeline.Objects()) {
     if (pass == Pass::kPaint && target.stop && target.stop->reached) break;
@@ -296,21 +328,24 @@ void DrawList(const RenderTarget& target, const TimelineInstance& timeline, cons
       continue;
     }
     while (!open.empty() && anyEnds(depth)) {
-      CloseMask(target, *open.back(), toDevice);
+      CloseMask(target, *open.back().mask, toDevice, open.back().kind);
       --*target.openMasks;
       open.pop_back();
     }
     if (object.clipDepth > 0) {
-      if (object.clipDepth > depth && *target.openMasks < kMaxOpenMasks && OpenMask(target, object, toDevice)) {
-        ++*target.openMasks;
-        open.push_back(&object);
+      if (object.clipDepth > depth && *target.openMasks < kMaxOpenMasks) {
+        const MaskKind kind = OpenMask(target, object, toDevice);
+        if (kind != MaskKind::kNone) {
+          ++*target.openMasks;
+          open.push_back({&object, kind});
+        }
       }
       continue;
     }
     DrawObject(target, object, toDevice, cx, pass, insideGroup);
   }
   while (!open.empty()) {
-    CloseMask(target, *open.back(), toDevice);
+    CloseMask(target, *open.back().mask, toDevice, open.back().kind);
     --*target.openMasks;
     open.pop_back();
   }
@@ -501,12 +536,14 @@ void DrawObject(const RenderTarget& target, const DisplayObject& object, const M
     mask = FindObject(*target.maskRoot, target.maskRootToDevice, object.scripted.maskSerial, maskParent);
   // Over the frame's budget the mask group is not opened: the clip is
   // drawn unmasked, as clip-depth masks are.
-  if (!mask || mask == &object || !object.visible || !OpenMask(target, *mask, maskParent)) {
+  const MaskKind kind =
+      !mask || mask == &object || !object.visible ? MaskKind::kNone : OpenMask(target, *mask, maskParent);
+  if (kind == MaskKind::kNone) {
     DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
   } else {
     ++*target.openMasks;
     DrawObjectWithEffects(target, object, parent, parentCx, pass, insideGroup);
-    CloseMask(target, *mask, maskParent);
+    CloseMask(target, *mask, maskParent, kind);
     --*target.openMasks;
   }
   if (pass == Pass::kPaint && target.stop && target.stop->last == &object) target.stop->reached = true;
@@ -582,15 +619,17 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
   box.y1 = std::min(box.y1, clipY1) * scale;
   if (box.Empty()) return;
   const PixelRect rect = ToPixelRect(box);
-  if (target.account && !target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height)) {
-    // Over the frame's budget: drawn without its effect, as on pixels.
-    target.account->SkipEffects();
+  DeviceImage image;
+  if (!target.account || target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height))
+    image = CreateDeviceImage(rect);
+  if (!image.Valid()) {
+    // Over the frame's budget, or larger than any offscreen picture may
+    // be: drawn without its effect, as on pixels.
+    if (target.account) target.account->SkipEffects();
     DrawScrolledCharacter(target, object, parent * object.matrix, parentCx * object.colorTransform, Pass::kPaint,
                           insideGroup);
     return;
   }
-  DeviceImage image = CreateDeviceImage(rect);
-  if (!image.Valid()) return;
   cairo_t* island = CreateDeviceContext(image);
   if (withBackdrop && target.redrawFrame) {
     DrawStop stop;
@@ -620,12 +659,27 @@ void DrawEffectsOnVectors(const RenderTarget& target, const DisplayObject& objec
   if (!insideGroup && !ShowsWithoutLayerParent(effects.blendMode)) return;
   cairo_operator_t op = CAIRO_OPERATOR_OVER;
   const bool vectorBlend = VectorBlendOperator(effects.blendMode, op);
-  if (!effects.filters.empty() || !vectorBlend || PixelBlendBelow(object)) {
+  bool filtered = !effects.filters.empty();
+  if (filtered && target.account && target.account->FilterWorkExhausted()) {
+    // As on pixels: past the frame's filter work, drawn without filters.
+    target.account->SkipFilters(static_cast<int>(effects.filters.size()));
+    filtered = false;
+  }
+  if (filtered || !vectorBlend || PixelBlendBelow(object)) {
     DrawIsland(target, object, parent, parentCx, insideGroup, op, !vectorBlend);
     return;
   }
   const Matrix m = parent * object.matrix;
   const ColorTransform cx = parentCx * object.colorTransform;
+  if (!NeedsGroup(effects.blendMode)) {
+    if (effects.opaqueBackground) {
+      Box box;
+      AddDeviceBounds(target, object, m, box);
+      DrawOpaqueBackground(target.cr, ToPixelRect(box), *effects.opaqueBackground);
+    }
+    DrawScrolledCharacter(target, object, m, cx, Pass::kPaint, insideGroup);
+    return;
+  }
   ColorTransform contentCx = cx;
   double groupAlpha = 1;
   RenderTarget inner = target;

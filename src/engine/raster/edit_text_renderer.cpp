@@ -9,6 +9,7 @@
 
 #include "engine/parse/font.h"
 #include "engine/raster/shape_renderer.h"
+#include "engine/raster/stroke_style.h"
 
 namespace engine {
 
@@ -521,7 +522,9 @@ void BoxPath(cairo_t* cr, const RectTwips& b, const Matrix& m, bool forStroke) {
 
 void SetSource(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTransform& cx) {
+// On a vector target (`vectors`) the border is the thinnest line the
+// device draws, as it is one pixel on pixels.
+void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTransform& cx, bool vectors) {
   cairo_save(cr);
   cairo_identity_matrix(cr);
   BoxPath(cr, box, m, false);
@@ -529,7 +532,8 @@ void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTra
   cairo_fill(cr);
   BoxPath(cr, box, m, true);
   SetSource(cr, cx.Apply(Rgba{0, 0, 0, 255}));
-  cairo_set_line_width(cr, 1);  // one device pixel whatever the field's scale
+  // One device pixel whatever the field's scale.
+  cairo_set_line_width(cr, vectors ? kVectorHairlineWidth : 1);
   cairo_stroke(cr);
   cairo_restore(cr);
 }
@@ -617,7 +621,7 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
                   const ColorTransform& cx, ShapePathCache* paths, const OutlineFaceLookup* asText) {
   cairo_save(cr);
-  if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
+  if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx, asText != nullptr);
   ClipToText(cr, layout.bounds, characterToDevice);
   PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, asText);
   cairo_restore(cr);

@@ -88,8 +88,9 @@ Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Ma
 
 // Draws a field laid out by LayOutEditText: box, then the text clipped to
 // the box less its gutter, from the line the field is scrolled to. With
-// `asText` (vector targets), the glyphs are shown as text (vector_text.h):
-// embedded outlines in the faces it finds, device text in its system face.
+// `asText` (given for vector targets, and only for them), the glyphs are
+// shown as text (vector_text.h): embedded outlines in the faces it finds,
+// device text in its system face; the border is a hairline.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
                   const ColorTransform& cx, ShapePathCache* paths = nullptr,
                   const OutlineFaceLookup* asText = nullptr);

@@ -205,4 +205,24 @@ void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, 
   cairo_restore(cr);
 }
 
+bool SetShapeClipPath(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths) {
+  cairo_new_path(cr);
+  const auto prepared = PathsOf(shape, paths, PrepareShape);
+  const StylePath* area = nullptr;
+  for (std::size_t g = 0; g < prepared->groups.size() && g < shape.groups.size(); ++g) {
+    const PreparedGroup& group = prepared->groups[g];
+    for (const StylePath& path : group.lines)
+      if (path.style != 0 && path.style <= shape.groups[g].lines.size() && path.ContourCount() > 0) return false;
+    for (const StylePath& path : group.fills) {
+      if (path.style == 0 || path.style > shape.groups[g].fills.size() || path.ContourCount() == 0) continue;
+      if (area) return false;
+      area = &path;
+    }
+  }
+  if (!area) return false;
+  cairo_set_fill_rule(cr, shape.nonZeroWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  AppendFillPath(cr, *prepared, *area, 0, shapeToDevice);
+  return true;
+}
+
 }  // namespace engine

@@ -51,4 +51,10 @@ void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, 
                             ShapePathCache* paths = nullptr,
                DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
+// The shape's area as cr's current path (replacing it), for a clip: only
+// for a shape whose area is one fill style's, with no lines. Returns false,
+// leaving the path empty, for any other shape. Sets cr's fill rule to the
+// shape's.
+bool SetShapeClipPath(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths = nullptr);
+
 }  // namespace engine

@@ -15,9 +15,10 @@ namespace engine {
 inline constexpr double kMinimumLineWidthPixels = 1.0;
 
 // The width a hairline is stroked with on a vector target, in target
-// units: so thin that every device draws it as its thinnest line. (Cairo
-// leaves out strokes of width 0, the vector formats' own word for it.)
-inline constexpr double kVectorHairlineWidth = 0.001;
+// units. Vector formats draw a width of 0 as the thinnest line a device
+// can draw; Cairo leaves out strokes of width 0 but writes a width this
+// small as 0.
+inline constexpr double kVectorHairlineWidth = 1e-20;
 
 // The pen of a line: a circle `width` across in pen space, which the
 // linear map `toDevice` (no translation) carries onto the device.
