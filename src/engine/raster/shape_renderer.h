@@ -38,18 +38,16 @@ void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, con
 // The morph shape at `ratio` (0 = start shape, 1 = end shape).
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
                     const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr,
-               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                    DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 // Coverage for masks and glyphs: paints every fill area and every line
 // outline of the shape with cr's current source (OVER), ignoring the
 // styles' colours. To build a clip mask, push an alpha group, draw the
 // masks' coverage with an opaque source, pop it and cairo_mask() with it.
 void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice,
-                       ShapePathCache* paths = nullptr,
-               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                       ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                            ShapePathCache* paths = nullptr,
-               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                            ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
 
 // The shape's area as cr's current path (replacing it), for a clip: only
 // for a shape whose area is one fill style's, with no lines. Returns false,
