@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,11 @@ class TimedPlayer : public app::MoviePlayer {
     Timed timed(times_.drawing);
     return std::make_unique<TimedPicture>(inner_->CaptureFrameJpeg(), times_);
   }
+  void DrawFrameVectors(cairo_t* cr, double islandScale) override {
+    Timed timed(times_.drawing);
+    inner_->DrawFrameVectors(cr, islandScale);
+  }
+  bool ShowsLastCapture() const override { return inner_->ShowsLastCapture(); }
   // The text comes from the drawing already done: it counts as PDF work.
   app::FrameText CapturedFrameText() const override { return inner_->CapturedFrameText(); }
   void SetFrameTextWanted(bool wanted) override { inner_->SetFrameTextWanted(wanted); }
@@ -160,7 +166,9 @@ BENCHMARK(BM_ConvertMovie)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->
 // The 300-page document movie (a page of embedded-font text per frame)
 // converted without (0) and with (1) the invisible text layer: what the
 // layer adds to a conversion is the ratio of the two.
-void BM_ConvertDocument(benchmark::State& state) {
+// Converts the 300-page document movie with `options` as often as the
+// state asks; the size of the PDF written becomes the counter pdf_bytes.
+void ConvertDocumentMovie(benchmark::State& state, const app::ConversionOptions& options) {
   if (document::FindTextFontFile().empty()) {
     state.SkipWithError("no installed font to take glyph outlines from");
     return;
@@ -171,16 +179,36 @@ void BM_ConvertDocument(benchmark::State& state) {
   document::DocumentOptions document;
   document.pages = 300;
   testsupport::WriteFile(movie, document::DocumentMovie(document));
-  app::ConversionOptions options;
-  options.textLayer = state.range(0) != 0;
   app::ConversionCollaborators collaborators;
   collaborators.createFacade = app::CreatePdfFacade;
   collaborators.createPlayer = app::CreateFlashPlayer;
   collaborators.startClearMemory = [] { app::TClearMemory::Create(false); };
   for (auto _ : state) app::RunConversion(movie, pdf, collaborators, nullptr, options);
   state.SetItemsProcessed(state.iterations() * document.pages);
+  state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(pdf));
+}
+
+void BM_ConvertDocument(benchmark::State& state) {
+  app::ConversionOptions options;
+  options.textLayer = state.range(0) != 0;
+  ConvertDocumentMovie(state, options);
 }
 BENCHMARK(BM_ConvertDocument)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 300-page document movie converted as the default conversion makes it
+// (0: pictures with the text layer, every core encoding) and as vector
+// pages (1), wall time and the PDF's size: vector pages against picture
+// pages is the ratio of the two, taken from one run.
+void BM_ConvertDocumentPages(benchmark::State& state) {
+  app::ConversionOptions options;
+  options.vector = state.range(0) != 0;
+  ConvertDocumentMovie(state, options);
+}
+BENCHMARK(BM_ConvertDocumentPages)
+    ->Arg(0)->Arg(1)->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -21,13 +21,13 @@ _swf2pdf() {
         --report) _filedir jsonl; return ;;
         --page-size) COMPREPLY=($(compgen -W "double stage A4 letter" -- "$cur")); return ;;
         --mode) COMPREPLY=($(compgen -W "0 1" -- "$cur")); return ;;
-        --frames|--quality|--title|--author|--subject|--keywords|-j|--jobs|--frame|--page|--scale|--option)
+        --frames|--quality|--island-resolution|--title|--author|--subject|--keywords|-j|--jobs|--frame|--page|--scale|--option)
             return ;;
     esac
 
     local options
     case "$command" in
-        convert) options="-o --output -d --output-dir -r --recursive --frames --quality --page-size --no-text --title
+        convert) options="-o --output -d --output-dir -r --recursive --frames --quality --page-size --no-text --vector --island-resolution --title
                           --author --subject --keywords -j --jobs --overwrite --no-overwrite -q --quiet
                           -v --verbose --report -h --help" ;;
         info) options="-h --help" ;;

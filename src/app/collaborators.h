@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "pdf/pages/text_layer.h"
 
 namespace app {
@@ -102,6 +104,12 @@ class MoviePlayer {
   // Whether captures keep their frame's text for CapturedFrameText (they
   // do until told not to); without it they skip the work.
   virtual void SetFrameTextWanted(bool wanted) = 0;
+  // Draws the current frame onto `cr` as graphics (paths, text, images)
+  // instead of capturing its pixels: the player's rectangle (0, 0, Width(),
+  // Height()) in cr's user space, with pictures only where pixels are
+  // needed, of islandScale pixels per unit of that space. It counts as a
+  // capture for ShowsLastCapture.
+  virtual void DrawFrameVectors(cairo_t* cr, double islandScale) = 0;
   // True when a capture now would show exactly what the last capture
   // showed: nothing on the movie's display changed since (nor the size or
   // settings). False when the player cannot tell.

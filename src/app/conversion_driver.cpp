@@ -13,6 +13,7 @@
 
 #include "app/conversion_options.h"
 #include "app/encoding_pool.h"
+#include "app/vector_document.h"
 #include "platform/utf16.h"
 #include "swf/swf_header.h"
 
@@ -220,17 +221,100 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // The document's information entries: the given ones, the title defaulting
-// to the movie's file name. Empty entries are left out.
-void SetDocumentInfo(PdfFacade& library, const DocumentInfo& info, const std::string& swfPath) {
-  const std::pair<const char*, std::string> entries[] = {
+// to the movie's file name. Empty entries are left out by their users.
+std::vector<std::pair<const char*, std::string>> InfoEntries(const DocumentInfo& info, const std::string& swfPath) {
+  return {
       {"Title", info.title.empty() ? FileNameOf(swfPath) : info.title},
       {"Author", info.author},
       {"Subject", info.subject},
       {"Keywords", info.keywords},
   };
-  for (const auto& [key, value] : entries) {
+}
+
+void SetDocumentInfo(PdfFacade& library, const DocumentInfo& info, const std::string& swfPath) {
+  for (const auto& [key, value] : InfoEntries(info, swfPath)) {
     if (!value.empty()) library.SetInfoEntry(key, platform::Utf8ToUtf16(value));
   }
+}
+
+// Starts the player on the movie at the player's size, the stage filling it.
+std::unique_ptr<MoviePlayer> StartPlayer(const ConversionCollaborators& collaborators, const std::u16string& moviePath,
+                                         const swf::TSWFHeader& header) {
+  std::unique_ptr<MoviePlayer> player = collaborators.createPlayer();
+  player->SetMovie(moviePath);
+  player->SetWidth(PlayerLength(header.Xmin, header.Xmax));
+  player->SetHeight(PlayerLength(header.Ymin, header.Ymax));
+  player->SetControlProperty(kDispIdScaleMode, kScaleModeFill);
+  return player;
+}
+
+// What the player and the movie's scripts reported, as the result lists it.
+std::vector<std::string> ConversionWarnings(const MoviePlayer& player, const ConversionOptions& options,
+                                            std::int32_t frameCount) {
+  std::vector<std::string> warnings = player.MovieWarnings();
+  for (const std::string& warning : player.ScriptWarnings())
+    warnings.push_back(std::string(kScriptWarningPrefix) + warning);
+  if (options.scriptTraces)
+    for (const std::string& line : player.ScriptTraces()) warnings.push_back(std::string(kScriptTracePrefix) + line);
+  if (frameCount == 0) warnings.push_back("the header claims no frames; the PDF has one blank page");
+  return warnings;
+}
+
+// Words the document names as its maker, besides the dates.
+constexpr const char* kVectorCreator = "swf2pdf " SWF2PDF_VERSION;
+
+// The vector conversion: each selected frame drawn as graphics onto a
+// recording, each recording shown on its page of the Cairo PDF. A frame
+// that shows what the frame before it showed is not drawn again: its page
+// shows the same recording, which the PDF holds once.
+ConversionResult RunVectorConversion(const std::string& swfPath, const std::string& pdfPath,
+                                     const std::u16string& moviePath, const swf::TSWFHeader& header,
+                                     const std::vector<std::int32_t>& frames,
+                                     const ConversionCollaborators& collaborators, ConversionObserver* observer,
+                                     const ConversionOptions& options) {
+  const double islandResolution = CheckedIslandResolution(options.islandResolution);
+  const auto pageCount = static_cast<std::int32_t>(frames.size());
+  VectorDocument document(pdfPath);
+  std::unique_ptr<MoviePlayer> player = StartPlayer(collaborators, moviePath, header);
+  player->SetFrameTextWanted(false);  // the pages' text is real text
+  const double pictureWidth = player->Width(), pictureHeight = player->Height();
+  const PageLayout layout = LayoutFor(options.pageSize, player->Width(), player->Height());
+  // Island pixels per player pixel: a player pixel is layout.width /
+  // pictureWidth points of the page.
+  const double islandScale = pictureWidth > 0 ? islandResolution * layout.width / pictureWidth : islandResolution;
+
+  auto entries = InfoEntries(options.info, swfPath);
+  entries.emplace_back("Creator", kVectorCreator);
+  document.SetInfo(entries);
+  FrameRecording last;
+  for (std::int32_t index = 0; index < pageCount; ++index) {
+    if (observer && observer->CancelRequested()) throw ConversionCancelled();
+    const std::int32_t frame = frames[static_cast<std::size_t>(index)];
+    player->SetControlProperty(kDispIdFrameNum, frame);
+    if (!(options.deduplicate && last && player->ShowsLastCapture())) {
+      last = NewFrameRecording(pictureWidth, pictureHeight);
+      const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(last.get()), cairo_destroy);
+      player->DrawFrameVectors(cr.get(), islandScale);
+      const cairo_status_t status = cairo_status(cr.get());
+      if (status != CAIRO_STATUS_SUCCESS)
+        throw ConversionError(FrameName(frame, swfPath) + ": the frame could not be drawn: " +
+                              cairo_status_to_string(status));
+    }
+    document.AddPage(layout, last, pictureWidth, pictureHeight);
+    if (collaborators.trimWorthwhile && collaborators.trimWorthwhile()) collaborators.startClearMemory();
+    if (observer) observer->FrameDone(index + 1, pageCount);
+  }
+  // A movie of no frames gives one blank page, as the default conversion's.
+  if (pageCount == 0) document.AddPage(layout, nullptr, pictureWidth, pictureHeight);
+
+  ConversionResult result;
+  result.warnings = ConversionWarnings(*player, options, header.FrameCount);
+  last.reset();
+  player.reset();
+  document.Commit();
+  collaborators.startClearMemory();
+  result.pages = pageCount > 0 ? pageCount : 1;
+  return result;
 }
 
 }  // namespace
@@ -272,14 +356,12 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   const auto pageCount = static_cast<std::int32_t>(frames.size());
 
   CheckPlayerSize(PlayerLength(header.Xmin, header.Xmax), PlayerLength(header.Ymin, header.Ymax), swfPath);
+  if (options.vector)
+    return RunVectorConversion(swfPath, pdfPath, moviePath, header, frames, collaborators, observer, options);
 
   std::unique_ptr<PdfFacade> library = collaborators.createFacade();
   SetDocumentInfo(*library, options.info, swfPath);
-  std::unique_ptr<MoviePlayer> player = collaborators.createPlayer();
-  player->SetMovie(moviePath);
-  player->SetWidth(PlayerLength(header.Xmin, header.Xmax));
-  player->SetHeight(PlayerLength(header.Ymin, header.Ymax));
-  player->SetControlProperty(kDispIdScaleMode, kScaleModeFill);
+  std::unique_ptr<MoviePlayer> player = StartPlayer(collaborators, moviePath, header);
   if (jpegQuality != kDefaultJpegQuality) player->SetJpegQuality(jpegQuality);
   player->SetFrameTextWanted(options.textLayer);
   FramePlacement placement;
@@ -306,13 +388,7 @@ ConversionResult RunConversion(const std::string& swfPath, const std::string& pd
   }
 
   ConversionResult result;
-  result.warnings = player->MovieWarnings();
-  for (const std::string& warning : player->ScriptWarnings())
-    result.warnings.push_back(std::string(kScriptWarningPrefix) + warning);
-  if (options.scriptTraces)
-    for (const std::string& line : player->ScriptTraces())
-      result.warnings.push_back(std::string(kScriptTracePrefix) + line);
-  if (frameCount == 0) result.warnings.push_back("the header claims no frames; the PDF has one blank page");
+  result.warnings = ConversionWarnings(*player, options, frameCount);
   player.reset();
   errno = 0;
   const std::int32_t written = library->WriteToFile(documentPath);

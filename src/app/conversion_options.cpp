@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <set>
+#include <sstream>
 
 namespace app {
 
@@ -151,6 +152,17 @@ int CheckedJpegQuality(int quality) {
     throw OptionError("JPEG quality " + std::to_string(quality) + " is outside 1..100");
   }
   return quality;
+}
+
+double CheckedIslandResolution(double pixelsPerPoint) {
+  // Written to be false for NaN too.
+  if (!(pixelsPerPoint >= kMinIslandResolution && pixelsPerPoint <= kMaxIslandResolution)) {
+    std::ostringstream text;
+    text << "island resolution " << pixelsPerPoint << " is outside " << kMinIslandResolution << ".."
+         << kMaxIslandResolution << " pixels per point";
+    throw OptionError(text.str());
+  }
+  return pixelsPerPoint;
 }
 
 }  // namespace app

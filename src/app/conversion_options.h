@@ -60,5 +60,8 @@ PageLayout LayoutFor(PageSize size, std::int32_t playerWidth, std::int32_t playe
 
 // The quality checked against 1..100 (OptionError outside).
 int CheckedJpegQuality(int quality);
+// The island resolution (pixels per point) checked against
+// kMinIslandResolution..kMaxIslandResolution (OptionError outside).
+double CheckedIslandResolution(double pixelsPerPoint);
 
 }  // namespace app

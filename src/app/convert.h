@@ -53,6 +53,13 @@ struct DocumentInfo {
   std::string keywords;
 };
 
+// Pixels per point of the pictures a vector page holds where only pixels
+// will do: twice the page's points, as sharp as the default conversion's
+// pages.
+inline constexpr double kDefaultIslandResolution = 2.0;
+inline constexpr double kMinIslandResolution = 0.25;
+inline constexpr double kMaxIslandResolution = 16.0;
+
 // Choices a user may make about one conversion. The defaults give the
 // conversion the window has always made.
 struct ConversionOptions {
@@ -62,6 +69,9 @@ struct ConversionOptions {
   DocumentInfo info;
   bool textLayer = true;  // invisible, searchable text over each page
   bool vector = false;    // pages drawn as PDF graphics instead of pictures
+  // With `vector`: the pixels per point of the page at which what only
+  // pixels can show (filters, some blend modes) is drawn as pictures.
+  double islandResolution = kDefaultIslandResolution;
   bool scriptTraces = false;  // the scripts' trace() lines among the warnings
   // Threads of one conversion: 1 does everything on the calling thread;
   // N > 1 encodes the pages' pictures on N worker threads while the

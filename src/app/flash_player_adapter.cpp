@@ -1,12 +1,16 @@
 #include "app/flash_player_adapter.h"
 
 #include "app/conversion_driver.h"
+#include "engine/raster/draw_target.h"
 #include "flash/flash_player.h"
 #include "flash/ole_control.h"
 #include "platform/utf16.h"
 #include "platform/picture.h"
 
 namespace app {
+
+static_assert(kDefaultIslandResolution == engine::kDefaultIslandScale,
+              "the conversion's default island resolution is the engine's default island scale");
 
 namespace {
 
@@ -96,6 +100,7 @@ class FlashPlayerAdapter : public MoviePlayer {
   }
   FrameText CapturedFrameText() const override { return PageText(player_->LastFrameText()); }
   void SetFrameTextWanted(bool wanted) override { player_->GatherFrameText(wanted); }
+  void DrawFrameVectors(cairo_t* cr, double islandScale) override { player_->DrawFrameVectors(cr, islandScale); }
   bool ShowsLastCapture() const override { return player_->ShowsCapturedFrame(); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
   std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }

@@ -47,6 +47,8 @@ struct ConvertSettings {
   std::string pageSize = "double";
   app::DocumentInfo info;
   bool textLayer = true;
+  bool vector = false;
+  double islandResolution = app::kDefaultIslandResolution;
   int jobs = 1;
   int threads = 0;
   bool optimizeJpeg = false;
@@ -365,6 +367,8 @@ app::ConversionOptions OptionsOf(const ConvertSettings& settings) {
   if (!settings.frames.empty()) options.frames = app::ParseFrameList(settings.frames);
   options.info = settings.info;
   options.textLayer = settings.textLayer;
+  options.vector = settings.vector;
+  options.islandResolution = settings.islandResolution;
   options.scriptTraces = settings.verbose;
   options.threads = settings.threads;
   options.optimizeJpeg = settings.optimizeJpeg;
@@ -536,6 +540,19 @@ std::function<int()> DefineConvert(CLI::App& command) {
   command.add_flag("!--no-text", settings->textLayer,
                    "leave out the invisible text over each page that makes the movie's text searchable and "
                    "selectable (the pages look the same either way)");
+  auto* vector = command.add_flag(
+      "--vector", settings->vector,
+      "draw each frame as PDF graphics (paths, real text, the movie's own images) instead of a picture: sharp at "
+      "any zoom, searchable, and much smaller; what only pixels can show (filters, some blend modes) becomes "
+      "pictures over just those parts. --quality, --optimize-jpeg, --threads and --no-text concern the pictures "
+      "of the default pages and change nothing here");
+  command
+      .add_option("--island-resolution", settings->islandResolution,
+                  "with --vector: pixels per point of the pictures a page holds where only pixels will do "
+                  "(default 2: twice the page's points, as sharp as the default pages)")
+      ->type_name("N")
+      ->check(CLI::Range(app::kMinIslandResolution, app::kMaxIslandResolution))
+      ->needs(vector);
   command.add_option("--title", settings->info.title, "the document's title (default: the movie's file name)");
   command.add_option("--author", settings->info.author, "the document's author");
   command.add_option("--subject", settings->info.subject, "the document's subject");

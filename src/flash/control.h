@@ -111,6 +111,18 @@ class DisplayChanges {
   virtual std::uint64_t DisplayGeneration() const = 0;
 };
 
+// Offered besides the Flash control interface by a control that can draw
+// its frame as graphics instead of pixels: the current frame drawn into the
+// rectangle `bounds` of cr's user space as paths, text and images, for a
+// vector target such as a PDF surface. What only pixels can show (filters,
+// blend modes a vector target lacks) is drawn as pictures of `islandScale`
+// pixels per unit of cr's user space over just the parts that need them.
+class VectorFrameDrawing {
+ public:
+  virtual ~VectorFrameDrawing() = default;
+  virtual HRESULT DrawVectors(cairo_t* cr, const platform::Rect& bounds, double islandScale) = 0;
+};
+
 class FlashControl : public virtual platform::Unknown {
  public:
   // OLE object role.

@@ -79,6 +79,7 @@ class EngineFlashControl : public FlashControl,
                            public MovieDiagnostics,
                            public FrameTextSource,
                            public DisplayChanges,
+                           public VectorFrameDrawing,
                            public platform::WindowlessInPlaceObject,
                            public platform::InPlaceActiveObject,
                            public platform::ViewObject {
@@ -223,19 +224,35 @@ class EngineFlashControl : public FlashControl,
   HRESULT Draw(std::uint32_t aspect, std::int32_t, void*, void*, cairo_t*, cairo_t* dc, const platform::Rect* bounds,
                const platform::Rect*, const platform::ContinueCallback&) override {
     if (aspect != platform::kAspectContent || dc == nullptr || bounds == nullptr) return E_INVALIDARG;
-    lastText_ = engine::FrameText();
-    if (!player_.HasMovie() || bounds->Width() <= 0 || bounds->Height() <= 0) return S_OK;
-    const engine::DrawReport report =
-        player_.Draw(dc, bounds->left, bounds->top, bounds->Width(), bounds->Height(),
-                     static_cast<engine::ScaleMode>(scaleMode_), gatherText_ ? &lastText_ : nullptr);
-    // Frames are counted from 1 here, as the conversion's frame ranges and
-    // pages count them; a frame drawn twice is reported once.
-    const int frame = player_.CurrentFrame() + 1;
-    if (report.OverBudget()) drawWarnings_.emplace(frame, engine::DescribeOverBudget(frame, report));
+    DrawFrame(dc, *bounds, gatherText_ ? &lastText_ : nullptr);
+    return S_OK;
+  }
+
+  // --- vector drawing ---
+  HRESULT DrawVectors(cairo_t* cr, const platform::Rect& bounds, double islandScale) override {
+    if (cr == nullptr || !(islandScale > 0)) return E_INVALIDARG;
+    player_.SetDrawTarget({engine::DrawTarget::Kind::kVectors, islandScale});
+    DrawFrame(cr, bounds, nullptr);
+    // The view's Draw keeps drawing pixels.
+    player_.SetDrawTarget({});
     return S_OK;
   }
 
  private:
+  // Draws the current frame into `bounds` of cr, keeping its text in
+  // `text` when given (else no text is kept), and remembers a frame drawn
+  // over its budget.
+  void DrawFrame(cairo_t* cr, const platform::Rect& bounds, engine::FrameText* text) {
+    lastText_ = engine::FrameText();
+    if (!player_.HasMovie() || bounds.Width() <= 0 || bounds.Height() <= 0) return;
+    const engine::DrawReport report = player_.Draw(cr, bounds.left, bounds.top, bounds.Width(), bounds.Height(),
+                                                   static_cast<engine::ScaleMode>(scaleMode_), text);
+    // Frames are counted from 1 here, as the conversion's frame ranges and
+    // pages count them; a frame drawn twice is reported once.
+    const int frame = player_.CurrentFrame() + 1;
+    if (report.OverBudget()) drawWarnings_.emplace(frame, engine::DescribeOverBudget(frame, report));
+  }
+
   HRESULT Fail(HRESULT status, const std::string& description) {
     errorDescription_ = platform::Utf8ToUtf16(description);
     return status;

@@ -233,6 +233,18 @@ std::shared_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
   return result;
 }
 
+void TsfOleControl::DrawFrameVectors(cairo_t* cr, double islandScale) {
+  if (failed_) throw ControlError("Cannot draw a frame: the Flash Player control could not be created");
+  auto* drawing = dynamic_cast<VectorFrameDrawing*>(control_.get());
+  if (drawing == nullptr) throw ControlError("Cannot draw a frame: the Flash Player control draws only pixels");
+  if (inPlace_.viewObject == nullptr) throw ControlError("Cannot draw a frame: the Flash Player control is not active");
+  captured_.reset();
+  CheckControl("Drawing the movie's frame", drawing->DrawVectors(cr, ClientRect(), islandScale));
+  const auto* changes = dynamic_cast<const DisplayChanges*>(control_.get());
+  if (changes != nullptr && frameBitmap_)
+    captured_ = CapturedState{changes->DisplayGeneration(), frameBitmap_->Width(), frameBitmap_->Height()};
+}
+
 bool TsfOleControl::ShowsCapturedFrame() const {
   if (!captured_ || !frameBitmap_ || frameBitmap_->Width() != captured_->width ||
       frameBitmap_->Height() != captured_->height)

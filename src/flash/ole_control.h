@@ -103,9 +103,15 @@ class TsfOleControl : public platform::OleClientSite,
   // The current frame as a JPEG picture the caller owns. Raises an error
   // instead when nothing can be drawn.
   std::unique_ptr<platform::JpegPicture> CaptureFrameJpeg();
-  // True when a capture now would give exactly the pixels of the last one:
-  // the hosted control says nothing it draws changed since, and the size
-  // is the same. False when the control cannot tell, or before a capture.
+  // The current frame drawn onto `cr` as graphics (VectorFrameDrawing), the
+  // component's rectangle (0, 0, Width(), Height()) in cr's user space,
+  // pictures where only pixels will do at `islandScale` pixels per unit.
+  // Counts as a capture for ShowsCapturedFrame. Raises ControlError when
+  // the control is inert, not active or cannot draw graphics.
+  void DrawFrameVectors(cairo_t* cr, double islandScale);
+  // True when a capture now would give exactly the pixels (or graphics) of
+  // the last one: the hosted control says nothing it draws changed since,
+  // and the size is the same. False when the control cannot tell, or before a capture.
   bool ShowsCapturedFrame() const;
 
   bool Transparent = true;

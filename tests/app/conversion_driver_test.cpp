@@ -571,7 +571,8 @@ TEST(ConversionDriverOptions, FrameTextFollowsThePictureOntoThePage) {
     SCOPED_TRACE(c.name);
     MovieFile movie(2);
     Log log;
-    app::ConversionOptions options;
+    // One thread: pictures saved on workers would write the log meanwhile.
+    app::ConversionOptions options = OneThread();
     options.pageSize = c.size;
     options.textLayer = c.textLayer;
     app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
@@ -598,7 +599,7 @@ TEST(ConversionDriverOptions, TextThatCannotBePlacedIsAnErrorNamingTheFrameAndPa
   MovieFile movie(3);
   Log log;
   try {
-    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, {});
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, OneThread());
     FAIL() << "no error";
   } catch (const app::ConversionError& error) {
     EXPECT_EQ(std::string(error.what()), "frame 1 of " + movie.swf + ": the frame's text could not be put on page 2");

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "examples/document_movie.h"
 #include "tests/app/three_frame_movie.h"
 #include "tests/support/action_assembler.h"
 #include "tests/support/ffmpeg_video.h"
+#include "tests/support/jpeg_fixture.h"
 #include "tests/support/pdf_inspect.h"
 #include "tests/support/process.h"
 #include "tests/support/swf_movie.h"
@@ -379,6 +381,35 @@ int ImageObjects(const std::string& pdf) {
   return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Image").size());
 }
 
+// RepeatingMovie converted into dir's shared.pdf (repeats shared, as
+// `options` are otherwise) and every.pdf (every page stored), the first
+// checked by qpdf and pdfinfo.
+void ConvertRepeatingMovie(app::ConversionOptions options, const testsupport::TempDir& dir) {
+  const std::string swf = dir.File("movie.swf");
+  testsupport::WriteFile(swf, RepeatingMovie());
+  options.deduplicate = true;
+  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
+  options.deduplicate = false;
+  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
+  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+}
+
+// The eight pages of RepeatingMovie's PDF with shared drawings look as the
+// pages of the PDF that stores every page's drawing, in poppler and mupdf,
+// red where the rectangle is shown, blue elsewhere.
+void ExpectRepeatingMoviePages(const std::string& shared, const std::string& every, const testsupport::TempDir& dir) {
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<Ppm> sharedPictures = RenderPage(shared, page, dir);
+    const std::vector<Ppm> everyPictures = RenderPage(every, page, dir);
+    ASSERT_EQ(sharedPictures.size(), everyPictures.size());
+    for (std::size_t reader = 0; reader < sharedPictures.size(); ++reader)
+      EXPECT_TRUE(sharedPictures[reader].rgb == everyPictures[reader].rgb);
+    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
+    EXPECT_TRUE(Near(sharedPictures[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
+  }
+}
+
 TEST(ConvertMovieToPdf, TheSameFileWhateverTheThreads) {
   testsupport::TempDir dir;
   const std::string swf = dir.File("movie.swf");
@@ -403,26 +434,12 @@ TEST(ConvertMovieToPdf, TheSameFileWhateverTheThreads) {
 TEST(ConvertMovieToPdf, RepeatedPicturesAreStoredOnceAndPagesLookTheSame) {
   if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
   testsupport::TempDir dir;
-  const std::string swf = dir.File("movie.swf");
-  testsupport::WriteFile(swf, RepeatingMovie());
   app::ConversionOptions options;
   options.threads = 2;
-  app::ConvertMovieToPdf(swf, dir.File("shared.pdf"), options);
-  options.deduplicate = false;
-  app::ConvertMovieToPdf(swf, dir.File("every.pdf"), options);
-
-  ExpectValidPdf(dir.File("shared.pdf"), 8, "200 x 100 pts");
+  ConvertRepeatingMovie(options, dir);
   EXPECT_EQ(ImageObjects(dir.File("shared.pdf")), 2);
   EXPECT_EQ(ImageObjects(dir.File("every.pdf")), 8);
-  for (int page = 1; page <= 8; ++page) {
-    SCOPED_TRACE(page);
-    const std::vector<Ppm> shared = RenderPage(dir.File("shared.pdf"), page, dir);
-    const std::vector<Ppm> every = RenderPage(dir.File("every.pdf"), page, dir);
-    ASSERT_EQ(shared.size(), every.size());
-    for (std::size_t reader = 0; reader < shared.size(); ++reader) EXPECT_TRUE(shared[reader].rgb == every[reader].rgb);
-    const bool red = page == 2 || page == 3 || page == 7 || page == 8;
-    EXPECT_TRUE(Near(shared[0].Pixel(50, 50), red ? 255 : 0, 0, red ? 0 : 255));
-  }
+  ExpectRepeatingMoviePages(dir.File("shared.pdf"), dir.File("every.pdf"), dir);
 }
 
 // A video placed once goes on with the frames played: every page shows its
@@ -454,6 +471,201 @@ TEST(ConvertMovieToPdf, VideoThatFollowsTheFramesPlayedIsNeverTakenForARepeat) {
   app::ConvertMovieToPdf(dir.File("video.swf"), dir.File("every.pdf"), options);
   EXPECT_EQ(ImageObjects(dir.File("shared.pdf")), 3);
   EXPECT_TRUE(WithoutRunMarks(dir.File("shared.pdf")) == WithoutRunMarks(dir.File("every.pdf")));
+}
+
+// --- vector pages --------------------------------------------------------------
+
+app::ConversionOptions VectorPages() {
+  app::ConversionOptions options;
+  options.vector = true;
+  return options;
+}
+
+int FormObjects(const std::string& pdf) {
+  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Form").size());
+}
+
+// The lines of a text, spaces collapsed, empty lines left out.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, joined;
+    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  return lines;
+}
+
+TEST(ConvertMovieToPdfVector, PagesAreValidAndShowTheirFramesInPopplerAndMupdf) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  const std::string swf = dir.File("three.swf");
+  testsupport::WriteFile(swf, ThreeFrameMovie());
+  struct Case {
+    app::PageSize size;
+    std::string pageSize;
+    int redX, blueX, y;  // points at 72 dpi inside the left and right halves of the frame
+  };
+  const Case cases[] = {
+      {app::PageSize::kDouble, "200 x 100 pts", 50, 150, 50},
+      {app::PageSize::kStage, "100 x 50 pts", 25, 75, 25},
+      // The frame fitted across the A4 landscape page and centred.
+      {app::PageSize::kA4, "842 x 595 pts (A4)", 210, 631, 297},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pageSize);
+    app::ConversionOptions options = VectorPages();
+    options.pageSize = c.size;
+    const app::ConversionResult result = app::ConvertMovieToPdf(swf, dir.File("three.pdf"), options);
+    EXPECT_EQ(result.pages, 3);
+    ExpectValidPdf(dir.File("three.pdf"), 3, c.pageSize);
+    EXPECT_EQ(ImageObjects(dir.File("three.pdf")), 0) << "shapes are drawn as paths, not pictures";
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      for (const Ppm& picture : RenderPage(dir.File("three.pdf"), page, dir)) {
+        ASSERT_GT(picture.width, c.blueX);
+        EXPECT_TRUE(Near(picture.Pixel(c.redX, c.y), page == 2 ? 255 : 0, 0, page == 2 ? 0 : 255));
+        EXPECT_TRUE(Near(picture.Pixel(c.blueX, c.y), 0, 0, 255));
+      }
+    }
+  }
+}
+
+// A frame that shows what the frame before it showed is drawn once: its
+// page draws the same form, and costs the file a few bytes.
+TEST(ConvertMovieToPdfVector, RepeatedFramesShareOneFormAndLookTheSame) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  ConvertRepeatingMovie(VectorPages(), dir);
+  // Frames 1, 2, 4 and 7 change the display; 3, 5, 6 and 8 repeat the frame before.
+  EXPECT_EQ(FormObjects(dir.File("shared.pdf")), 4);
+  EXPECT_EQ(FormObjects(dir.File("every.pdf")), 8);
+  const auto sharedSize = std::filesystem::file_size(dir.File("shared.pdf"));
+  const auto everySize = std::filesystem::file_size(dir.File("every.pdf"));
+  EXPECT_LT(sharedSize, everySize);
+  ExpectRepeatingMoviePages(dir.File("shared.pdf"), dir.File("every.pdf"), dir);
+}
+
+// Two conversions of one movie differ in nothing but their dates.
+TEST(ConvertMovieToPdfVector, TheSameFileEveryTime) {
+  testsupport::TempDir dir;
+  document::DocumentOptions document;
+  document.pages = 2;
+  if (document::FindTextFontFile().empty()) GTEST_SKIP() << "no installed font to take glyph outlines from";
+  testsupport::WriteFile(dir.File("document.swf"), document::DocumentMovie(document));
+  app::ConvertMovieToPdf(dir.File("document.swf"), dir.File("first.pdf"), VectorPages());
+  app::ConvertMovieToPdf(dir.File("document.swf"), dir.File("second.pdf"), VectorPages());
+  const std::string first = WithoutRunMarks(dir.File("first.pdf"));
+  ASSERT_NE(first.find("%%EOF"), std::string::npos);
+  EXPECT_NE(first, testsupport::ReadFileBytes(dir.File("first.pdf"))) << "the creation date is masked";
+  EXPECT_TRUE(first == WithoutRunMarks(dir.File("second.pdf"))) << "the files differ";
+}
+
+// The document movie's lines come back from the vector pages as text,
+// line by line, from fonts that say which characters their glyphs are.
+TEST(ConvertMovieToPdfVector, DocumentTextExtractsLineByLine) {
+  for (const char* tool : {"qpdf", "pdftotext", "pdffonts"})
+    if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (document::FindTextFontFile().empty()) GTEST_SKIP() << "no installed font to take glyph outlines from";
+  testsupport::TempDir dir;
+  document::DocumentOptions document;
+  document.pages = 3;
+  document.pageNumbers = true;
+  std::vector<std::vector<std::string>> lines;
+  testsupport::WriteFile(dir.File("document.swf"), document::DocumentMovie(document, &lines));
+  const std::string pdf = dir.File("document.pdf");
+  app::ConvertMovieToPdf(dir.File("document.swf"), pdf, VectorPages());
+  const auto check = RunProcess("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  const auto fonts = RunProcess("pdffonts", {pdf});
+  EXPECT_NE(fonts.out.find("Type 3"), std::string::npos) << fonts.out;
+  std::istringstream fontLines(fonts.out);
+  std::string fontLine;
+  for (int skip = 0; skip < 2; ++skip) std::getline(fontLines, fontLine);
+  while (std::getline(fontLines, fontLine)) {
+    if (fontLine.find("Type 3") == std::string::npos) continue;
+    // encoding, emb, sub, uni: the last says whether the font maps its
+    // glyphs to characters.
+    std::istringstream fields(fontLine.substr(fontLine.find("Type 3") + 6));
+    std::string encoding, embedded, subset, unicode;
+    fields >> encoding >> embedded >> subset >> unicode;
+    EXPECT_EQ(embedded, "yes") << fontLine;
+    EXPECT_EQ(unicode, "yes") << fontLine;
+  }
+  for (int page = 1; page <= document.pages; ++page) {
+    SCOPED_TRACE(page);
+    const std::string number = std::to_string(page);
+    const auto text = RunProcess("pdftotext", {"-f", number, "-l", number, pdf, "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::vector<std::string> found = TextLines(text.out);
+    std::vector<std::string> expected;
+    for (const std::string& line : lines[static_cast<std::size_t>(page - 1)])
+      for (const std::string& joined : TextLines(line)) expected.push_back(joined);
+    ASSERT_GT(expected.size(), 10u);
+    for (const std::string& line : expected)
+      EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "missing: " << line << "\n" << text.out;
+  }
+}
+
+// A JPEG bitmap shown on three frames while a square moves over it: each
+// page is drawn anew, yet the PDF holds the bitmap once, as the movie's own
+// JPEG bytes.
+TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
+  for (const char* tool : {"qpdf", "pdfimages"})
+    if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  using namespace testsupport;
+  const std::uint8_t red[3] = {220, 30, 30}, blue[3] = {30, 30, 220};
+  const Jpeg jpeg = EncodeJpeg(32, 16, red, blue);
+  Bytes bitmap = {1, 0};  // character id 1
+  bitmap.insert(bitmap.end(), jpeg.full.begin(), jpeg.full.end());
+  std::vector<std::vector<TestTag>> frames = {
+      {{kTagDefineBitsJpeg2, bitmap},
+       {kTagDefineShape3, BitmapRectangleShape(2, {0, 640, 0, 320}, 1, 0x41, 20)},
+       {kTagDefineShape3, SolidRectangleShape(3, {0, 200, 0, 200}, {0, 200, 0, 255})},
+       PlaceNewTag(1, 2), PlaceNewTag(2, 3)}};
+  for (int step = 1; step <= 2; ++step) {
+    Placement moved;
+    moved.depth = 2;
+    moved.move = true;
+    moved.matrix = TestMatrix{1, 0, 0, 1, 400 * step, 400};
+    frames.push_back({PlaceTag(moved)});
+  }
+  TempDir dir;
+  WriteFile(dir.File("bitmap.swf"), MovieOfFrames(frames));
+  const std::string pdf = dir.File("bitmap.pdf");
+  app::ConvertMovieToPdf(dir.File("bitmap.swf"), pdf, VectorPages());
+  const auto check = RunProcess("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_EQ(FormObjects(pdf), 3) << "every frame drawn anew";
+  const PdfFile file = PdfFile::Load(pdf);
+  const std::vector<std::int32_t> images = file.ObjectsContaining("/Subtype /Image");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(file.StreamDictionary(images[0]).find("/DCTDecode"), std::string::npos);
+  // Cairo writes the stream's length as an object of its own: qpdf reads it.
+  const auto raw = RunProcess("qpdf", {"--show-object=" + std::to_string(images[0]), "--raw-stream-data", pdf});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  EXPECT_TRUE(raw.out == std::string(jpeg.full.begin(), jpeg.full.end()))
+      << "the movie's JPEG bytes, not re-encoded: " << raw.out.size() << " bytes, the movie's " << jpeg.full.size();
+  // Each page lists the one image, as JPEG.
+  const auto list = RunProcess("pdfimages", {"-list", pdf});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::istringstream rows(list.out);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);
+  int listed = 0;
+  while (std::getline(rows, row)) {
+    std::istringstream fields(row);
+    std::string page, number, type, width, height, color, comp, bpc, enc;
+    fields >> page >> number >> type >> width >> height >> color >> comp >> bpc >> enc;
+    EXPECT_EQ(page, std::to_string(++listed));
+    EXPECT_EQ(enc, "jpeg") << row;
+    EXPECT_EQ(width + "x" + height, "32x16") << row;
+  }
+  EXPECT_EQ(listed, 3);
 }
 
 struct CorpusMovie {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct FakeSettings {
   bool trimWorthwhile = true;  // a trimming worker is worth starting between frames
   bool silentPictures = false;  // pictures log nothing (they are saved on other threads)
   std::vector<std::string> movieWarnings;  // what the player found damaged
+  std::optional<int> drawThrowsOnFrame;    // DrawFrameVectors raises
+  // Frames whose display is what the frame before them showed: the player
+  // says a frame shows the last drawing when only such frames lie between.
+  std::set<int> unchangedFrames;
 };
 
 class FakePicture : public app::FramePicture {
@@ -94,16 +99,38 @@ class FakePlayer : public app::MoviePlayer {
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
     return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_, settings_.silentPictures);
   }
+  // Fills the player's rectangle with a grey of 40 levels per frame, so
+  // that pages tell their frames apart.
+  void DrawFrameVectors(cairo_t* cr, double islandScale) override {
+    log_.push_back("player.DrawFrameVectors(" + Number(islandScale) + ")");
+    if (settings_.drawThrowsOnFrame == frame_) {
+      throw std::runtime_error("drawing failed on frame " + std::to_string(frame_));
+    }
+    const double grey = (frame_ % 6) * 40 / 255.0;
+    cairo_set_source_rgb(cr, grey, grey, grey);
+    cairo_rectangle(cr, 0, 0, width_, height_);
+    cairo_fill(cr);
+    drawnFrame_ = frame_;
+  }
+  bool ShowsLastCapture() const override { return drawnFrame_ && Generation(*drawnFrame_) == Generation(frame_); }
   app::FrameText CapturedFrameText() const override { return textWanted_ ? settings_.frameText : app::FrameText(); }
   void SetFrameTextWanted(bool wanted) override { textWanted_ = wanted; }
   std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
 
  private:
+  // Changes at every frame that changes the display.
+  int Generation(int frame) const {
+    int generation = 0;
+    for (int f = 0; f <= frame; ++f) generation += settings_.unchangedFrames.count(f) == 0;
+    return generation;
+  }
+
   Log& log_;
   const FakeSettings& settings_;
   int width_ = 0;
   int height_ = 0;
   int frame_ = -1;
+  std::optional<int> drawnFrame_;  // of the last drawing
   bool textWanted_ = true;
 };
 

@@ -3,8 +3,6 @@
 // picture by the corpus rule (3 × 3 neighbourhood ranges with a tolerance,
 // pass when the mismatches stay within the allowed count).
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 
 #include "engine/frame_image.h"
 #include "engine/player.h"
+#include "tests/support/corpus_rule.h"
 #include "tests/support/swf_writer.h"
 
 namespace {
@@ -28,53 +27,8 @@ constexpr int kPassFloor = 45;
 const std::string kCorpus = std::string(SWF2PDF_SHARED_DIR) + "/corpus/swf-reference";
 const std::string kOutput = std::string(SWF2PDF_BINARY_DIR) + "/corpus-fidelity";
 
-struct Row {
-  std::string name;
-  int framesPlayed = 1, frameCount = 1, width = 0, height = 0, tolerance = 0, maxOutliers = 0;
-  std::string source;
-};
-
-std::vector<Row> ReadManifest() {
-  std::ifstream in(kCorpus + "/manifest.tsv");
-  std::vector<Row> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    Row row;
-    fields >> row.name >> row.framesPlayed >> row.frameCount >> row.width >> row.height >> row.tolerance >>
-        row.maxOutliers >> row.source;
-    if (fields) rows.push_back(row);
-  }
-  return rows;
-}
-
-// RGB planes composited over white.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  for (std::size_t i = 0, n = static_cast<std::size_t>(picture.width) * picture.height; i < n; ++i) {
-    const unsigned a = rgba[i * 4 + 3];
-    for (int c = 0; c < 3; ++c)
-      picture.rgb[i * 3 + c] = static_cast<std::uint8_t>((rgba[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
-  }
-  return true;
-}
+using Row = testsupport::CorpusRow;
+using Picture = testsupport::RgbPicture;
 
 Picture FromSurface(cairo_surface_t* surface) {
   Picture picture;
@@ -98,63 +52,9 @@ Picture FromSurface(cairo_surface_t* surface) {
   return picture;
 }
 
-struct Comparison {
-  long content = 0;
-  long mismatches = 0;
-  std::vector<bool> mismatch;
-};
-
-// True when `value` lies outside [min − t, max + t] of `other`'s 3 × 3
-// neighbourhood of (x, y) in channel c.
-bool OutsideNeighbourhood(const Picture& other, int x, int y, int c, int value, int t) {
-  int lo = 255, hi = 0;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int nx = x + dx, ny = y + dy;
-      if (nx < 0 || ny < 0 || nx >= other.width || ny >= other.height) continue;
-      const int v = other.At(nx, ny)[c];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-  return value < lo - t || value > hi + t;
-}
-
-Comparison Compare(const Picture& rendered, const Picture& reference, int t) {
-  // The background is the reference's most common colour.
-  std::map<std::uint32_t, long> counts;
-  for (std::size_t i = 0; i < reference.rgb.size(); i += 3)
-    ++counts[(reference.rgb[i] << 16) | (reference.rgb[i + 1] << 8) | reference.rgb[i + 2]];
-  std::uint32_t background = 0;
-  long best = -1;
-  for (const auto& [color, count] : counts)
-    if (count > best) best = count, background = color;
-  const int bg[3] = {static_cast<int>(background >> 16), static_cast<int>((background >> 8) & 0xFF),
-                     static_cast<int>(background & 0xFF)};
-
-  Comparison result;
-  result.mismatch.assign(static_cast<std::size_t>(reference.width) * reference.height, false);
-  for (int y = 0; y < reference.height; ++y)
-    for (int x = 0; x < reference.width; ++x) {
-      const std::uint8_t* r = rendered.At(x, y);
-      const std::uint8_t* e = reference.At(x, y);
-      bool content = false, bad = false;
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(r[c] - bg[c]) > t || std::abs(e[c] - bg[c]) > t) content = true;
-        if (OutsideNeighbourhood(reference, x, y, c, r[c], t) || OutsideNeighbourhood(rendered, x, y, c, e[c], t))
-          bad = true;
-      }
-      result.content += content;
-      if (bad) {
-        ++result.mismatches;
-        result.mismatch[static_cast<std::size_t>(y) * reference.width + x] = true;
-      }
-    }
-  return result;
-}
-
 // Three panels side by side: ours, the reference, and the reference faded
 // with mismatches in red.
-void WriteDiffImage(const Picture& rendered, const Picture& reference, const Comparison& comparison,
+void WriteDiffImage(const Picture& rendered, const Picture& reference, const testsupport::CorpusComparison& comparison,
                     const std::string& path) {
   const int w = reference.width, h = reference.height;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * 3, h);
@@ -201,13 +101,13 @@ TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {
   std::ofstream report(kOutput + "/report.tsv");
   report << "movie\tcontent_pixels\tmismatches\tallowed\tpass\tnote\n";
   int passed = 0;
-  const std::vector<Row> rows = ReadManifest();
+  const std::vector<Row> rows = testsupport::ReadCorpusManifest(kCorpus);
   ASSERT_FALSE(rows.empty());
   std::vector<std::string> passList;
   for (const Row& row : rows) {
     const std::string dir = kCorpus + "/" + row.name;
     Picture reference;
-    if (!ReadPng(dir + "/expected.png", reference)) {
+    if (!testsupport::ReadPngPicture(dir + "/expected.png", reference)) {
       report << row.name << "\t0\t0\t0\tno\tunreadable reference picture\n";
       continue;
     }
@@ -228,10 +128,9 @@ TEST(CorpusFidelity, MoviesMatchTheirReferencePictures) {
       report << row.name << "\t0\t0\t0\tno\t" << note << "\n";
       continue;
     }
-    const int t = std::max(16, row.tolerance);
-    const Comparison comparison = Compare(rendered, reference, t);
-    const long allowed = std::max<long>({row.maxOutliers, 20, comparison.content / 100});
-    const bool pass = comparison.mismatches <= allowed;
+    const testsupport::CorpusComparison comparison = testsupport::CompareWithReference(rendered, reference, row);
+    const long allowed = comparison.allowed;
+    const bool pass = comparison.Passes();
     passed += pass;
     if (pass) passList.push_back(row.name);
     report << row.name << "\t" << comparison.content << "\t" << comparison.mismatches << "\t" << allowed << "\t"

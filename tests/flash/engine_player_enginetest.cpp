@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/player.h"
@@ -270,6 +271,53 @@ TEST_F(EnginePlayerTest, KnowsWhenACaptureWouldShowTheLastOneAgain) {
   player.CaptureFrameBitmap();
   player.SetControlProperty(kDispFrameNum, 0);
   EXPECT_FALSE(player.ShowsCapturedFrame()) << "a jump back replays the movie";
+}
+
+// Drawn as graphics onto a recording and played back onto pixels, a frame
+// shows what its capture shows; the drawing counts as a capture for
+// telling whether the next frame shows the same.
+TEST_F(EnginePlayerTest, VectorDrawingShowsWhatTheCaptureShows) {
+  TsfFlashPlayer player;
+  player.SetMovie(path_);
+  Prepare(player);
+  struct Step {
+    int frame;
+    bool showsLastDrawing;
+  };
+  for (const Step step : {Step{0, false}, Step{1, false}, Step{1, true}}) {
+    const int frame = step.frame;
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    player.SetControlProperty(kDispFrameNum, frame);
+    EXPECT_EQ(player.ShowsCapturedFrame(), step.showsLastDrawing);
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    player.DrawFrameVectors(cr, 2.0);
+    cairo_destroy(cr);
+    EXPECT_TRUE(player.ShowsCapturedFrame());
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kStageWidth * 2, kStageHeight * 2);
+    cr = cairo_create(pixels);
+    cairo_set_source_surface(cr, recording, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(pixels);
+    const auto bitmap = player.CaptureFrameBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(player.ShowsCapturedFrame());
+    const unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    int differing = 0;
+    for (int y = 0; y < kStageHeight * 2; ++y)
+      differing += std::memcmp(data + static_cast<std::size_t>(y) * stride, bitmap->Row(y),
+                               static_cast<std::size_t>(kStageWidth) * 2 * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows that differ from the capture";
+    const auto at = [&](int x, int y) {
+      return *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride + x * 4);
+    };
+    EXPECT_EQ(at(50, 25), 0xFFFF0000u);
+    EXPECT_EQ(at(300, 150), frame == 1 ? 0xFF00FF00u : 0xFF0000FFu);
+    cairo_surface_destroy(pixels);
+    cairo_surface_destroy(recording);
+  }
 }
 
 TEST_F(EnginePlayerTest, MoviesThatCannotBeLoadedRaiseNamingTheMovie) {

@@ -124,6 +124,11 @@ TEST(InertPlayerTest, IgnoresCallsAndFailsToCapture) {
       EXPECT_NE(std::string(error.what()).find("Flash Player control could not be created"), std::string::npos)
           << error.what();
     }
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    EXPECT_THROW(player.DrawFrameVectors(cr, 2.0), ControlError);
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
   }
 }
 

@@ -19,10 +19,10 @@ constexpr int kMinimumWidth = 420;
 }  // namespace
 
 const std::vector<TSwitchOption>& OfferedSwitches() {
-  // Vector pages join here as one line once the conversion draws them.
   static const std::vector<TSwitchOption> switches = {
       {QT_TRANSLATE_NOOP("gui::TOptionsDialog", "Searchable text layer"), &app::ConversionOptions::textLayer,
        "textLayer"},
+      {QT_TRANSLATE_NOOP("gui::TOptionsDialog", "Vector pages"), &app::ConversionOptions::vector, "vector"},
   };
   return switches;
 }

@@ -89,13 +89,17 @@ TEST_F(OptionsTest, DialogShowsAndReturnsTheChoices) {
   EXPECT_EQ(pageSize->currentText(), "Letter, the frame fitted");
   EXPECT_EQ(folder->text(), "/tmp/out");
   EXPECT_EQ(folder->placeholderText(), "next to each movie");
-  // The text layer is the one switch the conversion honours; vector pages
-  // are not offered.
+  // The switches the conversion honours: the text layer, on by default,
+  // and vector pages, off by default.
   const QList<QCheckBox*> switches = dialog.findChildren<QCheckBox*>();
-  ASSERT_EQ(switches.size(), 1);
+  ASSERT_EQ(switches.size(), 2);
   EXPECT_EQ(switches[0]->objectName(), "textLayer");
   EXPECT_EQ(switches[0]->text(), "Searchable text layer");
   EXPECT_TRUE(switches[0]->isChecked()) << "on by default";
+  EXPECT_EQ(switches[1]->objectName(), "vector");
+  EXPECT_EQ(switches[1]->text(), "Vector pages");
+  EXPECT_FALSE(switches[1]->isChecked()) << "off by default";
+  switches[1]->setChecked(true);
 
   quality->setValue(100);
   pageSize->setCurrentIndex(1);
@@ -103,6 +107,7 @@ TEST_F(OptionsTest, DialogShowsAndReturnsTheChoices) {
   const TWindowOptions chosen = dialog.Options();
   EXPECT_EQ(chosen.conversion.jpegQuality, 100);
   EXPECT_EQ(chosen.conversion.pageSize, app::PageSize::kStage);
+  EXPECT_TRUE(chosen.conversion.vector);
   EXPECT_TRUE(chosen.outputFolder.isEmpty()) << "blank means next to each movie";
 }
 

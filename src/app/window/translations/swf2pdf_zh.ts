@@ -154,6 +154,10 @@
         <translation>可搜索的文字层</translation>
     </message>
     <message>
+        <source>Vector pages</source>
+        <translation>矢量页面</translation>
+    </message>
+    <message>
         <source>JPEG quality:</source>
         <translation>JPEG质量：</translation>
     </message>
