@@ -261,6 +261,7 @@ DrawReport Player::Draw(cairo_t* cr, int x, int y, int width, int height, ScaleM
     target.bitmaps = characters.Bitmaps(data);
     target.fonts = characters.Fonts(data);
     target.paths = &characters.Paths();
+  target.glyphs = &characters.Glyphs();
     target.account = &account;
     layer.videos.KeepOnly(*layer.root);
     target.videos = &layer.videos;

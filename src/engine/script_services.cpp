@@ -95,6 +95,7 @@ bool DrawInto(const Movie& movie, avm1::Vm&, avm1::PixelBuffer& pixels, const av
   target.bitmaps = characters.Bitmaps(data);
   target.fonts = characters.Fonts(data);
   target.paths = &characters.Paths();
+  target.glyphs = &characters.Glyphs();
   bool drawn = false;
   if (avm1::BitmapDataObject* bitmap = avm1::AsBitmapData(Value::Obj(request.source))) {
     if (bitmap->Pixels()) {

@@ -425,10 +425,10 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
     case Character::Kind::kText:
       if (!c.text) return;
       if (pass == Pass::kCoverage) {
-        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
+        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths, target.glyphs);
         return;
       }
-      DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+      DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths, target.glyphs);
       if (target.text)
         target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
                                    target.paths);
@@ -438,10 +438,10 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       if (!field) return;
       const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(field, target.fonts);
       if (pass == Pass::kCoverage) {
-        DrawEditTextCoverage(cr, *field, *layout, m, target.paths);
+        DrawEditTextCoverage(cr, *field, *layout, m, target.paths, target.glyphs);
         return;
       }
-      DrawEditText(cr, *field, *layout, m, cx, target.paths);
+      DrawEditText(cr, *field, *layout, m, cx, target.paths, target.glyphs);
       if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
                                  target.groupTransform);
       return;

@@ -13,6 +13,7 @@
 #include "engine/raster/bitmap_surface.h"
 #include "engine/raster/draw_budget.h"
 #include "engine/raster/edit_text_layout_cache.h"
+#include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/timeline/display_list.h"
@@ -28,6 +29,9 @@ struct RenderTarget {
   // Where shapes and glyphs keep their prepared paths; null: prepared per
   // draw.
   ShapePathCache* paths = nullptr;
+  // Where glyphs keep their coverage masks for pixel targets; null: every
+  // glyph is filled as a path.
+  GlyphCoverageCache* glyphs = nullptr;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
   // Mask groups open at once over the whole draw (each holds an offscreen

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/parse/font.h"
+#include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/shape_renderer.h"
 
 namespace engine {
@@ -416,7 +417,7 @@ void ClipToText(cairo_t* cr, const RectTwips& b, const Matrix& m) {
 // Paints every glyph and underline of the layout with cr's source, or with
 // each format's colour after `cx` when `cx` is given.
 void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx,
-                 ShapePathCache* paths) {
+                 ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   const bool degenerate = std::abs(m.a * m.d - m.b * m.c) < 1e-12;
   if (degenerate) return;
   for (const PlacedText& piece : layout.pieces) {
@@ -428,8 +429,9 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
     if (piece.font) {
       for (const PlacedText::Outline& outline : piece.outlines)
         if (outline.glyph)
-          DrawShapeCoverage(cr, *outline.glyph,
-                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths);
+          DrawGlyphCoverage(cr, *outline.glyph,
+                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths,
+                            glyphs);
     }
     if (!piece.runs.empty()) {
       cairo_save(cr);
@@ -581,23 +583,23 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 }
 
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths) {
+                  const ColorTransform& cx, ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   cairo_save(cr);
   if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx);
   ClipToText(cr, layout.bounds, characterToDevice);
-  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths);
+  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, glyphs);
   cairo_restore(cr);
 }
 
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice, ShapePathCache* paths) {
+                          const Matrix& characterToDevice, ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   cairo_save(cr);
   if (field.border) {
     BoxPath(cr, layout.bounds, characterToDevice, false);
     cairo_fill(cr);
   } else {
     ClipToText(cr, layout.bounds, characterToDevice);
-    PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), nullptr, paths);
+    PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), nullptr, paths, glyphs);
   }
   cairo_restore(cr);
 }

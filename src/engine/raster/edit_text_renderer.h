@@ -88,12 +88,13 @@ Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Ma
 // Draws a field laid out by LayOutEditText: box, then the text clipped to
 // the box less its gutter, from the line the field is scrolled to.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths = nullptr);
+                  const ColorTransform& cx, ShapePathCache* paths = nullptr, GlyphCoverageCache* glyphs = nullptr);
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice, ShapePathCache* paths = nullptr);
+                          const Matrix& characterToDevice, ShapePathCache* paths = nullptr,
+                          GlyphCoverageCache* glyphs = nullptr);
 
 // The same, laying the field out first.
 void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,
