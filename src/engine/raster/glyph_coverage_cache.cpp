@@ -1,5 +1,6 @@
 #include "engine/raster/glyph_coverage_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -143,34 +144,41 @@ bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& gl
 
 std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = index_.find(key);
-  if (found == index_.end()) return nullptr;
-  lru_.splice(lru_.begin(), lru_, found->second);
-  return found->second->mask;
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return nullptr;
+  found->second.lastUse = ++uses_;
+  return found->second.mask;
 }
 
 void GlyphCoverageCache::Store(const Key& key, std::shared_ptr<const Mask> mask) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (index_.count(key)) return;  // another thread made it first
   const std::size_t bytes = kEntryOverhead + mask->pixels.size();
-  lru_.push_front(Entry{key, std::move(mask), bytes});
-  index_.emplace(key, lru_.begin());
+  // Another thread may have made it first: its mask stays.
+  if (!entries_.emplace(key, Entry{std::move(mask), bytes, ++uses_}).second) return;
   bytes_ += bytes;
   EvictOverLimit();
 }
 
+// Stamps instead of a list reordered on every use keep a hit to one hash
+// lookup; the rare eviction sorts by the stamps instead.
 void GlyphCoverageCache::EvictOverLimit() {
-  while (bytes_ > byteLimit_ && lru_.size() > 1) {
-    const Entry& oldest = lru_.back();
-    bytes_ -= oldest.bytes;
-    index_.erase(oldest.key);
-    lru_.pop_back();
+  if (bytes_ <= byteLimit_) return;
+  std::vector<std::pair<std::uint64_t, Key>> byAge;
+  byAge.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_) byAge.emplace_back(entry.lastUse, key);
+  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t target = byteLimit_ - byteLimit_ / 4;
+  // The newest entry stays, whatever its size.
+  for (std::size_t i = 0; i + 1 < byAge.size() && bytes_ > target; ++i) {
+    auto found = entries_.find(byAge[i].second);
+    bytes_ -= found->second.bytes;
+    entries_.erase(found);
   }
 }
 
 std::size_t GlyphCoverageCache::MaskCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return lru_.size();
+  return entries_.size();
 }
 
 std::size_t GlyphCoverageCache::Bytes() const {

@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -31,7 +30,8 @@ namespace engine {
 
 class ShapePathCache;  // shape_path_cache.h
 
-// Bytes of masks one cache keeps before the least recently used go.
+// Bytes of masks one cache keeps; past them the least recently used go
+// until a quarter of the room is free again.
 inline constexpr std::size_t kGlyphCoverageCacheBytes = 8u << 20;
 // Masks wider or taller than this many pixels are not kept: a large
 // glyph's fill is dominated by its pixels, which a mask does not save.
@@ -69,11 +69,10 @@ class GlyphCoverageCache {
     int left = 0, top = 0;  // the mask's first pixel relative to the glyph's whole-pixel origin
   };
   struct Entry {
-    Key key;
     std::shared_ptr<const Mask> mask;
     std::size_t bytes = 0;
+    std::uint64_t lastUse = 0;  // the use count when it was last used
   };
-  using Lru = std::list<Entry>;  // most recently used first
 
   // The key's mask, marked as the most recently used; null when none is
   // kept.
@@ -83,9 +82,9 @@ class GlyphCoverageCache {
 
   const std::size_t byteLimit_;
   mutable std::mutex mutex_;
-  Lru lru_;
-  std::unordered_map<Key, Lru::iterator, KeyHash> index_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
   std::size_t bytes_ = 0;
+  std::uint64_t uses_ = 0;
 };
 
 // Paints a glyph outline's area with cr's current source: through `glyphs`
