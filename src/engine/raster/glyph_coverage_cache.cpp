@@ -64,6 +64,7 @@ struct SnappedPosition {
 };
 
 SnappedPosition Snap(double position) {
+  static_assert(kGlyphSubpixelSteps <= 256, "steps are kept in a byte");
   SnappedPosition snapped{std::floor(position), 0};
   const long step = std::lround((position - snapped.whole) * kGlyphSubpixelSteps);
   if (step >= kGlyphSubpixelSteps) snapped.whole += 1;

@@ -4,15 +4,14 @@
 // draws. Filling a glyph's path costs the rasteriser's whole setup for a
 // few hundred pixels; a page of text fills the same few dozen glyphs at the
 // same size over and over. Each glyph's coverage (an A8 mask) is kept per
-// glyph, device scale and sub-pixel position (1/16 pixel steps), and
+// glyph, device scale and sub-pixel position, and
 // composited with the current source where the glyph goes.
 //
 // Only where a mask gives what the fill would: pixel targets, the device
 // space as user space, antialiased drawing, glyphs that are one plain fill
 // placed by a scale and a translation (rotated or skewed glyphs are filled
-// as paths), and masks no larger than kMaxGlyphMaskSide. A glyph lands at
-// most 1/32 pixel from where its fill would: positions are rounded to the
-// nearest 1/16 pixel.
+// as paths), and masks no larger than kMaxGlyphMaskSide. Positions are
+// rounded to the nearest sub-pixel step.
 
 #include <cairo.h>
 
@@ -32,12 +31,18 @@ class ShapePathCache;  // shape_path_cache.h
 
 // Bytes of masks one cache keeps; past them the least recently used go
 // until a quarter of the room is free again.
-inline constexpr std::size_t kGlyphCoverageCacheBytes = 8u << 20;
+inline constexpr std::size_t kGlyphCoverageCacheBytes = 16u << 20;
 // Masks wider or taller than this many pixels are not kept: a large
 // glyph's fill is dominated by its pixels, which a mask does not save.
 inline constexpr int kMaxGlyphMaskSide = 256;
-// Sub-pixel positions per pixel in each direction.
-inline constexpr int kGlyphSubpixelSteps = 16;
+// Sub-pixel positions per pixel in each direction: Cairo's own precision.
+// Its rasteriser samples a pixel on a few rows only, so that moving a glyph
+// by as little as 1/32 pixel can change the pixels along its flat edges by
+// a whole sample row (1/15 of full coverage); rounded to 1/256 pixel, a
+// glyph's edges stay where its fill puts them. Text placed in twips at the
+// usual scales takes only a few of these positions (at twice the stage,
+// tenths of a pixel).
+inline constexpr int kGlyphSubpixelSteps = 256;
 
 class GlyphCoverageCache {
  public:

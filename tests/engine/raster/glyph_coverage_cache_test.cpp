@@ -85,7 +85,7 @@ int LargestDifference(const Image& a, const Image& b) {
   return largest;
 }
 
-// The glyph's origin rounded to the nearest 1/16 pixel.
+// The glyph's origin rounded to the cache's sub-pixel steps.
 Matrix Snapped(Matrix m) {
   m.tx = std::round(m.tx * engine::kGlyphSubpixelSteps) / engine::kGlyphSubpixelSteps;
   m.ty = std::round(m.ty * engine::kGlyphSubpixelSteps) / engine::kGlyphSubpixelSteps;
@@ -139,9 +139,10 @@ TEST(GlyphCoverageCache, MasksGiveTheFillAtTheRoundedPosition) {
     const Image reused = ThroughCache(cache, glyph, c.m, &paths);
     EXPECT_EQ(cache.MaskCount(), 1u);
     EXPECT_TRUE(reused.Bytes() == expected);
-    // Against the fill at the exact position: an edge moves by 1/32 pixel
-    // at most.
-    EXPECT_LE(LargestDifference(reused, Filled(glyph, c.m)), 16);
+    // Against the fill at the exact position: edges move by 1/512 pixel
+    // at most, which can move them past one of the rasteriser's sample
+    // rows at worst.
+    EXPECT_LE(LargestDifference(reused, Filled(glyph, c.m)), 17);
   }
 }
 
