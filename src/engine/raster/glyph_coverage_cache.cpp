@@ -94,44 +94,16 @@ std::size_t GlyphCoverageCache::KeyHash::operator()(const Key& key) const {
 
 bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
   if (!IsPlainScale(glyphToDevice) || !DrawsPixelsInDeviceSpace(cr)) return false;
-  const std::shared_ptr<const PreparedShape> prepared =
-      paths ? paths->For(glyph) : std::make_shared<const PreparedShape>(PrepareShape(glyph));
-  const PreparedGroup* area = SingleFill(glyph, *prepared);
-  if (!area) return false;
-
-  const double scaleX = glyphToDevice.a, scaleY = glyphToDevice.d;
   const SnappedPosition x = Snap(glyphToDevice.tx), y = Snap(glyphToDevice.ty);
-  const double offsetX = static_cast<double>(x.step) / kGlyphSubpixelSteps;
-  const double offsetY = static_cast<double>(y.step) / kGlyphSubpixelSteps;
-  int left = 0, width = 0, top = 0, height = 0;
-  PixelSpan(scaleX * area->xmin, scaleX * area->xmax, offsetX, left, width);
-  PixelSpan(scaleY * area->ymin, scaleY * area->ymax, offsetY, top, height);
-  if (width > kMaxGlyphMaskSide || height > kMaxGlyphMaskSide) return false;
-
-  const Key key{&glyph, scaleX, scaleY, x.step, y.step};
+  const Key key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
   // A glyph is always painted through a mask, also the first time: the
   // pixels of a frame do not depend on what the cache held (a fill under a
-  // clip rounds differently from a mask by a level or two).
+  // clip rounds differently from a mask by a level or two). Only masks of
+  // glyphs that may be masked are kept, so a kept one needs no more checks.
   std::shared_ptr<const Mask> mask = Find(key);
   if (!mask) {
-    auto made = std::make_shared<Mask>();
-    made->width = width;
-    made->height = height;
-    made->left = left;
-    made->top = top;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    cairo_t* maskCr = cairo_create(surface);  // opaque black source: alpha = coverage
-    DrawShapeCoverage(maskCr, glyph, Matrix{scaleX, 0, 0, scaleY, offsetX - left, offsetY - top}, paths);
-    cairo_destroy(maskCr);
-    cairo_surface_flush(surface);
-    made->stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data) {
-      made->pixels.assign(data, data + static_cast<std::size_t>(made->stride) * static_cast<std::size_t>(height));
-    }
-    cairo_surface_destroy(surface);
-    if (made->pixels.empty()) return false;  // out of memory: the fill may still manage
-    mask = made;
+    mask = MakeMask(glyph, key, paths);
+    if (!mask) return false;
     Store(key, mask);
   }
   // Each draw wraps the shared pixels in a surface of its own: threads
@@ -141,6 +113,34 @@ bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& gl
   cairo_mask_surface(cr, surface, x.whole + mask->left, y.whole + mask->top);
   cairo_surface_destroy(surface);
   return true;
+}
+
+std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key,
+                                                                             ShapePathCache* paths) {
+  const std::shared_ptr<const PreparedShape> prepared =
+      paths ? paths->For(glyph) : std::make_shared<const PreparedShape>(PrepareShape(glyph));
+  const PreparedGroup* area = SingleFill(glyph, *prepared);
+  if (!area) return nullptr;
+  const double offsetX = static_cast<double>(key.subX) / kGlyphSubpixelSteps;
+  const double offsetY = static_cast<double>(key.subY) / kGlyphSubpixelSteps;
+  auto mask = std::make_shared<Mask>();
+  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask->left, mask->width);
+  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask->top, mask->height);
+  if (mask->width > kMaxGlyphMaskSide || mask->height > kMaxGlyphMaskSide) return nullptr;
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->width, mask->height);
+  cairo_t* maskCr = cairo_create(surface);  // opaque black source: alpha = coverage
+  DrawShapeCoverage(maskCr, glyph,
+                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask->left, offsetY - mask->top}, paths);
+  cairo_destroy(maskCr);
+  cairo_surface_flush(surface);
+  mask->stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data)
+    mask->pixels.assign(data, data + static_cast<std::size_t>(mask->stride) * static_cast<std::size_t>(mask->height));
+  cairo_surface_destroy(surface);
+  if (mask->pixels.empty()) return nullptr;  // out of memory: the fill may still manage
+  return mask;
 }
 
 std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {

@@ -79,6 +79,9 @@ class GlyphCoverageCache {
     std::uint64_t lastUse = 0;  // the use count when it was last used
   };
 
+  // The glyph's coverage at the key's scale and position; null when masks
+  // cannot stand for its fill (see above) or memory runs out.
+  static std::shared_ptr<const Mask> MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
   // The key's mask, marked as the most recently used; null when none is
   // kept.
   std::shared_ptr<const Mask> Find(const Key& key);
