@@ -12,7 +12,11 @@
 #include <memory>
 
 #include "bench/stage_canvas.h"
+#include "engine/parse/movie_data.h"
 #include "engine/player.h"
+#include "engine/raster/character_cache.h"
+#include "engine/raster/glyph_coverage_cache.h"
+#include "engine/raster/text_renderer.h"
 #include "examples/document_movie.h"
 
 namespace {
@@ -81,6 +85,40 @@ BENCHMARK(BM_DrawTextPage)
     ->Args({kPages - 1, 0})
     ->Args({kPages - 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The static texts of the movie's first pages drawn at 1:1, glyph by glyph:
+// argument 0 fills every glyph's path; 1 paints them through kept coverage
+// masks; 2 through a cache emptied before each text, so that each text
+// makes the masks of its glyphs (text at a new size or position on every
+// frame).
+void BM_DrawGlyphs(benchmark::State& state) {
+  if (document::FindTextFontFile().empty()) {
+    state.SkipWithError("no installed font to take glyph outlines from");
+    return;
+  }
+  const engine::MovieData& data = Document()->Data();
+  std::vector<const engine::StaticText*> texts;
+  for (const auto& [id, character] : data.dictionary)
+    if (character.kind == engine::Character::Kind::kText && texts.size() < 40) texts.push_back(character.text.get());
+  const engine::FontLookup fonts = Document()->Characters().Fonts(data);
+  engine::ShapePathCache paths;
+  auto glyphs = std::make_unique<engine::GlyphCoverageCache>();
+  const int mode = static_cast<int>(state.range(0));
+  benchsupport::StageCanvas canvas(kWidth, kHeight);
+  const engine::Matrix toDevice{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};
+  for (auto _ : state) {
+    for (const engine::StaticText* text : texts) {
+      if (mode == 2) {
+        state.PauseTiming();
+        glyphs = std::make_unique<engine::GlyphCoverageCache>();
+        state.ResumeTiming();
+      }
+      engine::DrawStaticText(canvas.cr, *text, toDevice, {}, fonts, &paths, mode == 0 ? nullptr : glyphs.get());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_DrawGlyphs)->ArgName("masks")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

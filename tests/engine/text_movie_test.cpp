@@ -9,8 +9,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/player.h"
+#include "engine/raster/character_cache.h"
 #include "tests/support/swf_movie.h"
 #include "tests/support/swf_writer.h"
 
@@ -134,6 +136,11 @@ Bytes PagesMovie() {
 
 struct Frame {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 200);
+  std::vector<std::uint8_t> Bytes() {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return {data, data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 200};
+  }
   ~Frame() { cairo_surface_destroy(surface); }
   std::uint32_t At(int x, int y) {
     cairo_surface_flush(surface);
@@ -174,4 +181,27 @@ TEST(TextPages, EachFrameShowsItsPageCrisplyAtThePlayerSize) {
       EXPECT_EQ(frame.At(left - 20 + 5, 100), 0xFFFFFFFFu);
     }
   }
+}
+
+// Glyphs reach the frame through the movie's coverage masks, made once per
+// size and position: drawn again, a page comes out the same to the byte.
+TEST(TextPages, GlyphsAreDrawnFromTheMoviesMasksAlikeEveryTime) {
+  auto movie = engine::Movie::Parse(PagesMovie());
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  auto draw = [&](int page) {
+    player.GotoFrame(page);
+    Frame frame;
+    cairo_t* cr = cairo_create(frame.surface);
+    // An odd size: the glyphs' edges fall between pixels.
+    player.Draw(cr, 0, 0, 333, 167, engine::ScaleMode::kShowAll);
+    cairo_destroy(cr);
+    return frame.Bytes();
+  };
+  const auto first = draw(0), second = draw(1);
+  const std::size_t masks = movie->Characters().Glyphs().MaskCount();
+  EXPECT_EQ(masks, 2u) << "one glyph at two sub-pixel positions";
+  EXPECT_TRUE(draw(0) == first);
+  EXPECT_TRUE(draw(1) == second);
+  EXPECT_EQ(movie->Characters().Glyphs().MaskCount(), masks) << "drawn again from the same masks";
 }

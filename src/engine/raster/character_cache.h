@@ -2,8 +2,9 @@
 
 // What drawing makes from a movie's plain records and keeps for every later
 // frame, beside the renderer rather than in the records: the paths prepared
-// from shapes and glyph outlines, bitmaps as Cairo surfaces, and the faces
-// opened from DefineFont4 font files. One per movie, keyed by character.
+// from shapes and glyph outlines, the glyphs' coverage masks, bitmaps as
+// Cairo surfaces, and the faces opened from DefineFont4 font files. One per
+// movie, keyed by character.
 
 #include <cairo.h>
 
@@ -16,6 +17,7 @@
 #include "engine/parse/movie_data.h"
 #include "engine/raster/bitmap_surface.h"
 #include "engine/raster/device_font.h"
+#include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/shape_path_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/raster/vector_text.h"
@@ -40,6 +42,7 @@ class CharacterCache {
                                  std::shared_ptr<const std::vector<std::uint8_t>> jpeg = nullptr);
 
   ShapePathCache& Paths() { return paths_; }
+  GlyphCoverageCache& Glyphs() { return glyphs_; }
 
   // Lookups of `movie`'s bitmaps and fonts through this cache. The movie
   // and the cache must outlive them.
@@ -57,6 +60,7 @@ class CharacterCache {
   std::map<std::uint16_t, std::shared_ptr<cairo_surface_t>> surfaces_;
   std::map<std::uint16_t, std::shared_ptr<cairo_font_face_t>> outlineFaces_;
   ShapePathCache paths_;
+  GlyphCoverageCache glyphs_;
 };
 
 }  // namespace engine

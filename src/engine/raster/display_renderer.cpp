@@ -472,13 +472,13 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
     case Character::Kind::kText:
       if (!c.text) return;
       if (pass == Pass::kCoverage) {
-        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths);
+        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths, target.glyphs);
         return;
       }
       if (OnVectors(target))
         DrawStaticTextAsText(cr, *c.text, m, cx, target.fonts, target.outlineFaces);
       else
-        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths);
+        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths, target.glyphs);
       if (target.text)
         target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
                                    target.paths);
@@ -488,10 +488,11 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
       if (!field) return;
       const std::shared_ptr<const FieldLayout> layout = TextLayouts(target).Get(field, target.fonts);
       if (pass == Pass::kCoverage) {
-        DrawEditTextCoverage(cr, *field, *layout, m, target.paths);
+        DrawEditTextCoverage(cr, *field, *layout, m, target.paths, target.glyphs);
         return;
       }
-      DrawEditText(cr, *field, *layout, m, cx, target.paths, OnVectors(target) ? &target.outlineFaces : nullptr);
+      DrawEditText(cr, *field, *layout, m, cx, target.paths, target.glyphs,
+                   OnVectors(target) ? &target.outlineFaces : nullptr);
       if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
                                  target.groupTransform);
       return;
@@ -787,6 +788,7 @@ void UseMovie(RenderTarget& target, const MovieData& movie) {
     target.bitmaps = cache->Bitmaps(movie);
     target.fonts = cache->Fonts(movie);
     target.paths = &cache->Paths();
+    target.glyphs = &cache->Glyphs();
     target.outlineFaces =
         target.drawTarget.kind == DrawTarget::Kind::kVectors ? cache->OutlineFaces(movie) : OutlineFaceLookup();
     return;
@@ -795,6 +797,7 @@ void UseMovie(RenderTarget& target, const MovieData& movie) {
   target.outlineFaces = nullptr;
   target.fonts = [&movie](std::uint16_t id) { return DrawableFont(movie.FindFont(id), nullptr, id); };
   target.paths = nullptr;
+  target.glyphs = nullptr;
 }
 
 void DrawTimeline(const RenderTarget& target, const TimelineInstance& timeline, const Matrix& toDevice,

@@ -15,6 +15,7 @@
 #include "engine/raster/draw_budget.h"
 #include "engine/raster/draw_target.h"
 #include "engine/raster/edit_text_layout_cache.h"
+#include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/text_collector.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/raster/vector_text.h"
@@ -68,6 +69,9 @@ struct RenderTarget {
   // every timeline is taken to be of one movie.
   const MovieData* movie = nullptr;
   MovieCaches caches;
+  // Where glyphs keep their coverage masks for pixel targets; null: every
+  // glyph is filled as a path.
+  GlyphCoverageCache* glyphs = nullptr;
   // Device pixels per stage pixel: filters scale with the view only.
   double stageScaleX = 1, stageScaleY = 1;
   // Mask groups open at once over the whole draw (each holds an offscreen

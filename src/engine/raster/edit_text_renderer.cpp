@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/parse/font.h"
+#include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/shape_renderer.h"
 #include "engine/raster/stroke_style.h"
 
@@ -440,7 +441,7 @@ void ShowOutlinesAsText(cairo_t* cr, const PlacedText& piece, const Matrix& m, c
 // are shown as text with the characters they stand for (embedded outlines
 // in the faces it finds).
 void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const ColorTransform* cx,
-                 ShapePathCache* paths, const OutlineFaceLookup* asText = nullptr) {
+                 ShapePathCache* paths, GlyphCoverageCache* glyphs, const OutlineFaceLookup* asText = nullptr) {
   const bool degenerate = std::abs(m.a * m.d - m.b * m.c) < 1e-12;
   if (degenerate) return;
   for (const PlacedText& piece : layout.pieces) {
@@ -455,8 +456,9 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
     } else if (piece.font) {
       for (const PlacedText::Outline& outline : piece.outlines)
         if (outline.glyph)
-          DrawShapeCoverage(cr, *outline.glyph,
-                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths);
+          DrawGlyphCoverage(cr, *outline.glyph,
+                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths,
+                            glyphs);
     }
     if (!piece.runs.empty()) {
       cairo_save(cr);
@@ -619,23 +621,24 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 }
 
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths, const OutlineFaceLookup* asText) {
+                  const ColorTransform& cx, ShapePathCache* paths, GlyphCoverageCache* glyphs,
+                  const OutlineFaceLookup* asText) {
   cairo_save(cr);
   if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx, asText != nullptr);
   ClipToText(cr, layout.bounds, characterToDevice);
-  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, asText);
+  PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, glyphs, asText);
   cairo_restore(cr);
 }
 
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice, ShapePathCache* paths) {
+                          const Matrix& characterToDevice, ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   cairo_save(cr);
   if (field.border) {
     BoxPath(cr, layout.bounds, characterToDevice, false);
     cairo_fill(cr);
   } else {
     ClipToText(cr, layout.bounds, characterToDevice);
-    PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), nullptr, paths);
+    PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), nullptr, paths, glyphs);
   }
   cairo_restore(cr);
 }

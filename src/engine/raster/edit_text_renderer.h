@@ -92,13 +92,14 @@ Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Ma
 // shown as text (vector_text.h): embedded outlines in the faces it finds,
 // device text in its system face; the border is a hairline.
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
-                  const ColorTransform& cx, ShapePathCache* paths = nullptr,
+                  const ColorTransform& cx, ShapePathCache* paths = nullptr, GlyphCoverageCache* glyphs = nullptr,
                   const OutlineFaceLookup* asText = nullptr);
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.
 void DrawEditTextCoverage(cairo_t* cr, const EditText& field, const FieldLayout& layout,
-                          const Matrix& characterToDevice, ShapePathCache* paths = nullptr);
+                          const Matrix& characterToDevice, ShapePathCache* paths = nullptr,
+                          GlyphCoverageCache* glyphs = nullptr);
 
 // The same, laying the field out first.
 void DrawEditText(cairo_t* cr, const EditText& field, const Matrix& characterToDevice, const ColorTransform& cx,

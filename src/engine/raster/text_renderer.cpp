@@ -1,6 +1,6 @@
 #include "engine/raster/text_renderer.h"
 
-#include "engine/raster/shape_renderer.h"
+#include "engine/raster/glyph_coverage_cache.h"
 
 namespace engine {
 
@@ -35,21 +35,21 @@ void LayOutStaticText(const StaticText& text, const FontLookup& fonts, const Gly
 }
 
 void DrawStaticText(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice, const ColorTransform& cx,
-                    const FontLookup& fonts, ShapePathCache* paths) {
+                    const FontLookup& fonts, ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   cairo_save(cr);
   LayOutStaticText(text, fonts, [&](const StaticGlyph& glyph) {
     Rgba c = cx.Apply(glyph.color);
     if (c.a == 0) return;
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-    DrawShapeCoverage(cr, *glyph.shape, characterToDevice * glyph.glyphToCharacter, paths);
+    DrawGlyphCoverage(cr, *glyph.shape, characterToDevice * glyph.glyphToCharacter, paths, glyphs);
   });
   cairo_restore(cr);
 }
 
 void DrawStaticTextCoverage(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice,
-                            const FontLookup& fonts, ShapePathCache* paths) {
+                            const FontLookup& fonts, ShapePathCache* paths, GlyphCoverageCache* glyphs) {
   LayOutStaticText(text, fonts, [&](const StaticGlyph& glyph) {
-    DrawShapeCoverage(cr, *glyph.shape, characterToDevice * glyph.glyphToCharacter, paths);
+    DrawGlyphCoverage(cr, *glyph.shape, characterToDevice * glyph.glyphToCharacter, paths, glyphs);
   });
 }
 

@@ -20,8 +20,9 @@
 
 namespace engine {
 
-class DeviceFontSet;   // device_font.h
-class ShapePathCache;  // shape_path_cache.h
+class DeviceFontSet;       // device_font.h
+class GlyphCoverageCache;  // glyph_coverage_cache.h
+class ShapePathCache;      // shape_path_cache.h
 
 // A font character as drawing finds it: its record, and for a DefineFont4
 // font whose data could be opened, the face made from that data (owned by
@@ -40,13 +41,15 @@ using FontLookup = std::function<DrawableFont(std::uint16_t fontId)>;
 
 // Each glyph is filled with its record's colour after `cx`. Glyphs whose
 // font or index is missing are skipped, but still advance the pen. Leaves
-// cr's state as it found it.
+// cr's state as it found it. With `glyphs`, glyphs go through its coverage
+// masks where they can (glyph_coverage_cache.h).
 void DrawStaticText(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice, const ColorTransform& cx,
-                    const FontLookup& fonts, ShapePathCache* paths = nullptr);
+                    const FontLookup& fonts, ShapePathCache* paths = nullptr, GlyphCoverageCache* glyphs = nullptr);
 
 // Paints the glyphs' area with cr's current source (masks).
 void DrawStaticTextCoverage(cairo_t* cr, const StaticText& text, const Matrix& characterToDevice,
-                            const FontLookup& fonts, ShapePathCache* paths = nullptr);
+                            const FontLookup& fonts, ShapePathCache* paths = nullptr,
+                            GlyphCoverageCache* glyphs = nullptr);
 
 // One glyph of a static text where the records put it.
 struct StaticGlyph {

@@ -1,0 +1,196 @@
+#include "engine/raster/glyph_coverage_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "engine/raster/shape_path_cache.h"
+#include "engine/raster/shape_paths.h"
+#include "engine/raster/shape_renderer.h"
+
+namespace engine {
+
+namespace {
+
+// What an entry costs besides its pixels: the list node, the index's node
+// and the mask's header, roughly.
+constexpr std::size_t kEntryOverhead = 160;
+// Device positions beyond this many pixels are left to the fill: the
+// whole-pixel part must stay exact in a double and an int.
+constexpr double kMaxPosition = 1 << 24;
+
+// User space is device space on a pixel surface with whole-pixel offsets,
+// and edges are antialiased: a mask placed at a whole pixel then covers
+// exactly what the fill would.
+bool DrawsPixelsInDeviceSpace(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+  return cairo_get_antialias(cr) == CAIRO_ANTIALIAS_DEFAULT;
+}
+
+bool IsPlainScale(const Matrix& m) {
+  return m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 && std::isfinite(m.a) && std::isfinite(m.d) &&
+         std::abs(m.tx) < kMaxPosition && std::abs(m.ty) < kMaxPosition;
+}
+
+// The glyph's one fill with a style it has, and no lines; null otherwise
+// (overlapping fills in a translucent colour would show through each
+// other when filled one by one, but not through a mask of their union).
+const PreparedGroup* SingleFill(const Shape& glyph, const PreparedShape& prepared) {
+  const PreparedGroup* found = nullptr;
+  for (std::size_t g = 0; g < prepared.groups.size(); ++g) {
+    const PreparedGroup& group = prepared.groups[g];
+    if (!group.lines.empty()) return nullptr;
+    if (group.fills.empty()) continue;
+    if (found || group.fills.size() != 1 || group.empty || g >= glyph.groups.size()) return nullptr;
+    const std::uint32_t style = group.fills.front().style;
+    if (style == 0 || style > glyph.groups[g].fills.size()) return nullptr;
+    found = &group;
+  }
+  return found;
+}
+
+// A position split into its whole pixel and its nearest sub-pixel step.
+struct SnappedPosition {
+  double whole = 0;
+  std::uint8_t step = 0;
+};
+
+SnappedPosition Snap(double position) {
+  static_assert(kGlyphSubpixelSteps <= 256, "steps are kept in a byte");
+  SnappedPosition snapped{std::floor(position), 0};
+  const long step = std::lround((position - snapped.whole) * kGlyphSubpixelSteps);
+  if (step >= kGlyphSubpixelSteps) snapped.whole += 1;
+  else snapped.step = static_cast<std::uint8_t>(step);
+  return snapped;
+}
+
+// The pixel span [first, last) a glyph extent [from, to] covers from the
+// sub-pixel offset `offset`, with a pixel of room on both sides for the
+// antialiased edge.
+void PixelSpan(double from, double to, double offset, int& first, int& size) {
+  if (from > to) std::swap(from, to);
+  first = static_cast<int>(std::floor(from + offset)) - 1;
+  size = static_cast<int>(std::ceil(to + offset)) + 1 - first;
+}
+
+}  // namespace
+
+std::size_t GlyphCoverageCache::KeyHash::operator()(const Key& key) const {
+  std::size_t h = std::hash<const void*>()(key.glyph);
+  auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(std::bit_cast<std::uint64_t>(key.scaleX));
+  mix(std::bit_cast<std::uint64_t>(key.scaleY));
+  mix(static_cast<std::uint64_t>(key.subX) << 8 | key.subY);
+  return h;
+}
+
+bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
+  if (!IsPlainScale(glyphToDevice) || !DrawsPixelsInDeviceSpace(cr)) return false;
+  const SnappedPosition x = Snap(glyphToDevice.tx), y = Snap(glyphToDevice.ty);
+  const Key key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
+  // A glyph is always painted through a mask, also the first time: the
+  // pixels of a frame do not depend on what the cache held (a fill under a
+  // clip rounds differently from a mask by a level or two). Only masks of
+  // glyphs that may be masked are kept, so a kept one needs no more checks.
+  std::shared_ptr<const Mask> mask = Find(key);
+  if (!mask) {
+    mask = MakeMask(glyph, key, paths);
+    if (!mask) return false;
+    Store(key, mask);
+  }
+  // Each draw wraps the shared pixels in a surface of its own: threads
+  // drawing the same glyph share no Cairo object.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask->pixels.data()),
+                                                                 CAIRO_FORMAT_A8, mask->width, mask->height, mask->stride);
+  cairo_mask_surface(cr, surface, x.whole + mask->left, y.whole + mask->top);
+  cairo_surface_destroy(surface);
+  return true;
+}
+
+std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key,
+                                                                             ShapePathCache* paths) {
+  const std::shared_ptr<const PreparedShape> prepared =
+      paths ? paths->For(glyph) : std::make_shared<const PreparedShape>(PrepareShape(glyph));
+  const PreparedGroup* area = SingleFill(glyph, *prepared);
+  if (!area) return nullptr;
+  const double offsetX = static_cast<double>(key.subX) / kGlyphSubpixelSteps;
+  const double offsetY = static_cast<double>(key.subY) / kGlyphSubpixelSteps;
+  auto mask = std::make_shared<Mask>();
+  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask->left, mask->width);
+  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask->top, mask->height);
+  if (mask->width > kMaxGlyphMaskSide || mask->height > kMaxGlyphMaskSide) return nullptr;
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->width, mask->height);
+  cairo_t* maskCr = cairo_create(surface);  // opaque black source: alpha = coverage
+  DrawShapeCoverage(maskCr, glyph,
+                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask->left, offsetY - mask->top}, paths);
+  cairo_destroy(maskCr);
+  cairo_surface_flush(surface);
+  mask->stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data)
+    mask->pixels.assign(data, data + static_cast<std::size_t>(mask->stride) * static_cast<std::size_t>(mask->height));
+  cairo_surface_destroy(surface);
+  if (mask->pixels.empty()) return nullptr;  // out of memory: the fill may still manage
+  return mask;
+}
+
+std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return nullptr;
+  found->second.lastUse = ++uses_;
+  return found->second.mask;
+}
+
+void GlyphCoverageCache::Store(const Key& key, std::shared_ptr<const Mask> mask) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::size_t bytes = kEntryOverhead + mask->pixels.size();
+  // Another thread may have made it first: its mask stays.
+  if (!entries_.emplace(key, Entry{std::move(mask), bytes, ++uses_}).second) return;
+  bytes_ += bytes;
+  EvictOverLimit();
+}
+
+// Stamps instead of a list reordered on every use keep a hit to one hash
+// lookup; the rare eviction sorts by the stamps instead.
+void GlyphCoverageCache::EvictOverLimit() {
+  if (bytes_ <= byteLimit_) return;
+  std::vector<std::pair<std::uint64_t, Key>> byAge;
+  byAge.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_) byAge.emplace_back(entry.lastUse, key);
+  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t target = byteLimit_ - byteLimit_ / 4;
+  // The newest entry stays, whatever its size.
+  for (std::size_t i = 0; i + 1 < byAge.size() && bytes_ > target; ++i) {
+    auto found = entries_.find(byAge[i].second);
+    bytes_ -= found->second.bytes;
+    entries_.erase(found);
+  }
+}
+
+std::size_t GlyphCoverageCache::MaskCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}
+
+std::size_t GlyphCoverageCache::Bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+
+void DrawGlyphCoverage(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths,
+                       GlyphCoverageCache* glyphs) {
+  if (glyphs && glyphs->Paint(cr, glyph, glyphToDevice, paths)) return;
+  DrawShapeCoverage(cr, glyph, glyphToDevice, paths);
+}
+
+}  // namespace engine

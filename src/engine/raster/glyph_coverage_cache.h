@@ -1,0 +1,103 @@
+#pragma once
+
+// Glyph outlines drawn onto pixels through coverage masks kept between
+// draws. Filling a glyph's path costs the rasteriser's whole setup for a
+// few hundred pixels; a page of text fills the same few dozen glyphs at the
+// same size over and over. Each glyph's coverage (an A8 mask) is kept per
+// glyph, device scale and sub-pixel position, and
+// composited with the current source where the glyph goes.
+//
+// Only where a mask gives what the fill would: pixel targets, the device
+// space as user space, antialiased drawing, glyphs that are one plain fill
+// placed by a scale and a translation (rotated or skewed glyphs are filled
+// as paths), and masks no larger than kMaxGlyphMaskSide. Positions are
+// rounded to the nearest sub-pixel step.
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/parse/records.h"
+#include "engine/parse/shape.h"
+
+namespace engine {
+
+class ShapePathCache;  // shape_path_cache.h
+
+// Bytes of masks one cache keeps; past them the least recently used go
+// until a quarter of the room is free again.
+inline constexpr std::size_t kGlyphCoverageCacheBytes = 16u << 20;
+// Masks wider or taller than this many pixels are not kept: a large
+// glyph's fill is dominated by its pixels, which a mask does not save.
+inline constexpr int kMaxGlyphMaskSide = 256;
+// Sub-pixel positions per pixel in each direction: Cairo's own precision.
+// Its rasteriser samples a pixel on a few rows only, so that moving a glyph
+// by as little as 1/32 pixel can change the pixels along its flat edges by
+// a whole sample row (1/15 of full coverage); rounded to 1/256 pixel, a
+// glyph's edges stay where its fill puts them. Text placed in twips at the
+// usual scales takes only a few of these positions (at twice the stage,
+// tenths of a pixel).
+inline constexpr int kGlyphSubpixelSteps = 256;
+
+class GlyphCoverageCache {
+ public:
+  explicit GlyphCoverageCache(std::size_t byteLimit = kGlyphCoverageCacheBytes) : byteLimit_(byteLimit) {}
+
+  // Paints the area of `glyph` placed by `glyphToDevice` with cr's current
+  // source through its mask at that scale and sub-pixel position, made on
+  // first use. Returns false, painting nothing, when masks cannot stand for
+  // the fill here (see above): the caller fills the path itself.
+  bool Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths);
+
+  // Masks kept and the bytes they take.
+  std::size_t MaskCount() const;
+  std::size_t Bytes() const;
+
+ private:
+  struct Key {
+    const Shape* glyph = nullptr;
+    double scaleX = 0, scaleY = 0;
+    std::uint8_t subX = 0, subY = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct Mask {
+    std::vector<std::uint8_t> pixels;  // A8 rows of `stride` bytes
+    int width = 0, height = 0, stride = 0;
+    int left = 0, top = 0;  // the mask's first pixel relative to the glyph's whole-pixel origin
+  };
+  struct Entry {
+    std::shared_ptr<const Mask> mask;
+    std::size_t bytes = 0;
+    std::uint64_t lastUse = 0;  // the use count when it was last used
+  };
+
+  // The glyph's coverage at the key's scale and position; null when masks
+  // cannot stand for its fill (see above) or memory runs out.
+  static std::shared_ptr<const Mask> MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
+  // The key's mask, marked as the most recently used; null when none is
+  // kept.
+  std::shared_ptr<const Mask> Find(const Key& key);
+  void Store(const Key& key, std::shared_ptr<const Mask> mask);
+  void EvictOverLimit();
+
+  const std::size_t byteLimit_;
+  mutable std::mutex mutex_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::size_t bytes_ = 0;
+  std::uint64_t uses_ = 0;
+};
+
+// Paints a glyph outline's area with cr's current source: through `glyphs`
+// when given and it can, else by filling its path.
+void DrawGlyphCoverage(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths,
+                       GlyphCoverageCache* glyphs);
+
+}  // namespace engine
