@@ -9,7 +9,11 @@ bool NeedsGroup(BlendMode mode) { return mode != BlendMode::kNormal; }
 
 bool ShowsWithoutLayerParent(BlendMode mode) { return mode != BlendMode::kAlpha && mode != BlendMode::kErase; }
 
-bool VectorBlendOperator(BlendMode mode, cairo_operator_t& op) {
+namespace {
+
+// Cairo's operator for the modes whose arithmetic it does exactly as
+// documented in the header; the others go through BlendPixel.
+bool CairoOperatorFor(BlendMode mode, cairo_operator_t& op) {
   switch (mode) {
     case BlendMode::kNormal:
     case BlendMode::kLayer: op = CAIRO_OPERATOR_OVER; return true;
@@ -18,10 +22,18 @@ bool VectorBlendOperator(BlendMode mode, cairo_operator_t& op) {
     case BlendMode::kLighten: op = CAIRO_OPERATOR_LIGHTEN; return true;
     case BlendMode::kDarken: op = CAIRO_OPERATOR_DARKEN; return true;
     case BlendMode::kDifference: op = CAIRO_OPERATOR_DIFFERENCE; return true;
+    case BlendMode::kAdd: op = CAIRO_OPERATOR_ADD; return true;
     case BlendMode::kOverlay: op = CAIRO_OPERATOR_OVERLAY; return true;
     case BlendMode::kHardLight: op = CAIRO_OPERATOR_HARD_LIGHT; return true;
     default: return false;
   }
+}
+
+}  // namespace
+
+bool VectorBlendOperator(BlendMode mode, cairo_operator_t& op) {
+  // PDF has no additive blend mode: add is drawn from pixels.
+  return mode != BlendMode::kAdd && CairoOperatorFor(mode, op);
 }
 
 bool ReadsBackdrop(BlendMode mode) {
@@ -95,23 +107,6 @@ Pixel Blend(BlendMode mode, const Pixel& s, const Pixel& d) {
   }
 }
 
-// Cairo's operator for the modes whose arithmetic it does exactly as
-// documented in the header; the others go through BlendPixel.
-bool CairoOperatorFor(BlendMode mode, cairo_operator_t& op) {
-  switch (mode) {
-    case BlendMode::kNormal:
-    case BlendMode::kLayer: op = CAIRO_OPERATOR_OVER; return true;
-    case BlendMode::kMultiply: op = CAIRO_OPERATOR_MULTIPLY; return true;
-    case BlendMode::kScreen: op = CAIRO_OPERATOR_SCREEN; return true;
-    case BlendMode::kLighten: op = CAIRO_OPERATOR_LIGHTEN; return true;
-    case BlendMode::kDarken: op = CAIRO_OPERATOR_DARKEN; return true;
-    case BlendMode::kDifference: op = CAIRO_OPERATOR_DIFFERENCE; return true;
-    case BlendMode::kAdd: op = CAIRO_OPERATOR_ADD; return true;
-    case BlendMode::kOverlay: op = CAIRO_OPERATOR_OVERLAY; return true;
-    case BlendMode::kHardLight: op = CAIRO_OPERATOR_HARD_LIGHT; return true;
-    default: return false;
-  }
-}
 
 
 // Sets the image as cr's source at its device position, whatever device
