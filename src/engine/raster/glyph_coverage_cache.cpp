@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-// What an entry costs besides its pixels: the list node, the index's node
+// What an entry costs besides its pixels: the index's node
 // and the mask's header, roughly.
 constexpr std::size_t kEntryOverhead = 160;
 // Device positions beyond this many pixels are left to the fill: the
