@@ -22,7 +22,7 @@ namespace engine {
 struct Shape;        // shape.h
 struct MorphShape;   // shape.h
 struct Font;         // font.h
-struct StaticText;   // text.h
+struct StoredStaticText;  // text.h
 struct EditText;     // edit_text.h
 struct VideoStream;  // video.h
 
@@ -99,7 +99,7 @@ struct Character {
   std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
   std::shared_ptr<const Timeline> sprite;
   std::shared_ptr<Font> font;  // DefineFontInfo completes it while parsing
-  std::shared_ptr<const StaticText> text;
+  std::shared_ptr<const StoredStaticText> text;
   std::shared_ptr<const EditText> editText;
   std::shared_ptr<const VideoStream> video;
   // Sprites and buttons: the 9-slice grid (DefineScalingGrid) in the

@@ -366,7 +366,7 @@ class MovieParser {
       case kDefineText:
       case kDefineText2:
       case kDefineEditText:
-        return HandleText(code, tag, body.at);
+        return HandleText(code, tag, body);
       case kSymbolClass:
         return ReadSymbolClasses(tag);
       case kDefineVideoStream:
@@ -545,7 +545,7 @@ class MovieParser {
     }
   }
 
-  void HandleText(int code, BitReader& tag, std::size_t at) {
+  void HandleText(int code, BitReader& tag, const Span& body) {
     const std::uint16_t id = tag.U16();
     if (data_.Find(id)) return;
     Character c;
@@ -561,11 +561,11 @@ class MovieParser {
       return;
     }
     c.kind = Character::Kind::kText;
-    auto text = std::make_shared<const StaticText>(ParseDefineText(code, tag));
-    std::size_t glyphs = 0;
-    for (const TextRecord& record : text->records) glyphs += record.glyphs.size();
+    auto text = std::make_shared<const StoredStaticText>(
+        StoredStaticText::Read(code, tag.Current(), tag.Remaining()));
+    const std::size_t glyphs = text->GlyphCount();
     if (textGlyphs_ + glyphs > kMaxTextGlyphsPerMovie) {
-      Warn(code, at, "static texts exceed the movie's glyph limit");
+      Warn(code, body.at, "static texts exceed the movie's glyph limit");
       return;
     }
     textGlyphs_ += glyphs;

@@ -1,5 +1,7 @@
 #include "engine/parse/text.h"
 
+#include <algorithm>
+
 namespace engine {
 
 StaticText ParseDefineText(int tagCode, BitReader& in) {
@@ -37,6 +39,25 @@ StaticText ParseDefineText(int tagCode, BitReader& in) {
     text.records.push_back(std::move(record));
   }
   return text;
+}
+
+StoredStaticText StoredStaticText::Read(int tagCode, const std::uint8_t* data, std::size_t length) {
+  BitReader in(data, length);
+  const StaticText text = ParseDefineText(tagCode, in);
+  StoredStaticText stored;
+  stored.tagCode_ = tagCode;
+  stored.bounds = text.bounds;
+  stored.matrix = text.matrix;
+  for (const TextRecord& record : text.records) stored.glyphCount_ += record.glyphs.size();
+  // Only what the records were read from: a tail after the end flag is
+  // never read again.
+  stored.bytes_.assign(data, data + std::min(length, in.Position()));
+  return stored;
+}
+
+StaticText StoredStaticText::Records() const {
+  BitReader in(bytes_.data(), bytes_.size());
+  return ParseDefineText(tagCode_, in);
 }
 
 }  // namespace engine

@@ -46,4 +46,30 @@ struct StaticText {
 // ParseError for data that ends inside a record or passes the limits.
 StaticText ParseDefineText(int tagCode, BitReader& in);
 
+// A static text as a movie keeps it: bounds and matrix read, the records
+// left in the tag's own bit-packed bytes (a few bits per glyph, where the
+// parsed entries take eight bytes and a record's bookkeeping) and read
+// again each time the text is drawn. A document movie's texts are most of
+// the movie, so this keeps the parsed movie near the size of its bytes.
+class StoredStaticText {
+ public:
+  // Reads the tag once, from just after the character id to its end, as
+  // ParseDefineText does (and throws as it does), and keeps its bytes.
+  static StoredStaticText Read(int tagCode, const std::uint8_t* data, std::size_t length);
+
+  int TagCode() const { return tagCode_; }
+  std::size_t GlyphCount() const { return glyphCount_; }
+  // The text read again from the kept bytes: the same records Read found
+  // (reading them cannot fail then).
+  StaticText Records() const;
+
+  RectTwips bounds;  // text space
+  Matrix matrix;     // text space to the character's space
+
+ private:
+  int tagCode_ = 11;
+  std::size_t glyphCount_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace engine

@@ -469,20 +469,22 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
                             pass);
       }
       return;
-    case Character::Kind::kText:
+    case Character::Kind::kText: {
       if (!c.text) return;
+      const StaticText text = c.text->Records();
       if (pass == Pass::kCoverage) {
-        DrawStaticTextCoverage(cr, *c.text, m, target.fonts, target.paths, target.glyphs);
+        DrawStaticTextCoverage(cr, text, m, target.fonts, target.paths, target.glyphs);
         return;
       }
       if (OnVectors(target))
-        DrawStaticTextAsText(cr, *c.text, m, cx, target.fonts, target.outlineFaces);
+        DrawStaticTextAsText(cr, text, m, cx, target.fonts, target.outlineFaces);
       else
-        DrawStaticText(cr, *c.text, m, cx, target.fonts, target.paths, target.glyphs);
+        DrawStaticText(cr, text, m, cx, target.fonts, target.paths, target.glyphs);
       if (target.text)
-        target.text->AddStaticText(object.characterId, *c.text, m, cx, target.groupTransform, target.fonts,
+        target.text->AddStaticText(object.characterId, text, m, cx, target.groupTransform, target.fonts,
                                    target.paths);
       return;
+    }
     case Character::Kind::kEditText: {
       const std::shared_ptr<const EditText>& field = object.scripted.text ? object.scripted.text : c.editText;
       if (!field) return;

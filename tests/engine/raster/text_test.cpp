@@ -140,6 +140,69 @@ TEST(DefineText, DamagedAndUnterminatedTags) {
   EXPECT_THROW(ParseText(11, wide), engine::ParseError);
 }
 
+// What a movie keeps of a text (its tag's bytes) reads back as the records
+// a direct read gives, for both tags, a missing end flag and bytes after it.
+TEST(StoredStaticText, ReadsBackTheRecordsOfTheTag) {
+  struct Case {
+    const char* name;
+    int tagCode;
+    std::vector<Record> records;
+    bool endFlag;
+    Bytes trailing;
+  };
+  const std::vector<Record> twoRecords = {{1, testsupport::Color{255, 0, 0, 255}, 100, 800, 400, {{0, 300}, {1, -5}}},
+                                          {std::nullopt, std::nullopt, std::nullopt, 1200, 0, {{1, 7}, {15, 2047}}}};
+  const std::vector<Case> cases = {
+      {"DefineText", 11, twoRecords, true, {}},
+      {"DefineText2", 33, {{2, testsupport::Color{1, 2, 3, 4}, -40, 0, 20, {{3, -2048}}}}, true, {}},
+      {"no end flag", 11, twoRecords, false, {}},
+      {"bytes after the end flag", 11, twoRecords, true, {0xFF, 0x12, 0x34}},
+      {"no records", 11, {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes body = TextBody(c.tagCode, c.records, testsupport::Matrix2D{2, 0.5, -0.25, 1, 60, -80}, c.endFlag);
+    body.insert(body.end(), c.trailing.begin(), c.trailing.end());
+    const engine::StaticText direct = ParseText(c.tagCode, body);
+    const engine::StoredStaticText stored = engine::StoredStaticText::Read(c.tagCode, body.data(), body.size());
+    body.assign(body.size(), 0xAA);  // the stored text must not lean on the movie's bytes
+    const engine::StaticText again = stored.Records();
+    EXPECT_EQ(stored.TagCode(), c.tagCode);
+    EXPECT_EQ(stored.bounds, direct.bounds);
+    EXPECT_EQ(stored.matrix, direct.matrix);
+    EXPECT_EQ(again.tagCode, direct.tagCode);
+    EXPECT_EQ(again.bounds, direct.bounds);
+    EXPECT_EQ(again.matrix, direct.matrix);
+    std::size_t glyphs = 0;
+    ASSERT_EQ(again.records.size(), direct.records.size());
+    for (std::size_t i = 0; i < direct.records.size(); ++i) {
+      const engine::TextRecord& want = direct.records[i];
+      const engine::TextRecord& got = again.records[i];
+      EXPECT_EQ(got.fontId, want.fontId) << "record " << i;
+      EXPECT_EQ(got.color, want.color) << "record " << i;
+      EXPECT_EQ(got.x, want.x) << "record " << i;
+      EXPECT_EQ(got.y, want.y) << "record " << i;
+      EXPECT_EQ(got.height, want.height) << "record " << i;
+      ASSERT_EQ(got.glyphs.size(), want.glyphs.size()) << "record " << i;
+      for (std::size_t j = 0; j < want.glyphs.size(); ++j) {
+        EXPECT_EQ(got.glyphs[j].index, want.glyphs[j].index) << "record " << i << " glyph " << j;
+        EXPECT_EQ(got.glyphs[j].advance, want.glyphs[j].advance) << "record " << i << " glyph " << j;
+      }
+      glyphs += want.glyphs.size();
+    }
+    EXPECT_EQ(stored.GlyphCount(), glyphs);
+  }
+}
+
+TEST(StoredStaticText, DamagedTagsFailWhenRead) {
+  const Bytes body = TextBody(11, {{1, testsupport::Color{}, 0, 0, 20, {{0, 10}, {1, 10}}}});
+  for (std::size_t cut : {std::size_t{3}, std::size_t{6}, std::size_t{9}}) {
+    const Bytes shorter(body.begin(), body.end() - static_cast<std::ptrdiff_t>(cut));
+    EXPECT_THROW(engine::StoredStaticText::Read(11, shorter.data(), shorter.size()), engine::ParseError)
+        << "cut by " << cut;
+  }
+}
+
 // Two glyphs at a height of 400 twips (20 px): glyph 0 is 10 × 20 px, the
 // pen moves 300 twips (15 px), glyph 1 is 20 × 10 px on the same baseline.
 TEST(StaticTextDrawing, PlacesGlyphsByHeightAdvanceAndEmSquare) {
@@ -273,7 +336,9 @@ TEST(DefineTextMovie, GlyphEntriesOfZeroBitsCannotExhaustMemory) {
   for (std::size_t id = 1; id <= tags; ++id) {
     const engine::Character* c = movie->Data().Find(static_cast<std::uint16_t>(id));
     ASSERT_EQ(c != nullptr, id < tags) << "text " << id;
-    if (c) EXPECT_EQ(c->text->records.size(), 4000u);
+    if (c) {
+      EXPECT_EQ(c->text->Records().records.size(), 4000u);
+    }
   }
   ASSERT_EQ(movie->Data().warnings.size(), 1u);
   EXPECT_NE(movie->Data().warnings[0].find("glyph limit"), std::string::npos);
