@@ -185,18 +185,19 @@ std::int32_t TPDFDictionary::IndexOfKey(std::string_view key) const {
     return -1;
   }
   const std::uint64_t renames = OwnerStructure().FNameRenames;
-  if (!FKeyIndexValid || FKeyIndexRenames != renames) {
-    FKeyIndexRenames = renames;
-    FKeyIndex.clear();
-    FKeyIndex.reserve(FPairs.size());
+  if (!FKeyIndex || FKeyIndex->Renames != renames) {
+    if (!FKeyIndex) FKeyIndex = std::make_unique<TKeyIndex>();
+    FKeyIndex->Renames = renames;
+    FKeyIndex->Positions.clear();
+    FKeyIndex->Positions.reserve(FPairs.size());
     // The first pair of a key text wins, as in the walk above.
     for (std::size_t i = 0; i < FPairs.size(); ++i) {
-      if (FPairs[i].first != nullptr) FKeyIndex.emplace(FPairs[i].first->Text(), static_cast<std::int32_t>(i));
+      if (FPairs[i].first != nullptr)
+        FKeyIndex->Positions.emplace(FPairs[i].first->Text(), static_cast<std::int32_t>(i));
     }
-    FKeyIndexValid = true;
   }
-  const auto found = FKeyIndex.find(key);
-  return found == FKeyIndex.end() ? -1 : found->second;
+  const auto found = FKeyIndex->Positions.find(key);
+  return found == FKeyIndex->Positions.end() ? -1 : found->second;
 }
 
 TPDFObject* TPDFDictionary::GetValue(std::string_view key, bool resolve) const {
@@ -226,7 +227,7 @@ void TPDFDictionary::PutPair(TPDFName* keyName, TPDFObject* value) {
     pair = {keyName, value};
   } else {
     FPairs.emplace_back(keyName, value);
-    if (FKeyIndexValid) FKeyIndex.emplace(keyName->Text(), static_cast<std::int32_t>(FPairs.size() - 1));
+    if (FKeyIndex) FKeyIndex->Positions.emplace(keyName->Text(), static_cast<std::int32_t>(FPairs.size() - 1));
   }
   SetChanged(true);
 }
@@ -237,7 +238,7 @@ void TPDFDictionary::RemoveKey(std::string_view key) {
   Unhold(FPairs[static_cast<std::size_t>(i)].first);
   Unhold(FPairs[static_cast<std::size_t>(i)].second);
   FPairs.erase(FPairs.begin() + i);
-  FKeyIndexValid = false;
+  FKeyIndex.reset();
   SetChanged(true);
 }
 
@@ -276,7 +277,7 @@ void TPDFDictionary::ReplacePairs(const std::vector<std::pair<TPDFName*, TPDFObj
   }
   DropHolds();
   FPairs = pairs;
-  FKeyIndexValid = false;
+  FKeyIndex.reset();
 }
 
 void TPDFDictionary::DropHolds() {

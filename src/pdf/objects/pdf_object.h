@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -113,14 +114,16 @@ class TPDFObject {
   };
 
  private:
+  // Ordered so that the header takes 32 bytes with the vtable pointer: a
+  // large document holds hundreds of thousands of objects.
   TPDFStructure* FOwnerStructure;
-  TPDFObjectKind FKind;
-  bool FIndirect = false;
   std::int32_t FObjectNumber = 0;
   std::int32_t FGeneration = 0;
+  std::int32_t FHolders = 0;  // container slots, each a pointer in memory
+  TPDFObjectKind FKind;
+  bool FIndirect = false;
   bool FDirty = false;
   mutable bool FWalking = false;
-  std::int64_t FHolders = 0;
 
   friend class TPDFStructure;
 };
@@ -332,12 +335,18 @@ class TPDFDictionary final : public TPDFObject {
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
 
+  // Key text to pair position, with the structure's rename count it was
+  // built at.
+  struct TKeyIndex {
+    std::unordered_map<std::string, std::int32_t, TKeyHash, std::equal_to<>> Positions;
+    std::uint64_t Renames = 0;
+  };
+
   std::vector<std::pair<TPDFName*, TPDFObject*>> FPairs;
-  // Key text to pair position; built on the first lookup that needs it and
-  // dropped when pairs are removed or replaced, or a name is renamed.
-  mutable std::unordered_map<std::string, std::int32_t, TKeyHash, std::equal_to<>> FKeyIndex;
-  mutable bool FKeyIndexValid = false;
-  mutable std::uint64_t FKeyIndexRenames = 0;
+  // Built on the first lookup that needs it and dropped (null) when pairs
+  // are removed or replaced, or a name is renamed. Out of line: most
+  // dictionaries are small and never build one.
+  mutable std::unique_ptr<TKeyIndex> FKeyIndex;
 };
 
 // Resolver handed to GetDecodedData: the referenced object, or nullptr.
