@@ -21,7 +21,7 @@ TPDFStructure::~TPDFStructure() { FreeAll(); }
 
 void TPDFStructure::FreeAll() {
   FInternCache.clear();
-  FLive.clear();
+  FLive.Clear();
   // Slot order; objects never free each other, so each destructor touches
   // only its own object.
   for (auto& slot : FRegistry) slot.reset();
@@ -46,7 +46,7 @@ TPDFObject* TPDFStructure::RegisterObject(std::unique_ptr<TPDFObject> object) {
   if (object == nullptr || &object->OwnerStructure() != this) return nullptr;
   if (FSpare < static_cast<std::size_t>(kRegistryLowWater)) ReserveSlots(kRegistryChunk);
   auto& slot = FRegistry[FRegistry.size() - FSpare];
-  FLive.insert(object.get());
+  FLive.Insert(object.get());
   slot = std::move(object);
   --FSpare;
   return slot.get();
@@ -66,7 +66,7 @@ void TPDFStructure::ReserveSlots(std::int32_t n) {
 void TPDFStructure::ReleaseObject(TPDFObject* object) {
   // Membership first: a pointer that is not (or no longer) ours is never
   // looked at.
-  if (object == nullptr || !FLive.contains(object)) return;
+  if (object == nullptr || !FLive.Contains(object)) return;
   if (const auto* name = PdfAs<TPDFName>(object); name != nullptr && name->IsShared()) return;
   // The payload of an indirect object is held by the document's list, which
   // the registry cannot see.
@@ -82,7 +82,7 @@ void TPDFStructure::ReleaseObject(TPDFObject* object) {
   --index;
 
   object->DropHolds();
-  FLive.erase(object);
+  FLive.Erase(object);
   FRegistry[index].reset();
   std::move(FRegistry.begin() + static_cast<std::ptrdiff_t>(index) + 1,
             FRegistry.begin() + static_cast<std::ptrdiff_t>(used),

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "pdf/base/pointer_set.h"
 #include "pdf/objects/pdf_object.h"
 
 namespace pdf {
@@ -136,7 +136,7 @@ class TPDFStructure {
   // the cache, so the first-registered rule of FindName keeps holding.
   std::unordered_map<std::string, TPDFName*> FInternCache;
   // The registered objects, for constant-time membership tests.
-  std::unordered_set<const TPDFObject*> FLive;
+  TPointerSet FLive;
   // Counts renamings of names that had a text: the key indexes of large
   // dictionaries are rebuilt when it moves.
   std::uint64_t FNameRenames = 0;
