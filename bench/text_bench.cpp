@@ -97,9 +97,11 @@ void BM_DrawGlyphs(benchmark::State& state) {
     return;
   }
   const engine::MovieData& data = Document()->Data();
-  std::vector<const engine::StaticText*> texts;
+  // Read from the movie's kept form once, outside the timing: the drawing
+  // is what is measured.
+  std::vector<engine::StaticText> texts;
   for (const auto& [id, character] : data.dictionary)
-    if (character.kind == engine::Character::Kind::kText && texts.size() < 40) texts.push_back(character.text.get());
+    if (character.kind == engine::Character::Kind::kText && texts.size() < 40) texts.push_back(character.text->Records());
   const engine::FontLookup fonts = Document()->Characters().Fonts(data);
   engine::ShapePathCache paths;
   auto glyphs = std::make_unique<engine::GlyphCoverageCache>();
@@ -107,13 +109,13 @@ void BM_DrawGlyphs(benchmark::State& state) {
   benchsupport::StageCanvas canvas(kWidth, kHeight);
   const engine::Matrix toDevice{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};
   for (auto _ : state) {
-    for (const engine::StaticText* text : texts) {
+    for (const engine::StaticText& text : texts) {
       if (mode == 2) {
         state.PauseTiming();
         glyphs = std::make_unique<engine::GlyphCoverageCache>();
         state.ResumeTiming();
       }
-      engine::DrawStaticText(canvas.cr, *text, toDevice, {}, fonts, &paths, mode == 0 ? nullptr : glyphs.get());
+      engine::DrawStaticText(canvas.cr, text, toDevice, {}, fonts, &paths, mode == 0 ? nullptr : glyphs.get());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
