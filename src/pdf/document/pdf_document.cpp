@@ -11,6 +11,10 @@
 #include "pdf/base/unique_tag.h"
 
 namespace pdf {
+
+// One entry per indirect object of a document; keep it from growing unnoticed.
+static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) == 48, "TPDFIndObj grew");
+
 namespace {
 
 // PDFDocEncoding: the character each code stands for, -1 where the code is

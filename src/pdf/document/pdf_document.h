@@ -74,18 +74,20 @@ class TPDFIndObj {
 
  private:
   friend class TPDFDocument;
+  // Pointers, numbers, then flags: 48 bytes with no padding, one entry per
+  // indirect object of a document that may hold hundreds of thousands.
   TPDFDocument* FDocument;
+  TPDFObject* FPayload = nullptr;
   std::int32_t FObjectNumber = 0;
   std::int32_t FGeneration = 0;
-  bool FReady = false;
-  TPDFObject* FPayload = nullptr;
   std::int32_t FSourceOffset = 0;
   std::int32_t FSourceLength = 0;
-  bool FPlain = false;
-  bool FInObjectStream = false;
   std::int32_t FObjectStreamNumber = 0;
   std::int32_t FObjectStreamIndex = 0;
   std::int32_t FParseMode = 0;
+  bool FReady = false;
+  bool FPlain = false;
+  bool FInObjectStream = false;
 };
 
 // One line of the cross-reference table, rebuilt by every save.

@@ -9,6 +9,9 @@
 
 namespace pdf {
 
+// Every object of a document carries this; keep it from growing unnoticed.
+static_assert(sizeof(void*) != 8 || sizeof(TPDFObject) == 32, "TPDFObject grew");
+
 // ---- TPDFObject
 
 void TPDFObject::ToPdfText(std::string& text) const {
