@@ -10,7 +10,7 @@ inline constexpr int kPixelPassFloor = 45;
 
 // Frames drawn on a vector target and rendered back by poppler
 // (vector_corpus_slowtest.cpp), judged by pdftoppm.
-inline constexpr int kVectorPassFloor = 37;
+inline constexpr int kVectorPassFloor = 41;
 
 // The vector run may fall behind the pixel run by this many movies at most.
 inline constexpr int kVectorMostBehindPixels = 3;

@@ -650,16 +650,29 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
                           insideGroup);
     return;
   }
+  // A filtered object's filters are worked out on the island's own pixels,
+  // sharp where the page is zoomed in. Anything else is drawn on the
+  // page's unit grid (the surface's device scale gives it `scale` pixels
+  // per unit): lines are fitted, hairlines are one unit wide and blend
+  // modes read and write the pixels beneath as the pixel path draws them
+  // at one pixel per unit, matching the page's vectors around the island
+  // seen at one pixel per unit, while fills, lines and bitmaps still get
+  // the island's resolution.
+  const bool onUnitGrid = object.filters.empty();
+  const double drawScale = onUnitGrid ? 1.0 : scale;
+  if (onUnitGrid) cairo_surface_set_device_scale(image.surface.get(), scale, scale);
   cairo_t* island = CreateDeviceContext(image);
   if (withBackdrop && target.redrawFrame) {
     DrawStop stop;
     stop.last = &object;
-    target.redrawFrame(island, scale, stop);
+    target.redrawFrame(island, drawScale, stop);
   } else {
-    DrawObjectWithEffects(IslandTarget(target, island, scale), object, Matrix{scale, 0, 0, scale, 0, 0} * parent,
-                          parentCx, Pass::kPaint, insideGroup);
+    DrawObjectWithEffects(IslandTarget(target, island, drawScale), object,
+                          Matrix{drawScale, 0, 0, drawScale, 0, 0} * parent, parentCx, Pass::kPaint, insideGroup);
   }
   cairo_destroy(island);
+  // Placed below by its pixels.
+  if (onUnitGrid) cairo_surface_set_device_scale(image.surface.get(), 1, 1);
   // Placed over `page` from its top left corner, a little short of its
   // right and bottom borders: poppler's Splash rasterizer (pdftoppm, most
   // viewers) rounds an image's far edges down and adds a pixel, so an
