@@ -12,7 +12,4 @@ inline constexpr int kPixelPassFloor = 45;
 // (vector_corpus_slowtest.cpp), judged by pdftoppm.
 inline constexpr int kVectorPassFloor = 41;
 
-// The vector run may fall behind the pixel run by this many movies at most.
-inline constexpr int kVectorMostBehindPixels = 3;
-
 }  // namespace corpustest

@@ -102,7 +102,9 @@ TEST(VectorCorpusFidelity, VectorPagesMatchTheReferencePicturesNearlyAsOftenAsPi
            << (cairo.pass ? "yes" : "no") << "\n";
   }
   report << "# passed by splash (pdftoppm) " << splashPassed << ", by cairo (pdftocairo) " << cairoPassed << " of "
-         << rows.size() << "\n";
+         << rows.size() << "\n"
+         << "# the floor judges by splash: the rasterizer of pdftoppm, okular and most poppler tools, and the one the\n"
+         << "# conversion's own corpus run renders with\n";
   std::cout << "vector corpus: " << splashPassed << " of " << rows.size() << " pass by pdftoppm, " << cairoPassed
             << " by pdftocairo; report in " << kOutput << "/report.tsv\n";
   EXPECT_GE(splashPassed, corpustest::kVectorPassFloor) << "fewer corpus movies pass as vector pages than the floor";
