@@ -43,9 +43,13 @@ void DrawVectorPage(const testsupport::CorpusRow& row, int width, int height, co
   player.SetDrawTarget({engine::DrawTarget::Kind::kVectors});
   player.LoadMovie(0, engine::Movie::Parse(testsupport::ReadFile(kCorpus + "/" + row.name + "/movie.swf")));
   player.GotoFrame(row.framesPlayed - 1);
+  engine::DrawReport drawn;
   const std::string bytes = vectortest::DrawPdf(width, height, 1, [&](cairo_t* cr, int) {
-    player.Draw(cr, 0, 0, width, height, engine::ScaleMode::kNoBorder);
+    drawn = player.Draw(cr, 0, 0, width, height, engine::ScaleMode::kNoBorder);
   });
+  // The islands (and the frame drawn again beneath them) fit in the
+  // frame's drawing budget as the pixel run's frame does.
+  EXPECT_FALSE(drawn.OverBudget()) << row.name << ": " << engine::DescribeOverBudget(row.framesPlayed, drawn);
   testsupport::WriteFile(pdf, testsupport::Bytes(bytes.begin(), bytes.end()));
 }
 
