@@ -671,7 +671,7 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
                           Matrix{drawScale, 0, 0, drawScale, 0, 0} * parent, parentCx, Pass::kPaint, insideGroup);
   }
   cairo_destroy(island);
-  // Placed below by its pixels.
+  // Placed below by its own pixels, `rect` at `scale` pixels per unit.
   if (onUnitGrid) cairo_surface_set_device_scale(image.surface.get(), 1, 1);
   // Placed over `page` from its top left corner, a little short of its
   // right and bottom borders: poppler's Splash rasterizer (pdftoppm, most
