@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
 #include "tests/engine/vector_fixtures.h"
 
 namespace {
@@ -71,6 +75,61 @@ TEST(VectorDraw, VectorPathOnPixelsLooksLikeThePixelPath) {
     const vectortest::Difference d = vectortest::Compare(pixels.get(), vectors.get());
     EXPECT_LT(d.meanError, 4.0);
     EXPECT_LT(d.farPixels, 0.02);
+  }
+}
+
+// Where a page places its one image: the matrix of the `cm` that draws it
+// (width, height, left, top, in page units) and its size in pixels.
+struct Placement {
+  double width = 0, height = 0, left = 0, top = 0;
+  int pixelsWide = 0, pixelsHigh = 0;
+};
+
+bool FindImagePlacement(const std::string& content, Placement& placement) {
+  // Cairo writes an unrotated image as "w 0 0 -h x y+h cm" (the page's
+  // user space is flipped to run downwards), then "/xN Do".
+  static const std::regex draw(R"(([-\d.]+) 0 0 ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*(?:/\w+ gs\s*)?/x\d+ Do)");
+  static const std::regex width(R"(/Width (\d+))"), height(R"(/Height (\d+))");
+  std::smatch m, w, h;
+  if (!std::regex_search(content, m, draw) || !std::regex_search(content, w, width) ||
+      !std::regex_search(content, h, height))
+    return false;
+  placement.width = std::stod(m[1]);
+  placement.height = -std::stod(m[2]);
+  placement.left = std::stod(m[3]);
+  placement.top = std::stod(m[4]) - placement.height;
+  placement.pixelsWide = std::stoi(w[1]);
+  placement.pixelsHigh = std::stoi(h[1]);
+  return true;
+}
+
+bool Whole(double value) { return std::fabs(value - std::round(value)) < 1e-4; }
+
+// An island starts on a whole page unit and ends a hair short of one, with
+// `islandScale` pixels per unit: a viewer at one or at `islandScale`
+// pixels per unit samples each island pixel whole, with no seam along the
+// island's edge and (Splash, which stretches an image ending exactly on a
+// pixel border over one more pixel) no shift.
+TEST(VectorDraw, IslandsLieOnThePagesUnitGrid) {
+  constexpr double kShort = 1.0 / 1024;
+  struct Case {
+    const char* name;
+    double islandScale;
+  };
+  const Case cases[] = {{"add as an island", 2}, {"add as an island", 3}, {"filter island", 1}, {"filter island", 2}};
+  const auto movies = vectortest::VectorCases(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.islandScale));
+    const auto movie = std::find_if(movies.begin(), movies.end(), [&](const auto& m) { return m.name == c.name; });
+    ASSERT_NE(movie, movies.end());
+    const auto player = vectortest::FirstFrame(movie->movie, DrawTarget::Kind::kVectors);
+    player->SetDrawTarget({DrawTarget::Kind::kVectors, c.islandScale});
+    Placement island;
+    ASSERT_TRUE(FindImagePlacement(Inflated(vectortest::DrawPdfPages({player.get()})), island));
+    EXPECT_TRUE(Whole(island.left) && Whole(island.top)) << island.left << ", " << island.top;
+    EXPECT_TRUE(Whole(island.width + kShort) && Whole(island.height + kShort)) << island.width << " x " << island.height;
+    EXPECT_EQ(island.pixelsWide, std::lround((island.width + kShort) * c.islandScale));
+    EXPECT_EQ(island.pixelsHigh, std::lround((island.height + kShort) * c.islandScale));
   }
 }
 

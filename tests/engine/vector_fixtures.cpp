@@ -180,7 +180,9 @@ std::vector<VectorCase> VectorCases(std::string* skipped) {
       {"bitmap with alpha", AlphaBitmapMovie(), {"image/image", "smask/image"}, {kImage, "/SMask"}, {"/DCTDecode"}, {}, {}},
       {"JPEG passed through", JpegMovie(jpeg.full, false), {"image/jpeg"}, {"/DCTDecode"}, {}, {}, jpeg.full},
       {"colour transform on a bitmap", JpegMovie(jpeg.full, true), {"image/image", "image/jpeg"}, {"/DCTDecode"}, {}, {}, jpeg.full},
-      {"filter island", FilterMovie(), {"image/image", "smask/image"}, {kImage}, {}, {}, {}},
+      // On the page itself the island holds the stage beneath too: opaque,
+      // no soft mask whose edges a viewer would scale apart from the colours.
+      {"filter island", FilterMovie(), {"image/image"}, {kImage, "/Interpolate true"}, {"/SMask"}, {}, {}},
   };
   const std::string fontFile = document::FindTextFontFile();
   if (fontFile.empty()) {

@@ -112,10 +112,15 @@ Pixel Blend(BlendMode mode, const Pixel& s, const Pixel& d) {
 // Sets the image as cr's source at its device position, whatever device
 // offset its surface carries (CreateDeviceImage sets one; other surfaces
 // wrapped in a DeviceImage may have none). Expects an identity matrix.
+// Each pixel covers its own device pixel whole: on a surface with more
+// pixels per device unit (an island on the page's unit grid) it is not
+// smoothed into its neighbours, so the surface's pixels averaged per unit
+// give back exactly the image's.
 void SetSourceImage(cairo_t* cr, const DeviceImage& image) {
   double dx = 0, dy = 0;
   cairo_surface_get_device_offset(image.surface.get(), &dx, &dy);
   cairo_set_source_surface(cr, image.surface.get(), image.x + dx, image.y + dy);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
 }
 
 // Blends through our own pixel code: the destination's pixels under the

@@ -609,11 +609,28 @@ RenderTarget IslandTarget(const RenderTarget& target, cairo_t* island, double sc
   return inner;
 }
 
+// The island pixels of `page`, a rectangle of whole target units: its
+// edges on the target's unit grid, so that a viewer drawing the page at
+// one or at `scale` pixels per unit finds each island pixel whole on its
+// own pixels and the island's border on a pixel border (no seam of
+// half-island pixels along the edge).
+PixelRect IslandPixels(const PixelRect& page, double scale) {
+  constexpr double kLimit = 1 << 28;
+  const double x0 = std::clamp(std::floor(page.x * scale), -kLimit, kLimit);
+  const double y0 = std::clamp(std::floor(page.y * scale), -kLimit, kLimit);
+  const double x1 = std::clamp(std::ceil(page.Right() * scale), -kLimit, kLimit);
+  const double y1 = std::clamp(std::ceil(page.Bottom() * scale), -kLimit, kLimit);
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
 // Draws the object as a raster island on a vector target: its drawing as
 // pixels over its bounds (within the clip), placed as one image composited
-// with `op`. An object whose blend mode reads the pixels beneath gets the
-// frame beneath it drawn into the island too, so the island holds the
-// finished pixels of its area.
+// with `op`. With `withBackdrop` the frame beneath the object is drawn
+// into the island too, so the island holds the finished, opaque pixels of
+// its area: what a blend mode that reads the pixels beneath needs, and
+// what keeps a transparent island's edges clean (a viewer scales an
+// image's colours and its soft mask apart, and the colour of transparent
+// pixels, black, would darken every soft edge).
 void DrawIsland(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                 const ColorTransform& parentCx, bool insideGroup, cairo_operator_t op, bool withBackdrop) {
   cairo_t* cr = target.cr;
@@ -621,14 +638,9 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
   const double scale = std::isfinite(islandScale) && islandScale > 0 ? islandScale : kDefaultIslandScale;
   Box box;
   AddDeviceBounds(target, object, parent * object.matrix, box);
-  double clipX0, clipY0, clipX1, clipY1;
-  cairo_clip_extents(cr, &clipX0, &clipY0, &clipX1, &clipY1);
-  box.x0 = std::max(box.x0, clipX0) * scale;
-  box.y0 = std::max(box.y0, clipY0) * scale;
-  box.x1 = std::min(box.x1, clipX1) * scale;
-  box.y1 = std::min(box.y1, clipY1) * scale;
-  if (box.Empty()) return;
-  const PixelRect rect = ToPixelRect(box);
+  const PixelRect page = ToPixelRect(box).Intersect(DeviceClipRect(cr));
+  if (page.Empty()) return;
+  const PixelRect rect = IslandPixels(page, scale);
   DeviceImage image;
   if (!target.account || target.account->TakeOffscreen(std::int64_t{rect.width} * rect.height))
     image = CreateDeviceImage(rect);
@@ -640,22 +652,44 @@ void DrawIsland(const RenderTarget& target, const DisplayObject& object, const M
                           insideGroup);
     return;
   }
+  // A filtered object's filters are worked out on the island's own pixels,
+  // sharp where the page is zoomed in. Anything else is drawn on the
+  // page's unit grid (the surface's device scale gives it `scale` pixels
+  // per unit): lines are fitted, hairlines are one unit wide and blend
+  // modes read and write the pixels beneath as the pixel path draws them
+  // at one pixel per unit, matching the page's vectors around the island
+  // seen at one pixel per unit, while fills, lines and bitmaps still get
+  // the island's resolution.
+  const bool onUnitGrid = object.filters.empty();
+  const double drawScale = onUnitGrid ? 1.0 : scale;
+  if (onUnitGrid) cairo_surface_set_device_scale(image.surface.get(), scale, scale);
   cairo_t* island = CreateDeviceContext(image);
   if (withBackdrop && target.redrawFrame) {
     DrawStop stop;
     stop.last = &object;
-    target.redrawFrame(island, scale, stop);
+    target.redrawFrame(island, drawScale, stop);
   } else {
-    DrawObjectWithEffects(IslandTarget(target, island, scale), object, Matrix{scale, 0, 0, scale, 0, 0} * parent,
-                          parentCx, Pass::kPaint, insideGroup);
+    DrawObjectWithEffects(IslandTarget(target, island, drawScale), object,
+                          Matrix{drawScale, 0, 0, drawScale, 0, 0} * parent, parentCx, Pass::kPaint, insideGroup);
   }
   cairo_destroy(island);
+  // Placed below by its own pixels, `rect` at `scale` pixels per unit.
+  if (onUnitGrid) cairo_surface_set_device_scale(image.surface.get(), 1, 1);
+  // Placed over `page` from its top left corner, a little short of its
+  // right and bottom borders: poppler's Splash rasterizer (pdftoppm, most
+  // viewers) rounds an image's far edges down and adds a pixel, so an
+  // image ending exactly on a pixel border is stretched over one more
+  // pixel and all its pixels shift by up to one. Short by this much, it
+  // covers exactly the pixels of `page` there and in every other viewer.
+  constexpr double kFarEdgeInset = 1.0 / 1024;
   cairo_save(cr);
-  cairo_scale(cr, 1 / scale, 1 / scale);
-  cairo_set_source_surface(cr, image.surface.get(), 0, 0);
+  cairo_translate(cr, rect.x / scale, rect.y / scale);
+  cairo_scale(cr, (rect.width / scale - kFarEdgeInset) / rect.width,
+              (rect.height / scale - kFarEdgeInset) / rect.height);
+  cairo_set_source_surface(cr, image.surface.get(), -rect.x, -rect.y);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_set_operator(cr, op);
-  cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+  cairo_rectangle(cr, 0, 0, rect.width, rect.height);
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -676,7 +710,12 @@ void DrawEffectsOnVectors(const RenderTarget& target, const DisplayObject& objec
     filtered = false;
   }
   if (filtered || !vectorBlend || PixelBlendBelow(object)) {
-    DrawIsland(target, object, parent, parentCx, insideGroup, op, !vectorBlend);
+    // Outside groups the island is composited onto the frame as it will
+    // be shown, so it may hold the frame beneath as well: its finished
+    // pixels, opaque. Inside a group (composited later with an alpha or
+    // an operator) only the object may be in it.
+    const bool withBackdrop = !vectorBlend || (!insideGroup && target.redrawFrame);
+    DrawIsland(target, object, parent, parentCx, insideGroup, withBackdrop ? CAIRO_OPERATOR_OVER : op, withBackdrop);
     return;
   }
   const Matrix m = parent * object.matrix;
