@@ -151,6 +151,36 @@ TEST(VectorConversion, PagesAreSizedAndTheFramePlacedAsTheDefaultConversionPlace
   }
 }
 
+TEST(VectorConversion, TheTitleIsTheGivenOneElseTheMoviesMetadataTitleElseItsFileName) {
+  struct Case {
+    const char* given;
+    const char* movieTitle;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"", "", "movie.swf"},
+      {"", "Slides of the year", "Slides of the year"},
+      {"Annual report", "Slides of the year", "Annual report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    MovieFile movie(1);
+    Log log;
+    FakeSettings settings;
+    settings.movieTitle = c.movieTitle;
+    app::ConversionOptions options = Vector();
+    options.info.title = c.given;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(Matches(testsupport::ReadFileBytes(movie.pdf), R"(/Title \()" + std::string(c.title) + R"(\))"), 1);
+    // The default conversion keeps naming the document by its file.
+    log.clear();
+    options.vector = false;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    const std::string expected = *c.given != 0 ? c.given : "movie.swf";
+    EXPECT_EQ(Count(log, "facade.SetInfoEntry(Title," + expected + ")"), 1);
+  }
+}
+
 TEST(VectorConversion, DocumentInfoNamesTheMovieOrTheGivenTitleAndTheProgram) {
   MovieFile movie(1);
   Log log;
