@@ -288,7 +288,7 @@ ConversionResult RunVectorConversion(const std::string& swfPath, const std::stri
   const std::string movieTitle = player->MovieTitle();
   auto entries = InfoEntries(options.info, movieTitle.empty() ? FileNameOf(swfPath) : movieTitle);
   entries.emplace_back("Creator", kVectorCreator);
-  document.SetInfo(entries);
+  document.SetInfo(std::move(entries));
   FrameRecording last;
   for (std::int32_t index = 0; index < pageCount; ++index) {
     if (observer && observer->CancelRequested()) throw ConversionCancelled();

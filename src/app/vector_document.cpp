@@ -3,25 +3,51 @@
 #include <cairo-pdf.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <optional>
+#include <regex>
 
 #include <unistd.h>
 
 #include "app/conversion_driver.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/objects/pdf_text.h"
+#include "platform/utf16.h"
 
 namespace app {
 
 namespace {
 
-cairo_pdf_metadata_t MetadataNamed(const std::string& key) {
-  if (key == "Title") return CAIRO_PDF_METADATA_TITLE;
-  if (key == "Author") return CAIRO_PDF_METADATA_AUTHOR;
-  if (key == "Subject") return CAIRO_PDF_METADATA_SUBJECT;
-  if (key == "Keywords") return CAIRO_PDF_METADATA_KEYWORDS;
-  if (key == "Creator") return CAIRO_PDF_METADATA_CREATOR;
-  throw std::logic_error("no document information entry " + key);
+// Bytes of the end of Cairo's file kept to read its trailer from: the
+// trailer and the end of the cross-reference table before it.
+constexpr std::size_t kTailBytes = 4096;
+
+// What the trailer of the file Cairo wrote says.
+struct CairoTrailer {
+  std::int32_t size = 0;  // objects numbered below it
+  std::int32_t root = 0, rootGeneration = 0;
+  std::uint64_t xref = 0;  // where its cross-reference table starts
+  std::string id;          // its /ID array as written, when it has one
+};
+
+std::optional<CairoTrailer> ReadTrailer(const std::string& tail) {
+  const std::size_t start = tail.rfind("trailer");
+  if (start == std::string::npos) return std::nullopt;
+  const std::string trailer = tail.substr(start);
+  std::smatch size, root, xref, id;
+  if (!std::regex_search(trailer, size, std::regex(R"(/Size\s+(\d{1,9})\b)")) ||
+      !std::regex_search(trailer, root, std::regex(R"(/Root\s+(\d{1,9})\s+(\d{1,5})\s+R)")) ||
+      !std::regex_search(trailer, xref, std::regex(R"(startxref\s+(\d{1,15})\s+%%EOF)")))
+    return std::nullopt;
+  CairoTrailer result;
+  result.size = std::stoi(size[1]);
+  result.root = std::stoi(root[1]);
+  result.rootGeneration = std::stoi(root[2]);
+  result.xref = std::stoull(xref[1]);
+  if (std::regex_search(trailer, id, std::regex(R"(/ID\s*(\[[^\]]*\]))"))) result.id = id[1];
+  return result;
 }
 
 }  // namespace
@@ -32,7 +58,8 @@ FrameRecording NewFrameRecording(double width, double height) {
                         cairo_surface_destroy);
 }
 
-VectorDocument::VectorDocument(const std::string& pdfPath) : pdfPath_(pdfPath), file_(pdfPath) {
+VectorDocument::VectorDocument(const std::string& pdfPath)
+    : pdfPath_(pdfPath), file_(pdfPath), created_(pdf::TPDFDocument::FormatPdfDate()) {
   if (!file_.Created()) Raise(errno, "the file could not be made");
   stream_ = std::fopen(file_.Path().c_str(), "wb");
   if (stream_ == nullptr) Raise(errno, "the file could not be opened");
@@ -53,11 +80,7 @@ VectorDocument::~VectorDocument() {
   if (stream_ != nullptr) std::fclose(stream_);
 }
 
-void VectorDocument::SetInfo(const std::vector<std::pair<const char*, std::string>>& entries) {
-  for (const auto& [key, value] : entries) {
-    if (!value.empty()) cairo_pdf_surface_set_metadata(surface_, MetadataNamed(key), value.c_str());
-  }
-}
+void VectorDocument::SetInfo(std::vector<std::pair<const char*, std::string>> entries) { info_ = std::move(entries); }
 
 void VectorDocument::AddPage(const PageLayout& layout, const FrameRecording& recording, double pictureWidth,
                              double pictureHeight) {
@@ -85,6 +108,7 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
+  AppendInfoUpdate();
   const bool flushed = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
   if (!flushed && writeErrno_ == 0) writeErrno_ = errno;
   const bool closed = std::fclose(stream_) == 0;
@@ -94,12 +118,57 @@ void VectorDocument::Commit() {
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
 }
 
+void VectorDocument::AppendInfoUpdate() {
+  if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
+  const std::optional<CairoTrailer> cairo = ReadTrailer(tail_);
+  if (!cairo) Raise(0, "the PDF Cairo wrote ends without a trailer to update");
+  pdf::TPDFStructure objects;
+  const auto text = [&objects](const std::string& utf8) {
+    return objects.MakeString(pdf::TPDFDocument::EncodeTextString(platform::Utf8ToUtf16(utf8)));
+  };
+  pdf::TPDFDictionary* info = objects.MakeDictionary();
+  for (const auto& [key, value] : info_)
+    if (!value.empty()) info->SetValue(key, text(value));
+  info->SetValue("Producer", text(std::string("cairo ") + cairo_version_string() + " (https://cairographics.org)"));
+  info->SetValue("CreationDate", text(created_));
+  info->SetValue("ModDate", text(pdf::TPDFDocument::FormatPdfDate()));
+
+  const std::int32_t number = cairo->size;
+  std::string update = pdf::FormatIndirectObject(number, 0, *info);
+  const std::uint64_t xref = written_ + update.size();
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", written_);
+  update += "xref\n" + std::to_string(number) + " 1\n" + entry;
+  pdf::TPDFDictionary* trailer = objects.MakeDictionary();
+  trailer->SetValue("Size", objects.MakeNumber(number + 1));
+  trailer->SetValue("Root", objects.MakeReference(cairo->root, cairo->rootGeneration));
+  trailer->SetValue("Info", objects.MakeReference(number, 0));
+  trailer->SetValue("Prev", objects.MakeNumber(static_cast<double>(cairo->xref)));
+  std::string trailerText;
+  trailer->AppendPdfText(trailerText);
+  // Cairo's identifier, when it wrote one, stays the file's.
+  if (!cairo->id.empty()) trailerText.insert(trailerText.rfind(">>"), "/ID " + cairo->id + "\n");
+  if (!trailerText.empty() && trailerText.back() != '\n') trailerText += '\n';
+  update += "trailer\n" + trailerText + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  if (Write(this, reinterpret_cast<const unsigned char*>(update.data()), static_cast<unsigned int>(update.size())) !=
+      CAIRO_STATUS_SUCCESS)
+    Raise(writeErrno_, "the file could not be written");
+}
+
 cairo_status_t VectorDocument::Write(void* closure, const unsigned char* data, unsigned int length) {
   auto* document = static_cast<VectorDocument*>(closure);
   if (document->writeErrno_ != 0) return CAIRO_STATUS_WRITE_ERROR;
   if (std::fwrite(data, 1, length, document->stream_) != length) {
     document->writeErrno_ = errno != 0 ? errno : EIO;
     return CAIRO_STATUS_WRITE_ERROR;
+  }
+  document->written_ += length;
+  std::string& tail = document->tail_;
+  if (length >= kTailBytes) {
+    tail.assign(reinterpret_cast<const char*>(data) + (length - kTailBytes), kTailBytes);
+  } else {
+    tail.append(reinterpret_cast<const char*>(data), length);
+    if (tail.size() > 2 * kTailBytes) tail.erase(0, tail.size() - kTailBytes);
   }
   return CAIRO_STATUS_SUCCESS;
 }

@@ -2,10 +2,14 @@
 
 // A PDF of vector pages written by Cairo's PDF surface: each page shows a
 // recording of one frame's drawing, and a recording shown again on a later
-// page is written once and drawn from there.
+// page is written once and drawn from there. The document's information is
+// written after Cairo's file as an incremental update: Cairo 1.16 cannot
+// write a modification date, nor a creation date handed to it in the form
+// PDF dates take.
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,11 +40,10 @@ class VectorDocument {
 
   // The document's information: entries named as the PDF names them
   // ("Title", "Author", "Subject", "Keywords", "Creator"), UTF-8; empty
-  // ones are left out. The creation date is the time the document is made,
-  // in UTC, as the surface writes it by itself: a date handed to it would
-  // be written without the "D:" that begins a PDF date (Cairo 1.16), so
-  // none is handed over, and there is no modification date.
-  void SetInfo(const std::vector<std::pair<const char*, std::string>>& entries);
+  // ones are left out. Cairo names itself the producer; the creation date
+  // is the time the document was started, the modification date the time
+  // it is committed, in local time with its offset from UTC.
+  void SetInfo(std::vector<std::pair<const char*, std::string>> entries);
 
   // Adds a page of layout's size showing `recording` (a picture of
   // pictureWidth × pictureHeight units) stretched over layout's picture
@@ -54,6 +57,9 @@ class VectorDocument {
 
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  // Appends the information dictionary, an xref section for it and a
+  // trailer pointing to it and to Cairo's cross-reference table.
+  void AppendInfoUpdate();
   // Raises ConversionError naming the file, with errno `error`'s text, or
   // `fallback` when it is 0.
   [[noreturn]] void Raise(int error, const std::string& fallback) const;
@@ -62,6 +68,10 @@ class VectorDocument {
   platform::SiblingTempFile file_;
   std::FILE* stream_ = nullptr;
   int writeErrno_ = 0;  // the first failed write's
+  std::uint64_t written_ = 0;  // bytes Cairo wrote
+  std::string tail_;           // the last bytes Cairo wrote: its trailer
+  std::vector<std::pair<const char*, std::string>> info_;
+  std::string created_;  // the creation date, as PDF dates are written
   cairo_surface_t* surface_ = nullptr;
 };
 

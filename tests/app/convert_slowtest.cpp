@@ -564,6 +564,47 @@ TEST(ConvertMovieToPdfVector, TheSameFileEveryTime) {
   EXPECT_TRUE(first == WithoutRunMarks(dir.File("second.pdf"))) << "the files differ";
 }
 
+// A movie whose metadata names it: the vector document takes that title
+// unless one is given, the default conversion keeps the file name; the
+// information Cairo's file gains afterwards is what every reader sees,
+// with both dates, and qpdf finds nothing wrong with the file.
+TEST(ConvertMovieToPdfVector, ReadersSeeTheMetadataTitleAndBothDates) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Caf\xC3\xA9 slides</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+      "</rdf:RDF></x:xmpmeta>";
+  testsupport::Bytes metadata(packet.begin(), packet.end());
+  metadata.push_back(0);
+  const std::string swf = dir.File("named.swf");
+  testsupport::WriteFile(swf, testsupport::MovieOfFrames({{{77, metadata}}, {}}));
+  struct Case {
+    bool vector;
+    std::string given;
+    std::string title;
+  };
+  const Case cases[] = {
+      {true, "", "Caf\xC3\xA9 slides"}, {true, "Given", "Given"}, {false, "", "named.swf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    app::ConversionOptions options;
+    options.vector = c.vector;
+    options.info.title = c.given;
+    const std::string pdf = dir.File("named.pdf");
+    app::ConvertMovieToPdf(swf, pdf, options);
+    ExpectValidPdf(pdf, 2, "200 x 200 pts");
+    const auto info = RunProcess("pdfinfo", {pdf});
+    EXPECT_EQ(InfoField(info.out, "Title"), c.title);
+    for (const char* date : {"CreationDate", "ModDate"})
+      EXPECT_EQ(InfoField(info.out, date).find("(no "), std::string::npos) << date << " in " << info.out;
+    // mupdf follows the trailers too.
+    const auto mutool = RunProcess("mutool", {"show", pdf, "trailer/Info/Title"});
+    EXPECT_NE(mutool.out.find(c.vector && c.given.empty() ? "Caf" : c.title), std::string::npos) << mutool.out;
+  }
+}
+
 // The document movie's lines come back from the vector pages as text,
 // line by line, from fonts that say which characters their glyphs are.
 TEST(ConvertMovieToPdfVector, DocumentTextExtractsLineByLine) {
