@@ -377,8 +377,18 @@ std::string WithoutRunMarks(const std::string& pdf) {
   return text;
 }
 
+// The file as its writer finished it, before any update appended to it
+// (the vector pages' document information): one cross-reference table,
+// which PdfFile reads.
+testsupport::PdfFile WrittenPart(const std::string& pdf) {
+  std::string bytes = testsupport::ReadFileBytes(pdf);
+  const std::size_t end = bytes.find("%%EOF");
+  if (end != std::string::npos) bytes.resize(end + 5);
+  return testsupport::PdfFile(std::move(bytes));
+}
+
 int ImageObjects(const std::string& pdf) {
-  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Image").size());
+  return static_cast<int>(WrittenPart(pdf).ObjectsContaining("/Subtype /Image").size());
 }
 
 // RepeatingMovie converted into dir's shared.pdf (repeats shared, as
@@ -482,7 +492,7 @@ app::ConversionOptions VectorPages() {
 }
 
 int FormObjects(const std::string& pdf) {
-  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Form").size());
+  return static_cast<int>(WrittenPart(pdf).ObjectsContaining("/Subtype /Form").size());
 }
 
 // The lines of a text, spaces collapsed, empty lines left out.
@@ -681,7 +691,7 @@ TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
   const auto check = RunProcess("qpdf", {"--check", pdf});
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   EXPECT_EQ(FormObjects(pdf), 3) << "every frame drawn anew";
-  const PdfFile file = PdfFile::Load(pdf);
+  const PdfFile file = WrittenPart(pdf);
   const std::vector<std::int32_t> images = file.ObjectsContaining("/Subtype /Image");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_NE(file.StreamDictionary(images[0]).find("/DCTDecode"), std::string::npos);
