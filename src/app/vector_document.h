@@ -28,6 +28,17 @@ using FrameRecording = std::shared_ptr<cairo_surface_t>;
 // pixels), to draw a frame onto.
 FrameRecording NewFrameRecording(double width, double height);
 
+// Cairo 1.16 lists an image in the resources of a page or form once for
+// every time it is drawn there, so an image drawn twice is named twice in
+// one dictionary, the same key for the same object: a duplicated key,
+// which readers warn about. In the text of a PDF object that is not a
+// stream, this blanks every entry of a dictionary that repeats an earlier
+// entry of that dictionary exactly ("/x9 9 0 R" again), with spaces, so
+// nothing after it moves; a key repeated with another value is left as it
+// is. Dictionaries that hold dictionaries are looked into, not through, and
+// objects holding strings are left alone. Gives the number blanked.
+std::size_t BlankRepeatedEntries(std::string& object);
+
 class VectorDocument {
  public:
   // Starts the document beside pdfPath (UTF-8): nothing replaces pdfPath
@@ -57,9 +68,15 @@ class VectorDocument {
 
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  struct CairoTrailer;
+  // The trailer at the end of `tail` (the last bytes Cairo wrote).
+  static std::optional<CairoTrailer> ReadTrailer(const std::string& tail);
+  // Blanks the repeated resource entries (BlankRepeatedEntries) of every
+  // object of Cairo's file that is not a stream, in place.
+  void BlankRepeatedResources(const CairoTrailer& cairo);
   // Appends the information dictionary, an xref section for it and a
   // trailer pointing to it and to Cairo's cross-reference table.
-  void AppendInfoUpdate();
+  void AppendInfoUpdate(const CairoTrailer& cairo);
   // Raises ConversionError naming the file, with errno `error`'s text, or
   // `fallback` when it is 0.
   [[noreturn]] void Raise(int error, const std::string& fallback) const;

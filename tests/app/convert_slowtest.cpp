@@ -719,6 +719,63 @@ TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
   EXPECT_EQ(listed, 3);
 }
 
+// One bitmap shown twice on one page, by two placements of one shape and
+// by a second shape filled with it: the page lists the image once under
+// one name, qpdf finds nothing wrong, the file holds the bitmap once, and
+// every place shows it.
+TEST(ConvertMovieToPdfVector, ABitmapShownTwiceOnAPageIsOneValidResource) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  using namespace testsupport;
+  struct Case {
+    const char* name;
+    bool jpeg;
+    bool secondShape;  // the second showing is another shape, not the same one placed again
+  };
+  const Case cases[] = {{"JPEG, placed twice", true, false},
+                        {"JPEG, two shapes", true, true},
+                        {"lossless, placed twice", false, false},
+                        {"lossless, two shapes", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint8_t red[3] = {220, 30, 30}, blue[3] = {30, 30, 220};
+    TestTag bitmap;
+    if (c.jpeg) {
+      const Jpeg jpeg = EncodeJpeg(32, 16, red, blue);
+      bitmap = {kTagDefineBitsJpeg2, {1, 0}};
+      bitmap.body.insert(bitmap.body.end(), jpeg.full.begin(), jpeg.full.end());
+    } else {
+      Bytes pixels;  // 32 × 16, red left, blue right, opaque
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const std::uint8_t* colour = x < 16 ? red : blue;
+          pixels.insert(pixels.end(), {255, colour[0], colour[1], colour[2]});
+        }
+      bitmap = {kTagDefineBitsLossless2, LosslessBody(1, 5, 32, 16, 0, pixels)};
+    }
+    Placement second;
+    second.depth = 2;
+    second.characterId = c.secondShape ? 3 : 2;
+    second.matrix = TestMatrix{1, 0, 0, 1, 0, 1000};
+    std::vector<std::vector<TestTag>> frames = {
+        {bitmap, {kTagDefineShape3, BitmapRectangleShape(2, {0, 640, 0, 320}, 1, 0x41, 20)},
+         {kTagDefineShape3, BitmapRectangleShape(3, {0, 640, 0, 320}, 1, 0x41, 20)}, PlaceNewTag(1, 2),
+         PlaceTag(second)}};
+    TempDir dir;
+    WriteFile(dir.File("twice.swf"), MovieOfFrames(frames));
+    const std::string pdf = dir.File("twice.pdf");
+    app::ConvertMovieToPdf(dir.File("twice.swf"), pdf, VectorPages());
+    ExpectValidPdf(pdf, 1, "200 x 200 pts");
+    EXPECT_EQ(ImageObjects(pdf), 1) << "the bitmap stored once";
+    for (const Ppm& picture : RenderPage(pdf, 1, dir)) {
+      // Both showings: red on the left, blue on the right, 64 × 32 points each.
+      for (int top : {0, 100}) {
+        EXPECT_TRUE(Near(picture.Pixel(16, top + 16), 220, 30, 30)) << top;
+        EXPECT_TRUE(Near(picture.Pixel(48, top + 16), 30, 30, 220)) << top;
+      }
+    }
+  }
+}
+
 struct CorpusMovie {
   std::string name;
   int frameCount = 0;
