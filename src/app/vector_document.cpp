@@ -78,14 +78,13 @@ struct VectorDocument::CairoTrailer {
   std::int32_t size = 0;  // objects numbered below it
   std::int32_t root = 0, rootGeneration = 0;
   std::uint64_t xref = 0;  // where its cross-reference table starts
-  std::string id;          // its /ID array as written, when it has one
 };
 
 std::optional<VectorDocument::CairoTrailer> VectorDocument::ReadTrailer(const std::string& tail) {
   const std::size_t start = tail.rfind("trailer");
   if (start == std::string::npos) return std::nullopt;
   const std::string trailer = tail.substr(start);
-  std::smatch size, root, xref, id;
+  std::smatch size, root, xref;
   if (!std::regex_search(trailer, size, std::regex(R"(/Size\s+(\d{1,9})\b)")) ||
       !std::regex_search(trailer, root, std::regex(R"(/Root\s+(\d{1,9})\s+(\d{1,5})\s+R)")) ||
       !std::regex_search(trailer, xref, std::regex(R"(startxref\s+(\d{1,15})\s+%%EOF)")))
@@ -95,10 +94,8 @@ std::optional<VectorDocument::CairoTrailer> VectorDocument::ReadTrailer(const st
   result.root = std::stoi(root[1]);
   result.rootGeneration = std::stoi(root[2]);
   result.xref = std::stoull(xref[1]);
-  if (std::regex_search(trailer, id, std::regex(R"(/ID\s*(\[[^\]]*\]))"))) result.id = id[1];
   return result;
 }
-
 
 FrameRecording NewFrameRecording(double width, double height) {
   const cairo_rectangle_t extents{0, 0, width, height};
@@ -228,12 +225,11 @@ void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo) {
   trailer->SetValue("Root", objects.MakeReference(cairo.root, cairo.rootGeneration));
   trailer->SetValue("Info", objects.MakeReference(number, 0));
   trailer->SetValue("Prev", objects.MakeNumber(static_cast<double>(cairo.xref)));
-  std::string trailerText;
-  trailer->AppendPdfText(trailerText);
-  // Cairo's identifier, when it wrote one, stays the file's.
-  if (!cairo.id.empty()) trailerText.insert(trailerText.rfind(">>"), "/ID " + cairo.id + "\n");
-  if (!trailerText.empty() && trailerText.back() != '\n') trailerText += '\n';
-  update += "trailer\n" + trailerText + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  // Cairo 1.16 writes no /ID, so there is none to carry over.
+  update += "trailer\n";
+  trailer->AppendPdfText(update);
+  if (update.back() != '\n') update += '\n';
+  update += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   if (Write(this, reinterpret_cast<const unsigned char*>(update.data()), static_cast<unsigned int>(update.size())) !=
       CAIRO_STATUS_SUCCESS)
     Raise(writeErrno_, "the file could not be written");
