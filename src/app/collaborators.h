@@ -119,6 +119,9 @@ class MoviePlayer {
   // far could not draw, such as video frames that do not decode); it shows
   // the rest.
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // The title the movie's metadata gives (UTF-8), once the movie is set;
+  // empty when it gives none.
+  virtual std::string MovieTitle() const { return {}; }
   // What the movie's scripts reported while it played (budgets spent,
   // errors nothing caught, what they asked for and did not get), and what
   // they traced, in order.

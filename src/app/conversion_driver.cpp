@@ -221,10 +221,11 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // The document's information entries: the given ones, the title defaulting
-// to the movie's file name. Empty entries are left out by their users.
-std::vector<std::pair<const char*, std::string>> InfoEntries(const DocumentInfo& info, const std::string& swfPath) {
+// to `defaultTitle`. Empty entries are left out by their users.
+std::vector<std::pair<const char*, std::string>> InfoEntries(const DocumentInfo& info,
+                                                             const std::string& defaultTitle) {
   return {
-      {"Title", info.title.empty() ? FileNameOf(swfPath) : info.title},
+      {"Title", info.title.empty() ? defaultTitle : info.title},
       {"Author", info.author},
       {"Subject", info.subject},
       {"Keywords", info.keywords},
@@ -232,7 +233,7 @@ std::vector<std::pair<const char*, std::string>> InfoEntries(const DocumentInfo&
 }
 
 void SetDocumentInfo(PdfFacade& library, const DocumentInfo& info, const std::string& swfPath) {
-  for (const auto& [key, value] : InfoEntries(info, swfPath)) {
+  for (const auto& [key, value] : InfoEntries(info, FileNameOf(swfPath))) {
     if (!value.empty()) library.SetInfoEntry(key, platform::Utf8ToUtf16(value));
   }
 }
@@ -283,9 +284,11 @@ ConversionResult RunVectorConversion(const std::string& swfPath, const std::stri
   // pictureWidth points of the page.
   const double islandScale = pictureWidth > 0 ? islandResolution * layout.width / pictureWidth : islandResolution;
 
-  auto entries = InfoEntries(options.info, swfPath);
+  // The movie's own title names the vector document before its file name.
+  const std::string movieTitle = player->MovieTitle();
+  auto entries = InfoEntries(options.info, movieTitle.empty() ? FileNameOf(swfPath) : movieTitle);
   entries.emplace_back("Creator", kVectorCreator);
-  document.SetInfo(entries);
+  document.SetInfo(std::move(entries));
   FrameRecording last;
   for (std::int32_t index = 0; index < pageCount; ++index) {
     if (observer && observer->CancelRequested()) throw ConversionCancelled();

@@ -45,7 +45,8 @@ struct FrameRange {
 };
 
 // The document's information entries, UTF-8. Empty entries are left out,
-// except the title, which defaults to the movie's file name.
+// except the title, which defaults to the movie's file name (for vector
+// pages, to the title the movie's metadata gives, when it gives one).
 struct DocumentInfo {
   std::string title;
   std::string author;

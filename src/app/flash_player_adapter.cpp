@@ -103,6 +103,7 @@ class FlashPlayerAdapter : public MoviePlayer {
   void DrawFrameVectors(cairo_t* cr, double islandScale) override { player_->DrawFrameVectors(cr, islandScale); }
   bool ShowsLastCapture() const override { return player_->ShowsCapturedFrame(); }
   std::vector<std::string> MovieWarnings() const override { return player_->MovieWarnings(); }
+  std::string MovieTitle() const override { return player_->MovieTitle(); }
   std::vector<std::string> ScriptWarnings() const override { return player_->ScriptWarnings(); }
   std::vector<std::string> ScriptTraces() const override { return player_->ScriptTraces(); }
   void SetJpegQuality(int quality) override { jpegQuality_ = quality; }

@@ -2,29 +2,100 @@
 
 #include <cairo-pdf.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <optional>
+#include <map>
+#include <regex>
 
 #include <unistd.h>
 
 #include "app/conversion_driver.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/objects/pdf_text.h"
+#include "platform/utf16.h"
 
 namespace app {
 
 namespace {
 
-cairo_pdf_metadata_t MetadataNamed(const std::string& key) {
-  if (key == "Title") return CAIRO_PDF_METADATA_TITLE;
-  if (key == "Author") return CAIRO_PDF_METADATA_AUTHOR;
-  if (key == "Subject") return CAIRO_PDF_METADATA_SUBJECT;
-  if (key == "Keywords") return CAIRO_PDF_METADATA_KEYWORDS;
-  if (key == "Creator") return CAIRO_PDF_METADATA_CREATOR;
-  throw std::logic_error("no document information entry " + key);
+// Bytes of the end of Cairo's file kept to read its trailer from: the
+// trailer and the end of the cross-reference table before it.
+constexpr std::size_t kTailBytes = 4096;
+// Objects of Cairo's file read to look for repeated resources: its pages',
+// forms' and patterns' dictionaries are far smaller; anything larger is a
+// stream's data.
+constexpr std::size_t kMaxDictionaryObjectBytes = 1u << 20;
+// Bytes at an object's start that tell a stream from a dictionary: Cairo
+// writes a stream's /Length first.
+constexpr std::size_t kObjectHeadBytes = 64;
+
+// Blanks the entries "/Key n g R" of the dictionary body text[begin, end)
+// that repeat an earlier entry of it exactly.
+std::size_t BlankRepeatsIn(std::string& text, std::size_t begin, std::size_t end) {
+  static const std::regex entry(R"(/([^\s/<>\[\]()%]+)\s+(\d+)\s+(\d+)\s+R)");
+  std::map<std::string, std::string> seen;  // key -> the object its first entry names
+  std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  const auto first = text.cbegin() + static_cast<std::ptrdiff_t>(begin);
+  const auto last = text.cbegin() + static_cast<std::ptrdiff_t>(end);
+  for (std::sregex_iterator at(first, last, entry), done; at != done; ++at) {
+    const std::string object = (*at)[2].str() + " " + (*at)[3].str();
+    const auto [earlier, added] = seen.emplace((*at)[1].str(), object);
+    if (!added && earlier->second == object)
+      repeats.emplace_back(begin + static_cast<std::size_t>(at->position()), static_cast<std::size_t>(at->length()));
+  }
+  for (const auto& [position, length] : repeats) text.replace(position, length, length, ' ');
+  return repeats.size();
 }
 
 }  // namespace
+
+std::size_t BlankRepeatedEntries(std::string& object) {
+  if (object.find('(') != std::string::npos || object.find("stream") != std::string::npos) return 0;
+  std::size_t blanked = 0;
+  // Open dictionaries: where each body starts, and whether it holds one.
+  std::vector<std::pair<std::size_t, bool>> open;
+  for (std::size_t at = 0; at + 1 < object.size(); ++at) {
+    if (object.compare(at, 2, "<<") == 0) {
+      if (!open.empty()) open.back().second = true;
+      open.emplace_back(at + 2, false);
+      ++at;
+    } else if (object.compare(at, 2, ">>") == 0 && !open.empty()) {
+      const auto [body, holdsDictionary] = open.back();
+      open.pop_back();
+      if (!holdsDictionary) blanked += BlankRepeatsIn(object, body, at);
+      ++at;
+    }
+  }
+  return blanked;
+}
+
+// What the trailer of the file Cairo wrote says.
+struct VectorDocument::CairoTrailer {
+  std::int32_t size = 0;  // objects numbered below it
+  std::int32_t root = 0, rootGeneration = 0;
+  std::uint64_t xref = 0;  // where its cross-reference table starts
+};
+
+std::optional<VectorDocument::CairoTrailer> VectorDocument::ReadTrailer(const std::string& tail) {
+  const std::size_t start = tail.rfind("trailer");
+  if (start == std::string::npos) return std::nullopt;
+  const std::string trailer = tail.substr(start);
+  std::smatch size, root, xref;
+  if (!std::regex_search(trailer, size, std::regex(R"(/Size\s+(\d{1,9})\b)")) ||
+      !std::regex_search(trailer, root, std::regex(R"(/Root\s+(\d{1,9})\s+(\d{1,5})\s+R)")) ||
+      !std::regex_search(trailer, xref, std::regex(R"(startxref\s+(\d{1,15})\s+%%EOF)")))
+    return std::nullopt;
+  CairoTrailer result;
+  result.size = std::stoi(size[1]);
+  result.root = std::stoi(root[1]);
+  result.rootGeneration = std::stoi(root[2]);
+  result.xref = std::stoull(xref[1]);
+  return result;
+}
 
 FrameRecording NewFrameRecording(double width, double height) {
   const cairo_rectangle_t extents{0, 0, width, height};
@@ -32,9 +103,11 @@ FrameRecording NewFrameRecording(double width, double height) {
                         cairo_surface_destroy);
 }
 
-VectorDocument::VectorDocument(const std::string& pdfPath) : pdfPath_(pdfPath), file_(pdfPath) {
+VectorDocument::VectorDocument(const std::string& pdfPath)
+    : pdfPath_(pdfPath), file_(pdfPath), created_(pdf::TPDFDocument::FormatPdfDate()) {
   if (!file_.Created()) Raise(errno, "the file could not be made");
-  stream_ = std::fopen(file_.Path().c_str(), "wb");
+  // Read back too: Cairo's finished file is mended in place.
+  stream_ = std::fopen(file_.Path().c_str(), "w+b");
   if (stream_ == nullptr) Raise(errno, "the file could not be opened");
   // The size is set again for each page before it is drawn.
   surface_ = cairo_pdf_surface_create_for_stream(&VectorDocument::Write, this, 1, 1);
@@ -53,11 +126,7 @@ VectorDocument::~VectorDocument() {
   if (stream_ != nullptr) std::fclose(stream_);
 }
 
-void VectorDocument::SetInfo(const std::vector<std::pair<const char*, std::string>>& entries) {
-  for (const auto& [key, value] : entries) {
-    if (!value.empty()) cairo_pdf_surface_set_metadata(surface_, MetadataNamed(key), value.c_str());
-  }
-}
+void VectorDocument::SetInfo(std::vector<std::pair<const char*, std::string>> entries) { info_ = std::move(entries); }
 
 void VectorDocument::AddPage(const PageLayout& layout, const FrameRecording& recording, double pictureWidth,
                              double pictureHeight) {
@@ -85,6 +154,11 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
+  if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
+  const std::optional<CairoTrailer> cairo = ReadTrailer(tail_);
+  if (!cairo) Raise(0, "the PDF Cairo wrote ends without a trailer to update");
+  BlankRepeatedResources(*cairo);
+  AppendInfoUpdate(*cairo);
   const bool flushed = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
   if (!flushed && writeErrno_ == 0) writeErrno_ = errno;
   const bool closed = std::fclose(stream_) == 0;
@@ -94,12 +168,87 @@ void VectorDocument::Commit() {
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
 }
 
+void VectorDocument::BlankRepeatedResources(const CairoTrailer& cairo) {
+  if (std::fflush(stream_) != 0) Raise(errno, "the file could not be written");
+  const int descriptor = ::fileno(stream_);
+  const auto read = [this, descriptor](std::uint64_t at, std::size_t length) {
+    std::string bytes(length, '\0');
+    const ssize_t got = ::pread(descriptor, bytes.data(), length, static_cast<off_t>(at));
+    if (got < 0) Raise(errno, "the file could not be read back");
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+  };
+  // Cairo's table: "xref", "0 N", then N entries of 20 bytes. A table not
+  // written so is left as it is.
+  const std::string head = read(cairo.xref, kObjectHeadBytes);
+  std::smatch subsection;
+  if (!std::regex_search(head, subsection, std::regex(R"(^xref\r?\n0 (\d{1,9})\r?\n)"))) return;
+  const auto count = std::stoul(subsection[1]);
+  const std::string table = read(cairo.xref + static_cast<std::uint64_t>(subsection.length(0)), count * 20);
+  std::vector<std::uint64_t> starts;
+  for (std::size_t entry = 0; entry + 20 <= table.size(); entry += 20)
+    if (table[entry + 17] == 'n') starts.push_back(std::stoull(table.substr(entry, 10)));
+  std::sort(starts.begin(), starts.end());
+  starts.push_back(cairo.xref);  // the last object ends where the table starts
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (starts[i + 1] <= starts[i] || starts[i + 1] - starts[i] > kMaxDictionaryObjectBytes) continue;
+    const auto length = static_cast<std::size_t>(starts[i + 1] - starts[i]);
+    if (read(starts[i], std::min(length, kObjectHeadBytes)).find("/Length") != std::string::npos) continue;
+    std::string object = read(starts[i], length);
+    if (BlankRepeatedEntries(object) == 0) continue;
+    if (::pwrite(descriptor, object.data(), object.size(), static_cast<off_t>(starts[i])) !=
+        static_cast<ssize_t>(object.size()))
+      Raise(errno, "the file could not be written");
+  }
+}
+
+void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo) {
+  pdf::TPDFStructure objects;
+  const auto text = [&objects](const std::string& utf8) {
+    return objects.MakeString(pdf::TPDFDocument::EncodeTextString(platform::Utf8ToUtf16(utf8)));
+  };
+  pdf::TPDFDictionary* info = objects.MakeDictionary();
+  for (const auto& [key, value] : info_)
+    if (!value.empty()) info->SetValue(key, text(value));
+  info->SetValue("Producer", text(std::string("cairo ") + cairo_version_string() + " (https://cairographics.org)"));
+  info->SetValue("CreationDate", text(created_));
+  info->SetValue("ModDate", text(pdf::TPDFDocument::FormatPdfDate()));
+
+  const std::int32_t number = cairo.size;
+  std::string update = pdf::FormatIndirectObject(number, 0, *info);
+  const std::uint64_t xref = written_ + update.size();
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", written_);
+  update += "xref\n" + std::to_string(number) + " 1\n" + entry;
+  pdf::TPDFDictionary* trailer = objects.MakeDictionary();
+  trailer->SetValue("Size", objects.MakeNumber(number + 1));
+  trailer->SetValue("Root", objects.MakeReference(cairo.root, cairo.rootGeneration));
+  trailer->SetValue("Info", objects.MakeReference(number, 0));
+  trailer->SetValue("Prev", objects.MakeNumber(static_cast<double>(cairo.xref)));
+  // Cairo 1.16 writes no /ID, so there is none to carry over.
+  update += "trailer\n";
+  trailer->AppendPdfText(update);
+  if (update.back() != '\n') update += '\n';
+  update += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  if (Write(this, reinterpret_cast<const unsigned char*>(update.data()), static_cast<unsigned int>(update.size())) !=
+      CAIRO_STATUS_SUCCESS)
+    Raise(writeErrno_, "the file could not be written");
+}
+
 cairo_status_t VectorDocument::Write(void* closure, const unsigned char* data, unsigned int length) {
   auto* document = static_cast<VectorDocument*>(closure);
   if (document->writeErrno_ != 0) return CAIRO_STATUS_WRITE_ERROR;
   if (std::fwrite(data, 1, length, document->stream_) != length) {
     document->writeErrno_ = errno != 0 ? errno : EIO;
     return CAIRO_STATUS_WRITE_ERROR;
+  }
+  document->written_ += length;
+  std::string& tail = document->tail_;
+  if (length >= kTailBytes) {
+    tail.assign(reinterpret_cast<const char*>(data) + (length - kTailBytes), kTailBytes);
+  } else {
+    tail.append(reinterpret_cast<const char*>(data), length);
+    if (tail.size() > 2 * kTailBytes) tail.erase(0, tail.size() - kTailBytes);
   }
   return CAIRO_STATUS_SUCCESS;
 }

@@ -2,10 +2,14 @@
 
 // A PDF of vector pages written by Cairo's PDF surface: each page shows a
 // recording of one frame's drawing, and a recording shown again on a later
-// page is written once and drawn from there.
+// page is written once and drawn from there. The document's information is
+// written after Cairo's file as an incremental update: Cairo 1.16 cannot
+// write a modification date, nor a creation date handed to it in the form
+// PDF dates take.
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +28,17 @@ using FrameRecording = std::shared_ptr<cairo_surface_t>;
 // pixels), to draw a frame onto.
 FrameRecording NewFrameRecording(double width, double height);
 
+// Cairo 1.16 lists an image in the resources of a page or form once for
+// every time it is drawn there, so an image drawn twice is named twice in
+// one dictionary, the same key for the same object: a duplicated key,
+// which readers warn about. In the text of a PDF object that is not a
+// stream, this blanks every entry of a dictionary that repeats an earlier
+// entry of that dictionary exactly ("/x9 9 0 R" again), with spaces, so
+// nothing after it moves; a key repeated with another value is left as it
+// is. Dictionaries that hold dictionaries are looked into, not through, and
+// objects holding strings are left alone. Gives the number blanked.
+std::size_t BlankRepeatedEntries(std::string& object);
+
 class VectorDocument {
  public:
   // Starts the document beside pdfPath (UTF-8): nothing replaces pdfPath
@@ -36,11 +51,10 @@ class VectorDocument {
 
   // The document's information: entries named as the PDF names them
   // ("Title", "Author", "Subject", "Keywords", "Creator"), UTF-8; empty
-  // ones are left out. The creation date is the time the document is made,
-  // in UTC, as the surface writes it by itself: a date handed to it would
-  // be written without the "D:" that begins a PDF date (Cairo 1.16), so
-  // none is handed over, and there is no modification date.
-  void SetInfo(const std::vector<std::pair<const char*, std::string>>& entries);
+  // ones are left out. Cairo names itself the producer; the creation date
+  // is the time the document was started, the modification date the time
+  // it is committed, in local time with its offset from UTC.
+  void SetInfo(std::vector<std::pair<const char*, std::string>> entries);
 
   // Adds a page of layout's size showing `recording` (a picture of
   // pictureWidth × pictureHeight units) stretched over layout's picture
@@ -54,6 +68,15 @@ class VectorDocument {
 
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  struct CairoTrailer;
+  // The trailer at the end of `tail` (the last bytes Cairo wrote).
+  static std::optional<CairoTrailer> ReadTrailer(const std::string& tail);
+  // Blanks the repeated resource entries (BlankRepeatedEntries) of every
+  // object of Cairo's file that is not a stream, in place.
+  void BlankRepeatedResources(const CairoTrailer& cairo);
+  // Appends the information dictionary, an xref section for it and a
+  // trailer pointing to it and to Cairo's cross-reference table.
+  void AppendInfoUpdate(const CairoTrailer& cairo);
   // Raises ConversionError naming the file, with errno `error`'s text, or
   // `fallback` when it is 0.
   [[noreturn]] void Raise(int error, const std::string& fallback) const;
@@ -62,6 +85,10 @@ class VectorDocument {
   platform::SiblingTempFile file_;
   std::FILE* stream_ = nullptr;
   int writeErrno_ = 0;  // the first failed write's
+  std::uint64_t written_ = 0;  // bytes Cairo wrote
+  std::string tail_;           // the last bytes Cairo wrote: its trailer
+  std::vector<std::pair<const char*, std::string>> info_;
+  std::string created_;  // the creation date, as PDF dates are written
   cairo_surface_t* surface_ = nullptr;
 };
 

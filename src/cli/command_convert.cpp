@@ -553,7 +553,9 @@ std::function<int()> DefineConvert(CLI::App& command) {
       ->type_name("N")
       ->check(CLI::Range(app::kMinIslandResolution, app::kMaxIslandResolution))
       ->needs(vector);
-  command.add_option("--title", settings->info.title, "the document's title (default: the movie's file name)");
+  command.add_option("--title", settings->info.title,
+                     "the document's title (default: the movie's file name; with --vector, the title the movie's "
+                     "metadata gives when it gives one)");
   command.add_option("--author", settings->info.author, "the document's author");
   command.add_option("--subject", settings->info.subject, "the document's subject");
   command.add_option("--keywords", settings->info.keywords, "the document's keywords");

@@ -51,6 +51,7 @@ double Movie::FrameRate() const { return data_->frameRate; }
 int Movie::FrameCount() const { return data_->frameCount; }
 Rgba Movie::BackgroundColor() const { return data_->background.value_or(Rgba{255, 255, 255, 255}); }
 const std::vector<std::string>& Movie::Warnings() const { return data_->warnings; }
+const std::string& Movie::Title() const { return data_->title; }
 Movie::ScriptLanguage Movie::Scripts() const {
   if (data_->actionScript3) return ScriptLanguage::kActionScript3;
   return data_->hasScripts ? ScriptLanguage::kActionScript12 : ScriptLanguage::kNone;

@@ -53,6 +53,8 @@ class Movie {
   // What was found damaged or left out while reading the movie, which
   // still plays what is readable ("tag 20 at byte 1234: ...").
   const std::vector<std::string>& Warnings() const;
+  // The title the movie's metadata gives (UTF-8); empty when it gives none.
+  const std::string& Title() const;
 
   const MovieData& Data() const { return *data_; }
   // Drawing's paths, bitmap surfaces and font faces for this movie.

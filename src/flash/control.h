@@ -75,12 +75,14 @@ struct ExceptionInfo {
 // Offered besides the Flash control interface by a control that reads
 // movies itself: what it found damaged or left out in the main movie it
 // loaded, while reading it and while drawing its frames so far (it plays
-// the rest), and what the movie's scripts reported while it played. Empty
-// before a movie is loaded.
+// the rest), what the movie's scripts reported while it played, and what
+// the movie says of itself. Empty before a movie is loaded.
 class MovieDiagnostics {
  public:
   virtual ~MovieDiagnostics() = default;
   virtual std::vector<std::string> MovieWarnings() const = 0;
+  // The title the main movie's metadata gives (UTF-8); empty when none.
+  virtual std::string MovieTitle() const = 0;
   // Budgets the scripts spent, errors nothing caught, files and networks
   // they asked for and did not get.
   virtual std::vector<std::string> ScriptWarnings() const = 0;

@@ -183,6 +183,10 @@ class EngineFlashControl : public FlashControl,
     for (const auto& [frame, warning] : drawWarnings_) warnings.push_back(warning);
     return warnings;
   }
+  std::string MovieTitle() const override {
+    const auto movie = player_.MainMovie();
+    return movie ? movie->Title() : std::string();
+  }
   engine::FrameText LastFrameText() const override { return lastText_; }
   void GatherFrameText(bool gather) override { gatherText_ = gather; }
   std::vector<std::string> ScriptWarnings() const override { return scriptWarnings_; }

@@ -226,6 +226,11 @@ std::vector<std::string> TsfFlashPlayer::MovieWarnings() const {
   return diagnostics ? diagnostics->MovieWarnings() : std::vector<std::string>();
 }
 
+std::string TsfFlashPlayer::MovieTitle() const {
+  const auto* diagnostics = dynamic_cast<const MovieDiagnostics*>(Control());
+  return diagnostics ? diagnostics->MovieTitle() : std::string();
+}
+
 engine::FrameText TsfFlashPlayer::LastFrameText() const {
   const auto* source = dynamic_cast<const FrameTextSource*>(Control());
   return source ? source->LastFrameText() : engine::FrameText();

@@ -50,6 +50,9 @@ class TsfFlashPlayer : public TsfOleControl, public platform::BindHost, private 
   // tags, data missing at its end, video frames that did not decode when
   // drawn); empty when the control does not say.
   std::vector<std::string> MovieWarnings() const;
+  // The title the main movie's metadata gives (UTF-8); empty when it gives
+  // none or the control does not say.
+  std::string MovieTitle() const;
   // The visible text of the frame the control drew last (the last
   // capture), in the picture's pixels; empty when the control does not say.
   engine::FrameText LastFrameText() const;

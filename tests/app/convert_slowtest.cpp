@@ -377,8 +377,18 @@ std::string WithoutRunMarks(const std::string& pdf) {
   return text;
 }
 
+// The file as its writer finished it, before any update appended to it
+// (the vector pages' document information): one cross-reference table,
+// which PdfFile reads.
+testsupport::PdfFile WrittenPart(const std::string& pdf) {
+  std::string bytes = testsupport::ReadFileBytes(pdf);
+  const std::size_t end = bytes.find("%%EOF");
+  if (end != std::string::npos) bytes.resize(end + 5);
+  return testsupport::PdfFile(std::move(bytes));
+}
+
 int ImageObjects(const std::string& pdf) {
-  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Image").size());
+  return static_cast<int>(WrittenPart(pdf).ObjectsContaining("/Subtype /Image").size());
 }
 
 // RepeatingMovie converted into dir's shared.pdf (repeats shared, as
@@ -482,7 +492,7 @@ app::ConversionOptions VectorPages() {
 }
 
 int FormObjects(const std::string& pdf) {
-  return static_cast<int>(testsupport::PdfFile::Load(pdf).ObjectsContaining("/Subtype /Form").size());
+  return static_cast<int>(WrittenPart(pdf).ObjectsContaining("/Subtype /Form").size());
 }
 
 // The lines of a text, spaces collapsed, empty lines left out.
@@ -564,6 +574,47 @@ TEST(ConvertMovieToPdfVector, TheSameFileEveryTime) {
   EXPECT_TRUE(first == WithoutRunMarks(dir.File("second.pdf"))) << "the files differ";
 }
 
+// A movie whose metadata names it: the vector document takes that title
+// unless one is given, the default conversion keeps the file name; the
+// information Cairo's file gains afterwards is what every reader sees,
+// with both dates, and qpdf finds nothing wrong with the file.
+TEST(ConvertMovieToPdfVector, ReadersSeeTheMetadataTitleAndBothDates) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  testsupport::TempDir dir;
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Caf\xC3\xA9 slides</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+      "</rdf:RDF></x:xmpmeta>";
+  testsupport::Bytes metadata(packet.begin(), packet.end());
+  metadata.push_back(0);
+  const std::string swf = dir.File("named.swf");
+  testsupport::WriteFile(swf, testsupport::MovieOfFrames({{{77, metadata}}, {}}));
+  struct Case {
+    bool vector;
+    std::string given;
+    std::string title;
+  };
+  const Case cases[] = {
+      {true, "", "Caf\xC3\xA9 slides"}, {true, "Given", "Given"}, {false, "", "named.swf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    app::ConversionOptions options;
+    options.vector = c.vector;
+    options.info.title = c.given;
+    const std::string pdf = dir.File("named.pdf");
+    app::ConvertMovieToPdf(swf, pdf, options);
+    ExpectValidPdf(pdf, 2, "200 x 200 pts");
+    const auto info = RunProcess("pdfinfo", {pdf});
+    EXPECT_EQ(InfoField(info.out, "Title"), c.title);
+    for (const char* date : {"CreationDate", "ModDate"})
+      EXPECT_EQ(InfoField(info.out, date).find("(no "), std::string::npos) << date << " in " << info.out;
+    // mupdf follows the trailers too.
+    const auto mutool = RunProcess("mutool", {"show", pdf, "trailer/Info/Title"});
+    EXPECT_NE(mutool.out.find(c.vector && c.given.empty() ? "Caf" : c.title), std::string::npos) << mutool.out;
+  }
+}
+
 // The document movie's lines come back from the vector pages as text,
 // line by line, from fonts that say which characters their glyphs are.
 TEST(ConvertMovieToPdfVector, DocumentTextExtractsLineByLine) {
@@ -640,7 +691,7 @@ TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
   const auto check = RunProcess("qpdf", {"--check", pdf});
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   EXPECT_EQ(FormObjects(pdf), 3) << "every frame drawn anew";
-  const PdfFile file = PdfFile::Load(pdf);
+  const PdfFile file = WrittenPart(pdf);
   const std::vector<std::int32_t> images = file.ObjectsContaining("/Subtype /Image");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_NE(file.StreamDictionary(images[0]).find("/DCTDecode"), std::string::npos);
@@ -666,6 +717,63 @@ TEST(ConvertMovieToPdfVector, AJpegBitmapIsStoredOnceAsItsOwnBytes) {
     EXPECT_EQ(width + "x" + height, "32x16") << row;
   }
   EXPECT_EQ(listed, 3);
+}
+
+// One bitmap shown twice on one page, by two placements of one shape and
+// by a second shape filled with it: the page lists the image once under
+// one name, qpdf finds nothing wrong, the file holds the bitmap once, and
+// every place shows it.
+TEST(ConvertMovieToPdfVector, ABitmapShownTwiceOnAPageIsOneValidResource) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pdfinfo, pdftoppm or mutool missing";
+  using namespace testsupport;
+  struct Case {
+    const char* name;
+    bool jpeg;
+    bool secondShape;  // the second showing is another shape, not the same one placed again
+  };
+  const Case cases[] = {{"JPEG, placed twice", true, false},
+                        {"JPEG, two shapes", true, true},
+                        {"lossless, placed twice", false, false},
+                        {"lossless, two shapes", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint8_t red[3] = {220, 30, 30}, blue[3] = {30, 30, 220};
+    TestTag bitmap;
+    if (c.jpeg) {
+      const Jpeg jpeg = EncodeJpeg(32, 16, red, blue);
+      bitmap = {kTagDefineBitsJpeg2, {1, 0}};
+      bitmap.body.insert(bitmap.body.end(), jpeg.full.begin(), jpeg.full.end());
+    } else {
+      Bytes pixels;  // 32 × 16, red left, blue right, opaque
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const std::uint8_t* colour = x < 16 ? red : blue;
+          pixels.insert(pixels.end(), {255, colour[0], colour[1], colour[2]});
+        }
+      bitmap = {kTagDefineBitsLossless2, LosslessBody(1, 5, 32, 16, 0, pixels)};
+    }
+    Placement second;
+    second.depth = 2;
+    second.characterId = c.secondShape ? 3 : 2;
+    second.matrix = TestMatrix{1, 0, 0, 1, 0, 1000};
+    std::vector<std::vector<TestTag>> frames = {
+        {bitmap, {kTagDefineShape3, BitmapRectangleShape(2, {0, 640, 0, 320}, 1, 0x41, 20)},
+         {kTagDefineShape3, BitmapRectangleShape(3, {0, 640, 0, 320}, 1, 0x41, 20)}, PlaceNewTag(1, 2),
+         PlaceTag(second)}};
+    TempDir dir;
+    WriteFile(dir.File("twice.swf"), MovieOfFrames(frames));
+    const std::string pdf = dir.File("twice.pdf");
+    app::ConvertMovieToPdf(dir.File("twice.swf"), pdf, VectorPages());
+    ExpectValidPdf(pdf, 1, "200 x 200 pts");
+    EXPECT_EQ(ImageObjects(pdf), 1) << "the bitmap stored once";
+    for (const Ppm& picture : RenderPage(pdf, 1, dir)) {
+      // Both showings: red on the left, blue on the right, 64 × 32 points each.
+      for (int top : {0, 100}) {
+        EXPECT_TRUE(Near(picture.Pixel(16, top + 16), 220, 30, 30)) << top;
+        EXPECT_TRUE(Near(picture.Pixel(48, top + 16), 30, 30, 220)) << top;
+      }
+    }
+  }
 }
 
 struct CorpusMovie {

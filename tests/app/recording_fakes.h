@@ -41,6 +41,7 @@ struct FakeSettings {
   bool trimWorthwhile = true;  // a trimming worker is worth starting between frames
   bool silentPictures = false;  // pictures log nothing (they are saved on other threads)
   std::vector<std::string> movieWarnings;  // what the player found damaged
+  std::string movieTitle;                  // what the movie's metadata calls it
   std::optional<int> drawThrowsOnFrame;    // DrawFrameVectors raises
   // Frames whose display is what the frame before them showed: the player
   // says a frame shows the last drawing when only such frames lie between.
@@ -116,6 +117,7 @@ class FakePlayer : public app::MoviePlayer {
   app::FrameText CapturedFrameText() const override { return textWanted_ ? settings_.frameText : app::FrameText(); }
   void SetFrameTextWanted(bool wanted) override { textWanted_ = wanted; }
   std::vector<std::string> MovieWarnings() const override { return settings_.movieWarnings; }
+  std::string MovieTitle() const override { return settings_.movieTitle; }
 
  private:
   // Changes at every frame that changes the display.

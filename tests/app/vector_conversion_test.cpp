@@ -151,24 +151,102 @@ TEST(VectorConversion, PagesAreSizedAndTheFramePlacedAsTheDefaultConversionPlace
   }
 }
 
-TEST(VectorConversion, DocumentInfoNamesTheMovieOrTheGivenTitleAndTheProgram) {
+TEST(VectorConversion, TheTitleIsTheGivenOneElseTheMoviesMetadataTitleElseItsFileName) {
+  struct Case {
+    const char* given;
+    const char* movieTitle;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"", "", "movie.swf"},
+      {"", "Slides of the year", "Slides of the year"},
+      {"Annual report", "Slides of the year", "Annual report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    MovieFile movie(1);
+    Log log;
+    FakeSettings settings;
+    settings.movieTitle = c.movieTitle;
+    app::ConversionOptions options = Vector();
+    options.info.title = c.given;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(Matches(testsupport::ReadFileBytes(movie.pdf), R"(/Title \()" + std::string(c.title) + R"(\))"), 1);
+    // The default conversion keeps naming the document by its file.
+    log.clear();
+    options.vector = false;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    const std::string expected = *c.given != 0 ? c.given : "movie.swf";
+    EXPECT_EQ(Count(log, "facade.SetInfoEntry(Title," + expected + ")"), 1);
+  }
+}
+
+// The one integer `pattern` captures in `text` at its first match, or -1.
+long long Captured(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  return std::regex_search(text, match, std::regex(pattern)) ? std::stoll(match[1]) : -1;
+}
+
+// The text from "n 0 obj" to its "endobj" in the bytes, where its
+// cross-reference entry `offset` says it starts; empty when it does not.
+std::string ObjectAt(const std::string& bytes, long long number, long long offset) {
+  const std::string frame = std::to_string(number) + " 0 obj";
+  if (offset < 0 || bytes.compare(static_cast<std::size_t>(offset), frame.size(), frame) != 0) return {};
+  const std::size_t end = bytes.find("endobj", static_cast<std::size_t>(offset));
+  return end == std::string::npos ? std::string() : bytes.substr(static_cast<std::size_t>(offset), end - offset);
+}
+
+// The document information a reader finds: Cairo's file ends in its own
+// trailer, and the update after it adds the information dictionary, its
+// cross-reference section and a trailer leading back to Cairo's table.
+std::string UpdatedInfo(const std::string& bytes) {
+  const std::size_t update = bytes.find("%%EOF") + 5;
+  const std::string cairo = bytes.substr(0, update), added = bytes.substr(update);
+  EXPECT_EQ(Matches(added, "%%EOF"), 1) << "one update";
+  const long long cairoXref = Captured(cairo, R"(startxref\s+(\d+)\s+%%EOF)");
+  EXPECT_EQ(bytes.compare(static_cast<std::size_t>(cairoXref), 4, "xref"), 0);
+  EXPECT_EQ(Captured(added, R"(/Prev (\d+))"), cairoXref);
+  EXPECT_EQ(Captured(added, R"(/Root (\d+) 0 R)"), Captured(cairo, R"(/Root (\d+) 0 R)"));
+  const long long info = Captured(added, R"(/Info (\d+) 0 R)");
+  EXPECT_EQ(info, Captured(cairo, R"(/Size (\d+))")) << "the next free number";
+  EXPECT_EQ(Captured(added, R"(/Size (\d+))"), info + 1);
+  const long long xref = Captured(added, R"(startxref\s+(\d+)\s+%%EOF)");
+  EXPECT_EQ(bytes.compare(static_cast<std::size_t>(xref), 4, "xref"), 0);
+  const std::string section = "xref\n" + std::to_string(info) + " 1\n";
+  EXPECT_EQ(bytes.compare(static_cast<std::size_t>(xref), section.size(), section), 0);
+  const long long offset = Captured(bytes.substr(static_cast<std::size_t>(xref)), R"(\n(\d{10}) 00000 n \n)");
+  const std::string object = ObjectAt(bytes, info, offset);
+  EXPECT_FALSE(object.empty()) << "the entry leads to the object";
+  return object;
+}
+
+TEST(VectorConversion, DocumentInfoNamesTheMovieOrTheGivenTitleAndTheProgramWithItsDates) {
   MovieFile movie(1);
   Log log;
   FakeSettings settings;
   app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, Vector());
-  std::string bytes = testsupport::ReadFileBytes(movie.pdf);
-  EXPECT_NE(bytes.find("/Title (movie.swf)"), std::string::npos);
-  EXPECT_NE(bytes.find("/Creator (swf2pdf "), std::string::npos);
-  EXPECT_EQ(Matches(bytes, R"(/CreationDate \(D:\d{14}Z\))"), 1);
-  EXPECT_EQ(bytes.find("/Author"), std::string::npos);
+  std::string info = UpdatedInfo(testsupport::ReadFileBytes(movie.pdf));
+  EXPECT_NE(info.find("/Title (movie.swf)"), std::string::npos) << info;
+  EXPECT_NE(info.find("/Creator (swf2pdf "), std::string::npos);
+  EXPECT_NE(info.find("/Producer (cairo "), std::string::npos);
+  EXPECT_EQ(info.find("/Author"), std::string::npos);
+  // PDF dates in local time with the zone, the document made before it
+  // was finished.
+  const std::string date = R"(\((D:\d{14})(Z|[+-]\d\d'\d\d')\))";
+  std::smatch created, modified;
+  ASSERT_TRUE(std::regex_search(info, created, std::regex("/CreationDate " + date))) << info;
+  ASSERT_TRUE(std::regex_search(info, modified, std::regex("/ModDate " + date))) << info;
+  EXPECT_LE(created[1].str(), modified[1].str());
 
   app::ConversionOptions options = Vector();
-  options.info = {"Annual report", "Ann Author", "", "flash, archive"};
+  options.info = {"Annual report (\xC3\xA9t\xC3\xA9)", "Ann Author", "", "flash, archive"};
   app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
-  bytes = testsupport::ReadFileBytes(movie.pdf);
-  for (const char* entry : {"/Title (Annual report)", "/Author (Ann Author)", "/Keywords (flash, archive)"})
-    EXPECT_NE(bytes.find(entry), std::string::npos) << entry;
-  EXPECT_EQ(bytes.find("/Subject"), std::string::npos);
+  info = UpdatedInfo(testsupport::ReadFileBytes(movie.pdf));
+  // PDFDocEncoding, brackets escaped.
+  for (const char* entry :
+       {"/Title (Annual report \\(\xE9t\xE9\\))", "/Author (Ann Author)", "/Keywords (flash, archive)"})
+    EXPECT_NE(info.find(entry), std::string::npos) << entry << " in " << info;
+  EXPECT_EQ(info.find("/Subject"), std::string::npos);
 }
 
 TEST(VectorConversion, AMovieOfNoFramesGivesOneBlankPageAndWarns) {

@@ -114,6 +114,8 @@ class MovieData {
   double frameRate = 0;
   int frameCount = 0;  // header
   std::optional<Rgba> background;
+  // The title its metadata (XMP) gives; empty when it gives none.
+  std::string title;
   Timeline root;
   std::map<std::uint16_t, Character> dictionary;
   // Class names given to characters (SymbolClass): a placement may create

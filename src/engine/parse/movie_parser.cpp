@@ -11,6 +11,7 @@
 #include "engine/parse/filter_list.h"
 #include "engine/parse/font.h"
 #include "engine/parse/font_unicode.h"
+#include "engine/parse/metadata.h"
 #include "engine/parse/movie_error.h"
 #include "engine/parse/text.h"
 #include "engine/parse/video.h"
@@ -69,6 +70,7 @@ enum TagCode : int {
   kDefineFontAlignZones = 73,
   kDefineFontName = 88,
   kSymbolClass = 76,
+  kMetadata = 77,
 };
 
 // Characters this engine does not draw yet; they still take their id so
@@ -324,6 +326,10 @@ class MovieParser {
       case kDoAbc:
       case kDoAbc2:
         data_.actionScript3 = true;
+        return;
+      case kMetadata:
+        // A movie should have one; the first that names a title names it.
+        if (data_.title.empty()) data_.title = MetadataTitle(body.data, body.length);
         return;
       case kExportAssets: {
         const std::uint16_t count = tag.U16();
