@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/raster/mask_blend.h"
 #include "engine/raster/shape_path_cache.h"
 #include "engine/raster/shape_paths.h"
 #include "engine/raster/shape_renderer.h"
@@ -106,11 +107,16 @@ bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& gl
     if (!mask) return false;
     Store(key, mask);
   }
+  const int left = static_cast<int>(x.whole) + mask->left, top = static_cast<int>(y.whole) + mask->top;
+  // Straight into the rows where that gives Cairo's own bytes (most text on
+  // a frame); Cairo composites the rest.
+  if (BlendMaskOver(cr, CoverageMask{mask->pixels.data(), mask->width, mask->height, mask->stride}, left, top))
+    return true;
   // Each draw wraps the shared pixels in a surface of its own: threads
   // drawing the same glyph share no Cairo object.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask->pixels.data()),
                                                                  CAIRO_FORMAT_A8, mask->width, mask->height, mask->stride);
-  cairo_mask_surface(cr, surface, x.whole + mask->left, y.whole + mask->top);
+  cairo_mask_surface(cr, surface, left, top);
   cairo_surface_destroy(surface);
   return true;
 }
