@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -35,20 +40,70 @@ std::uint32_t PremultipliedSource(double red, double green, double blue, double 
   return channel(alpha) << 24 | channel(red * alpha) << 16 | channel(green * alpha) << 8 | channel(blue * alpha);
 }
 
-// Source over destination through the mask, row by row. Every channel of a
-// premultiplied source is at most its alpha, so no sum can pass 255.
+// One pixel of source over destination through coverage m. Every channel
+// of a premultiplied source is at most its alpha, so no sum can pass 255;
+// no coverage leaves the destination as it was, full coverage of an opaque
+// source gives the source.
+std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t m, std::uint32_t destination) {
+  const std::uint32_t s = MultiplyChannels(source, m);
+  return s + MultiplyChannels(destination, 255 - (s >> 24));
+}
+
+#ifdef __SSE2__
+// Each 16-bit lane a * b / 255, rounded as MultiplyChannels rounds:
+// (t + (t >> 8)) >> 8 of t = a * b + 128 is t * 257 >> 16.
+__m128i MultiplyLanes(__m128i a, __m128i b) {
+  return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
+}
+
+// Two pixels (as 16-bit lanes) of source over destination through their
+// coverage (each pixel's four lanes holding its coverage).
+__m128i BlendTwo(__m128i source, __m128i coverage, __m128i destination) {
+  const __m128i s = MultiplyLanes(source, coverage);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  return _mm_add_epi16(s, MultiplyLanes(destination, _mm_xor_si128(alpha, _mm_set1_epi16(0xff))));
+}
+
+// Four pixels at once, with the four coverage bytes in `four`.
+void BlendFour(__m128i source, std::uint32_t four, std::uint32_t* pixels) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+  const __m128i pairs = _mm_unpacklo_epi16(words, words);  // m0 m0 m1 m1 m2 m2 m3 m3
+  const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  const __m128i low = BlendTwo(source, _mm_unpacklo_epi32(pairs, pairs), _mm_unpacklo_epi8(destination, zero));
+  const __m128i high = BlendTwo(source, _mm_unpackhi_epi32(pairs, pairs), _mm_unpackhi_epi8(destination, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low, high));
+}
+#endif
+
+// The mask blended row by row. Glyph masks are mostly runs of no coverage
+// and of full coverage: four pixels of either are settled at once.
 void BlendRows(const CoverageMask& mask, int maskX, int maskY, std::uint8_t* rows, int stride, const PixelBox& box,
                std::uint32_t source) {
+  const int width = box.x1 - box.x0;
+  const bool opaque = source >> 24 == 255;
+#ifdef __SSE2__
+  const __m128i source16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(source)), _mm_setzero_si128());
+#endif
   for (int y = box.y0; y < box.y1; ++y) {
     const std::uint8_t* coverage = mask.pixels + static_cast<std::ptrdiff_t>(y - maskY) * mask.stride + (box.x0 - maskX);
     auto* pixel = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
-    for (int x = box.x0; x < box.x1; ++x, ++coverage, ++pixel) {
-      const std::uint32_t m = *coverage;
-      if (m == 0) continue;
-      const std::uint32_t s = m == 255 ? source : MultiplyChannels(source, m);
-      const std::uint32_t inverseAlpha = 255 - (s >> 24);
-      *pixel = inverseAlpha == 0 ? s : s + MultiplyChannels(*pixel, inverseAlpha);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, coverage + x, sizeof four);
+      if (four == 0) continue;
+      if (four == 0xffffffffu && opaque) {
+        pixel[x] = pixel[x + 1] = pixel[x + 2] = pixel[x + 3] = source;
+        continue;
+      }
+#ifdef __SSE2__
+      BlendFour(source16, four, pixel + x);
+#else
+      for (int i = x; i < x + 4; ++i) pixel[i] = BlendPixel(source, coverage[i], pixel[i]);
+#endif
     }
+    for (; x < width; ++x) pixel[x] = BlendPixel(source, coverage[x], pixel[x]);
   }
 }
 
