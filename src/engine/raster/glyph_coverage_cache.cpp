@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 
-// What an entry costs besides its pixels: the index's node
+// What an entry costs besides its pixels: the entry, its index slots
 // and the mask's header, roughly.
 constexpr std::size_t kEntryOverhead = 160;
 // Device positions beyond this many pixels are left to the fill: the
@@ -84,13 +84,17 @@ void PixelSpan(double from, double to, double offset, int& first, int& size) {
 
 }  // namespace
 
-std::size_t GlyphCoverageCache::KeyHash::operator()(const Key& key) const {
-  std::size_t h = std::hash<const void*>()(key.glyph);
-  auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-  mix(std::bit_cast<std::uint64_t>(key.scaleX));
-  mix(std::bit_cast<std::uint64_t>(key.scaleY));
-  mix(static_cast<std::uint64_t>(key.subX) << 8 | key.subY);
-  return h;
+std::uint64_t GlyphCoverageCache::Hash(const Key& key) {
+  // Each field stirred in by a multiplication, the whole mixed at the end
+  // (the finaliser of splitmix64): nearby pointers and scales that differ
+  // in their last bits land far apart.
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.glyph);
+  for (std::uint64_t field : {std::bit_cast<std::uint64_t>(key.scaleX), std::bit_cast<std::uint64_t>(key.scaleY),
+                              std::uint64_t{key.subX} << 8 | key.subY})
+    h = (h ^ field) * 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
 }
 
 bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
@@ -149,38 +153,54 @@ std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::MakeMask(con
   return mask;
 }
 
+std::size_t GlyphCoverageCache::Slot(const Key& key) const {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask)
+    if (index_[slot] == 0 || entries_[index_[slot] - 1].key == key) return slot;
+}
+
+void GlyphCoverageCache::Reindex() {
+  std::size_t size = 16;
+  while (size < 2 * (entries_.size() + 1)) size *= 2;
+  index_.assign(size, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_[Slot(entries_[i].key)] = static_cast<std::uint32_t>(i + 1);
+}
+
 std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = entries_.find(key);
-  if (found == entries_.end()) return nullptr;
-  found->second.lastUse = ++uses_;
-  return found->second.mask;
+  if (index_.empty()) return nullptr;
+  const std::uint32_t found = index_[Slot(key)];
+  if (found == 0) return nullptr;
+  Entry& entry = entries_[found - 1];
+  entry.lastUse = ++uses_;
+  return entry.mask;
 }
 
 void GlyphCoverageCache::Store(const Key& key, std::shared_ptr<const Mask> mask) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t bytes = kEntryOverhead + mask->pixels.size();
+  if (2 * (entries_.size() + 1) > index_.size()) Reindex();
+  const std::size_t slot = Slot(key);
   // Another thread may have made it first: its mask stays.
-  if (!entries_.emplace(key, Entry{std::move(mask), bytes, ++uses_}).second) return;
+  if (index_[slot] != 0) return;
+  const std::size_t bytes = kEntryOverhead + mask->pixels.size();
+  entries_.push_back(Entry{key, std::move(mask), bytes, ++uses_});
+  index_[slot] = static_cast<std::uint32_t>(entries_.size());
   bytes_ += bytes;
   EvictOverLimit();
 }
 
-// Stamps instead of a list reordered on every use keep a hit to one hash
-// lookup; the rare eviction sorts by the stamps instead.
+// Stamps instead of a list reordered on every use keep a hit to one index
+// lookup; the rare eviction sorts by the stamps instead, and makes the
+// index again for the entries left.
 void GlyphCoverageCache::EvictOverLimit() {
   if (bytes_ <= byteLimit_) return;
-  std::vector<std::pair<std::uint64_t, Key>> byAge;
-  byAge.reserve(entries_.size());
-  for (const auto& [key, entry] : entries_) byAge.emplace_back(entry.lastUse, key);
-  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
   const std::size_t target = byteLimit_ - byteLimit_ / 4;
   // The newest entry stays, whatever its size.
-  for (std::size_t i = 0; i + 1 < byAge.size() && bytes_ > target; ++i) {
-    auto found = entries_.find(byAge[i].second);
-    bytes_ -= found->second.bytes;
-    entries_.erase(found);
-  }
+  std::size_t dropped = 0;
+  while (dropped + 1 < entries_.size() && bytes_ > target) bytes_ -= entries_[dropped++].bytes;
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  Reindex();
 }
 
 std::size_t GlyphCoverageCache::MaskCount() const {
