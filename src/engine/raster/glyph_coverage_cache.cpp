@@ -105,52 +105,54 @@ bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& gl
   // pixels of a frame do not depend on what the cache held (a fill under a
   // clip rounds differently from a mask by a level or two). Only masks of
   // glyphs that may be masked are kept, so a kept one needs no more checks.
-  std::shared_ptr<const Mask> mask = Find(key);
-  if (!mask) {
+  Mask mask = Find(key);
+  if (!mask.pixels) {
     mask = MakeMask(glyph, key, paths);
-    if (!mask) return false;
+    if (!mask.pixels) return false;
     Store(key, mask);
   }
-  const int left = static_cast<int>(x.whole) + mask->left, top = static_cast<int>(y.whole) + mask->top;
+  const int left = static_cast<int>(x.whole) + mask.left, top = static_cast<int>(y.whole) + mask.top;
   // Straight into the rows where that gives Cairo's own bytes (most text on
   // a frame); Cairo composites the rest.
-  if (BlendMaskOver(cr, CoverageMask{mask->pixels.data(), mask->width, mask->height, mask->stride}, left, top))
+  if (BlendMaskOver(cr, CoverageMask{mask.pixels.get(), mask.width, mask.height, mask.stride}, left, top))
     return true;
   // Each draw wraps the shared pixels in a surface of its own: threads
   // drawing the same glyph share no Cairo object.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask->pixels.data()),
-                                                                 CAIRO_FORMAT_A8, mask->width, mask->height, mask->stride);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask.pixels.get()),
+                                                                 CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
   cairo_mask_surface(cr, surface, left, top);
   cairo_surface_destroy(surface);
   return true;
 }
 
-std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key,
-                                                                             ShapePathCache* paths) {
+GlyphCoverageCache::Mask GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths) {
   const std::shared_ptr<const PreparedShape> prepared =
       paths ? paths->For(glyph) : std::make_shared<const PreparedShape>(PrepareShape(glyph));
   const PreparedGroup* area = SingleFill(glyph, *prepared);
-  if (!area) return nullptr;
+  if (!area) return {};
   const double offsetX = static_cast<double>(key.subX) / kGlyphSubpixelSteps;
   const double offsetY = static_cast<double>(key.subY) / kGlyphSubpixelSteps;
-  auto mask = std::make_shared<Mask>();
-  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask->left, mask->width);
-  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask->top, mask->height);
-  if (mask->width > kMaxGlyphMaskSide || mask->height > kMaxGlyphMaskSide) return nullptr;
+  Mask mask;
+  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask.left, mask.width);
+  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask.top, mask.height);
+  if (mask.width > kMaxGlyphMaskSide || mask.height > kMaxGlyphMaskSide) return {};
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->width, mask->height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
   cairo_t* maskCr = cairo_create(surface);  // opaque black source: alpha = coverage
   DrawShapeCoverage(maskCr, glyph,
-                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask->left, offsetY - mask->top}, paths);
+                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask.left, offsetY - mask.top}, paths);
   cairo_destroy(maskCr);
   cairo_surface_flush(surface);
-  mask->stride = cairo_image_surface_get_stride(surface);
+  mask.stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data)
-    mask->pixels.assign(data, data + static_cast<std::size_t>(mask->stride) * static_cast<std::size_t>(mask->height));
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data && mask.PixelBytes() > 0) {
+    // One allocation for the rows and their reference count (see Mask).
+    std::shared_ptr<std::uint8_t[]> pixels = std::make_shared<std::uint8_t[]>(mask.PixelBytes());
+    std::copy(data, data + mask.PixelBytes(), pixels.get());
+    mask.pixels = std::move(pixels);
+  }
   cairo_surface_destroy(surface);
-  if (mask->pixels.empty()) return nullptr;  // out of memory: the fill may still manage
-  return mask;
+  return mask;  // without pixels when out of memory: the fill may still manage
 }
 
 std::size_t GlyphCoverageCache::Slot(const Key& key) const {
@@ -166,26 +168,25 @@ void GlyphCoverageCache::Reindex() {
   for (std::size_t i = 0; i < entries_.size(); ++i) index_[Slot(entries_[i].key)] = static_cast<std::uint32_t>(i + 1);
 }
 
-std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {
+GlyphCoverageCache::Mask GlyphCoverageCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (index_.empty()) return nullptr;
+  if (index_.empty()) return {};
   const std::uint32_t found = index_[Slot(key)];
-  if (found == 0) return nullptr;
+  if (found == 0) return {};
   Entry& entry = entries_[found - 1];
   entry.lastUse = ++uses_;
   return entry.mask;
 }
 
-void GlyphCoverageCache::Store(const Key& key, std::shared_ptr<const Mask> mask) {
+void GlyphCoverageCache::Store(const Key& key, const Mask& mask) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (2 * (entries_.size() + 1) > index_.size()) Reindex();
   const std::size_t slot = Slot(key);
   // Another thread may have made it first: its mask stays.
   if (index_[slot] != 0) return;
-  const std::size_t bytes = kEntryOverhead + mask->pixels.size();
-  entries_.push_back(Entry{key, std::move(mask), bytes, ++uses_});
+  entries_.push_back(Entry{key, ++uses_, mask});
   index_[slot] = static_cast<std::uint32_t>(entries_.size());
-  bytes_ += bytes;
+  bytes_ += kEntryOverhead + mask.PixelBytes();
   EvictOverLimit();
 }
 
@@ -198,7 +199,8 @@ void GlyphCoverageCache::EvictOverLimit() {
   const std::size_t target = byteLimit_ - byteLimit_ / 4;
   // The newest entry stays, whatever its size.
   std::size_t dropped = 0;
-  while (dropped + 1 < entries_.size() && bytes_ > target) bytes_ -= entries_[dropped++].bytes;
+  while (dropped + 1 < entries_.size() && bytes_ > target)
+    bytes_ -= kEntryOverhead + entries_[dropped++].mask.PixelBytes();
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
   Reindex();
 }

@@ -65,25 +65,28 @@ class GlyphCoverageCache {
     bool operator==(const Key&) const = default;
   };
   static std::uint64_t Hash(const Key& key);
+  // A mask's header sits in its cache entry and its rows in one block with
+  // their reference count: a hit touches the entry and the rows, nothing
+  // else.
   struct Mask {
-    std::vector<std::uint8_t> pixels;  // A8 rows of `stride` bytes
+    std::shared_ptr<const std::uint8_t[]> pixels;  // A8 rows of `stride` bytes; null: no mask
     int width = 0, height = 0, stride = 0;
     int left = 0, top = 0;  // the mask's first pixel relative to the glyph's whole-pixel origin
+    std::size_t PixelBytes() const { return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height); }
   };
   struct Entry {
     Key key;
-    std::shared_ptr<const Mask> mask;
-    std::size_t bytes = 0;
     std::uint64_t lastUse = 0;  // the use count when it was last used
+    Mask mask;
   };
 
-  // The glyph's coverage at the key's scale and position; null when masks
-  // cannot stand for its fill (see above) or memory runs out.
-  static std::shared_ptr<const Mask> MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
-  // The key's mask, marked as the most recently used; null when none is
-  // kept.
-  std::shared_ptr<const Mask> Find(const Key& key);
-  void Store(const Key& key, std::shared_ptr<const Mask> mask);
+  // The glyph's coverage at the key's scale and position; no pixels when
+  // masks cannot stand for its fill (see above) or memory runs out.
+  static Mask MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
+  // The key's mask, marked as the most recently used; no pixels when none
+  // is kept.
+  Mask Find(const Key& key);
+  void Store(const Key& key, const Mask& mask);
   void EvictOverLimit();
   // The index slot holding `key`'s entry, or the empty slot where it would
   // go.
