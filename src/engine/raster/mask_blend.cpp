@@ -36,7 +36,9 @@ std::uint32_t MultiplyChannels(std::uint32_t pixel, std::uint32_t a) {
 // premultiplied channels rounded from the doubles, and hands their high
 // bytes to the compositor.
 std::uint32_t PremultipliedSource(double red, double green, double blue, double alpha) {
-  auto channel = [](double value) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(value * 65535.0 + 0.5)) >> 8; };
+  auto channel = [](double value) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(value * 65535.0 + 0.5)) >> 8;
+  };
   return channel(alpha) << 24 | channel(red * alpha) << 16 | channel(green * alpha) << 8 | channel(blue * alpha);
 }
 
@@ -86,7 +88,8 @@ void BlendRows(const CoverageMask& mask, int maskX, int maskY, std::uint8_t* row
   const __m128i source16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(source)), _mm_setzero_si128());
 #endif
   for (int y = box.y0; y < box.y1; ++y) {
-    const std::uint8_t* coverage = mask.pixels + static_cast<std::ptrdiff_t>(y - maskY) * mask.stride + (box.x0 - maskX);
+    const std::uint8_t* coverage =
+        mask.pixels + static_cast<std::ptrdiff_t>(y - maskY) * mask.stride + (box.x0 - maskX);
     auto* pixel = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
     int x = 0;
     for (; x + 4 <= width; x += 4) {
@@ -129,14 +132,16 @@ bool WholePixelClip(cairo_t* cr, std::vector<PixelBox>& boxes) {
 }  // namespace
 
 bool BlendMaskOver(cairo_t* cr, const CoverageMask& mask, int x, int y) {
-  if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+  // A context in error draws nothing, and neither does this.
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
   double red = 0, green = 0, blue = 0, alpha = 0;
   if (cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS) return false;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
   cairo_surface_t* target = cairo_get_group_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+  if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
     return false;
   double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;

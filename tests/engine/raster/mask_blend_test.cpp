@@ -103,7 +103,8 @@ void ExpectSameAsCairo(const std::string& what, const Colour& colour, int x, int
 }  // namespace
 
 TEST(BlendMaskOver, EveryAlphaGivesCairosBytes) {
-  const Colour colours[] = {{0.1, 0.3, 0.8, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0.5, 0.25, 0.75, 1}, {0.999, 0.001, 0.5, 1}};
+  const Colour colours[] = {
+      {0.1, 0.3, 0.8, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0.5, 0.25, 0.75, 1}, {0.999, 0.001, 0.5, 1}};
   for (const Colour& base : colours)
     for (int alpha = 0; alpha <= 255; alpha += (alpha < 8 || alpha > 247) ? 1 : 7) {
       Colour colour = base;
@@ -157,7 +158,12 @@ TEST(BlendMaskOver, LeavesToCairoWhatItCannotDoExactly) {
     const char* what;
     std::function<cairo_t*(cairo_t* cr)> prepare;  // the context blended into
   } cases[] = {
-      {"a clip at a fraction of a pixel", [](cairo_t* cr) { cairo_rectangle(cr, 3.5, 3, 20, 20); cairo_clip(cr); return cr; }},
+      {"a clip at a fraction of a pixel",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 3.5, 3, 20, 20);
+         cairo_clip(cr);
+         return cr;
+       }},
       {"a round clip", [](cairo_t* cr) { cairo_arc(cr, 20, 20, 12, 0, 7); cairo_clip(cr); return cr; }},
       {"another operator", [](cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE); return cr; }},
       {"a gradient source",
@@ -172,6 +178,7 @@ TEST(BlendMaskOver, LeavesToCairoWhatItCannotDoExactly) {
       {"a scaled user space", [](cairo_t* cr) { cairo_scale(cr, 2, 2); return cr; }},
       {"a translated user space", [](cairo_t* cr) { cairo_translate(cr, 1, 0); return cr; }},
       {"an alpha-only group", [](cairo_t* cr) { cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA); return cr; }},
+      {"a context in error", [](cairo_t* cr) { cairo_restore(cr); return cr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
