@@ -113,6 +113,16 @@ class DisplayChanges {
   virtual std::uint64_t DisplayGeneration() const = 0;
 };
 
+// Offered besides the Flash control interface by a control whose view
+// Draw, while PaintsWholeBounds() holds, sets every pixel of the bounds to
+// an opaque colour first: what the target held before never shows, so a
+// capture need not clear it.
+class OpaqueDrawing {
+ public:
+  virtual ~OpaqueDrawing() = default;
+  virtual bool PaintsWholeBounds() const = 0;
+};
+
 // Offered besides the Flash control interface by a control that can draw
 // its frame as graphics instead of pixels: the current frame drawn into the
 // rectangle `bounds` of cr's user space as paths, text and images, for a

@@ -79,6 +79,7 @@ class EngineFlashControl : public FlashControl,
                            public MovieDiagnostics,
                            public FrameTextSource,
                            public DisplayChanges,
+                           public OpaqueDrawing,
                            public VectorFrameDrawing,
                            public platform::WindowlessInPlaceObject,
                            public platform::InPlaceActiveObject,
@@ -192,6 +193,9 @@ class EngineFlashControl : public FlashControl,
   std::vector<std::string> ScriptWarnings() const override { return scriptWarnings_; }
   std::vector<std::string> ScriptTraces() const override { return scriptTraces_; }
   std::uint64_t DisplayGeneration() const override { return player_.DisplayGeneration() + settingsChanges_; }
+  // The player paints the stage colour over the whole rectangle before
+  // anything else, once it has a movie.
+  bool PaintsWholeBounds() const override { return player_.HasMovie(); }
   HRESULT SetVariable(const std::u16string& name, const std::u16string& value) override {
     variables_[name] = value;
     return S_OK;

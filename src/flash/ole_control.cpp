@@ -220,8 +220,13 @@ std::shared_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
   frameBitmap_->alpha = false;
   frameBitmap_->blend = false;
   captured_.reset();
-  frameBitmap_->FillRect({0, 0, width, height}, 0);
+  // A control that paints every pixel anyway gets no cleared bitmap: the
+  // clear would only be painted over.
   const Rect bounds = ClientRect();
+  const auto* opaque = dynamic_cast<const OpaqueDrawing*>(control_.get());
+  const bool paintedOver = opaque && opaque->PaintsWholeBounds() && bounds.left == 0 && bounds.top == 0 &&
+                           bounds.right == width && bounds.bottom == height;
+  if (!paintedOver) frameBitmap_->FillRect({0, 0, width, height}, 0);
   const HRESULT status = inPlace_.viewObject->Draw(platform::kAspectContent, -1, nullptr, nullptr, nullptr,
                                                    frameBitmap_->DC(), &bounds, nullptr, {});
   CheckControl("Drawing the movie's frame", status);

@@ -95,7 +95,8 @@ class TsfOleControl : public platform::OleClientSite,
   }
   platform::Variant GetControlProperty(std::int32_t dispId);
 
-  // The current frame drawn over a zeroed bitmap of the component's size,
+  // The current frame drawn over a zeroed bitmap of the component's size
+  // (or over whatever it held, for a control that paints every pixel),
   // or null when nothing can be drawn (inert, no size, no view object).
   // The result's memory comes back to the component when its last owner
   // lets go, for a later capture.

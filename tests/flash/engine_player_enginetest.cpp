@@ -131,6 +131,9 @@ TEST_F(EnginePlayerTest, CaptureMatchesTheEnginesOwnDrawing) {
   player.SetMovie(path_);
   Prepare(player);
   player.SetControlProperty(kDispFrameNum, 1);
+  // The engine paints every pixel, so the capture does not clear first:
+  // leftovers in the frame bitmap must not show.
+  player.FrameBitmap()->Fill(0x80FF00FF);
   const auto bitmap = player.CaptureFrameBitmap();
   ASSERT_NE(bitmap, nullptr);
 
@@ -150,6 +153,20 @@ TEST_F(EnginePlayerTest, CaptureMatchesTheEnginesOwnDrawing) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   EXPECT_EQ(differing, 0);
+}
+
+// Without a movie the engine draws nothing: the capture is the cleared
+// bitmap, not what the frame bitmap held.
+TEST_F(EnginePlayerTest, NoMovieCapturesAClearedBitmap) {
+  TsfFlashPlayer player;
+  Prepare(player);
+  player.FrameBitmap()->Fill(0x80FF00FF);
+  const auto bitmap = player.CaptureFrameBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  int nonZero = 0;
+  for (int y = 0; y < bitmap->Height(); ++y)
+    for (int x = 0; x < bitmap->Width() * 4; ++x) nonZero += bitmap->Row(y)[x] != 0;
+  EXPECT_EQ(nonZero, 0);
 }
 
 TEST_F(EnginePlayerTest, StageColourShowsWhereTheMovieDrawsNothing) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/raster/mask_blend.h"
 #include "engine/raster/shape_path_cache.h"
 #include "engine/raster/shape_paths.h"
 #include "engine/raster/shape_renderer.h"
@@ -12,7 +13,7 @@ namespace engine {
 
 namespace {
 
-// What an entry costs besides its pixels: the index's node
+// What an entry costs besides its pixels: the entry, its index slots
 // and the mask's header, roughly.
 constexpr std::size_t kEntryOverhead = 160;
 // Device positions beyond this many pixels are left to the fill: the
@@ -83,13 +84,17 @@ void PixelSpan(double from, double to, double offset, int& first, int& size) {
 
 }  // namespace
 
-std::size_t GlyphCoverageCache::KeyHash::operator()(const Key& key) const {
-  std::size_t h = std::hash<const void*>()(key.glyph);
-  auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-  mix(std::bit_cast<std::uint64_t>(key.scaleX));
-  mix(std::bit_cast<std::uint64_t>(key.scaleY));
-  mix(static_cast<std::uint64_t>(key.subX) << 8 | key.subY);
-  return h;
+std::uint64_t GlyphCoverageCache::Hash(const Key& key) {
+  // Each field stirred in by a multiplication, the whole mixed at the end
+  // (the finaliser of splitmix64): nearby pointers and scales that differ
+  // in their last bits land far apart.
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.glyph);
+  for (std::uint64_t field : {std::bit_cast<std::uint64_t>(key.scaleX), std::bit_cast<std::uint64_t>(key.scaleY),
+                              std::uint64_t{key.subX} << 8 | key.subY})
+    h = (h ^ field) * 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
 }
 
 bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
@@ -100,81 +105,104 @@ bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& gl
   // pixels of a frame do not depend on what the cache held (a fill under a
   // clip rounds differently from a mask by a level or two). Only masks of
   // glyphs that may be masked are kept, so a kept one needs no more checks.
-  std::shared_ptr<const Mask> mask = Find(key);
-  if (!mask) {
+  Mask mask = Find(key);
+  if (!mask.pixels) {
     mask = MakeMask(glyph, key, paths);
-    if (!mask) return false;
+    if (!mask.pixels) return false;
     Store(key, mask);
   }
+  const int left = static_cast<int>(x.whole) + mask.left, top = static_cast<int>(y.whole) + mask.top;
+  // Straight into the rows where that gives Cairo's own bytes (most text on
+  // a frame); Cairo composites the rest.
+  if (BlendMaskOver(cr, CoverageMask{mask.pixels.get(), mask.width, mask.height, mask.stride}, left, top))
+    return true;
   // Each draw wraps the shared pixels in a surface of its own: threads
   // drawing the same glyph share no Cairo object.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask->pixels.data()),
-                                                                 CAIRO_FORMAT_A8, mask->width, mask->height, mask->stride);
-  cairo_mask_surface(cr, surface, x.whole + mask->left, y.whole + mask->top);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask.pixels.get()),
+                                                                 CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
+  cairo_mask_surface(cr, surface, left, top);
   cairo_surface_destroy(surface);
   return true;
 }
 
-std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key,
-                                                                             ShapePathCache* paths) {
+GlyphCoverageCache::Mask GlyphCoverageCache::MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths) {
   const std::shared_ptr<const PreparedShape> prepared =
       paths ? paths->For(glyph) : std::make_shared<const PreparedShape>(PrepareShape(glyph));
   const PreparedGroup* area = SingleFill(glyph, *prepared);
-  if (!area) return nullptr;
+  if (!area) return {};
   const double offsetX = static_cast<double>(key.subX) / kGlyphSubpixelSteps;
   const double offsetY = static_cast<double>(key.subY) / kGlyphSubpixelSteps;
-  auto mask = std::make_shared<Mask>();
-  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask->left, mask->width);
-  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask->top, mask->height);
-  if (mask->width > kMaxGlyphMaskSide || mask->height > kMaxGlyphMaskSide) return nullptr;
+  Mask mask;
+  PixelSpan(key.scaleX * area->xmin, key.scaleX * area->xmax, offsetX, mask.left, mask.width);
+  PixelSpan(key.scaleY * area->ymin, key.scaleY * area->ymax, offsetY, mask.top, mask.height);
+  if (mask.width > kMaxGlyphMaskSide || mask.height > kMaxGlyphMaskSide) return {};
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->width, mask->height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
   cairo_t* maskCr = cairo_create(surface);  // opaque black source: alpha = coverage
   DrawShapeCoverage(maskCr, glyph,
-                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask->left, offsetY - mask->top}, paths);
+                    Matrix{key.scaleX, 0, 0, key.scaleY, offsetX - mask.left, offsetY - mask.top}, paths);
   cairo_destroy(maskCr);
   cairo_surface_flush(surface);
-  mask->stride = cairo_image_surface_get_stride(surface);
+  mask.stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data)
-    mask->pixels.assign(data, data + static_cast<std::size_t>(mask->stride) * static_cast<std::size_t>(mask->height));
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data && mask.PixelBytes() > 0) {
+    // One allocation for the rows and their reference count (see Mask).
+    std::shared_ptr<std::uint8_t[]> pixels = std::make_shared<std::uint8_t[]>(mask.PixelBytes());
+    std::copy(data, data + mask.PixelBytes(), pixels.get());
+    mask.pixels = std::move(pixels);
+  }
   cairo_surface_destroy(surface);
-  if (mask->pixels.empty()) return nullptr;  // out of memory: the fill may still manage
-  return mask;
+  return mask;  // without pixels when out of memory: the fill may still manage
 }
 
-std::shared_ptr<const GlyphCoverageCache::Mask> GlyphCoverageCache::Find(const Key& key) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = entries_.find(key);
-  if (found == entries_.end()) return nullptr;
-  found->second.lastUse = ++uses_;
-  return found->second.mask;
+std::size_t GlyphCoverageCache::Slot(const Key& key) const {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask)
+    if (index_[slot] == 0 || entries_[index_[slot] - 1].key == key) return slot;
 }
 
-void GlyphCoverageCache::Store(const Key& key, std::shared_ptr<const Mask> mask) {
+void GlyphCoverageCache::Reindex() {
+  std::size_t size = 16;
+  while (size < 2 * (entries_.size() + 1)) size *= 2;
+  index_.assign(size, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_[Slot(entries_[i].key)] = static_cast<std::uint32_t>(i + 1);
+}
+
+GlyphCoverageCache::Mask GlyphCoverageCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t bytes = kEntryOverhead + mask->pixels.size();
+  if (index_.empty()) return {};
+  const std::uint32_t found = index_[Slot(key)];
+  if (found == 0) return {};
+  Entry& entry = entries_[found - 1];
+  entry.lastUse = ++uses_;
+  return entry.mask;
+}
+
+void GlyphCoverageCache::Store(const Key& key, const Mask& mask) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (2 * (entries_.size() + 1) > index_.size()) Reindex();
+  const std::size_t slot = Slot(key);
   // Another thread may have made it first: its mask stays.
-  if (!entries_.emplace(key, Entry{std::move(mask), bytes, ++uses_}).second) return;
-  bytes_ += bytes;
+  if (index_[slot] != 0) return;
+  entries_.push_back(Entry{key, ++uses_, mask});
+  index_[slot] = static_cast<std::uint32_t>(entries_.size());
+  bytes_ += kEntryOverhead + mask.PixelBytes();
   EvictOverLimit();
 }
 
-// Stamps instead of a list reordered on every use keep a hit to one hash
-// lookup; the rare eviction sorts by the stamps instead.
+// Stamps instead of a list reordered on every use keep a hit to one index
+// lookup; the rare eviction sorts by the stamps instead, and makes the
+// index again for the entries left.
 void GlyphCoverageCache::EvictOverLimit() {
   if (bytes_ <= byteLimit_) return;
-  std::vector<std::pair<std::uint64_t, Key>> byAge;
-  byAge.reserve(entries_.size());
-  for (const auto& [key, entry] : entries_) byAge.emplace_back(entry.lastUse, key);
-  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
   const std::size_t target = byteLimit_ - byteLimit_ / 4;
   // The newest entry stays, whatever its size.
-  for (std::size_t i = 0; i + 1 < byAge.size() && bytes_ > target; ++i) {
-    auto found = entries_.find(byAge[i].second);
-    bytes_ -= found->second.bytes;
-    entries_.erase(found);
-  }
+  std::size_t dropped = 0;
+  while (dropped + 1 < entries_.size() && bytes_ > target)
+    bytes_ -= kEntryOverhead + entries_[dropped++].mask.PixelBytes();
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  Reindex();
 }
 
 std::size_t GlyphCoverageCache::MaskCount() const {

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/parse/records.h"
@@ -65,32 +64,42 @@ class GlyphCoverageCache {
     std::uint8_t subX = 0, subY = 0;
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const;
-  };
+  static std::uint64_t Hash(const Key& key);
+  // A mask's header sits in its cache entry and its rows in one block with
+  // their reference count: a hit touches the entry and the rows, nothing
+  // else.
   struct Mask {
-    std::vector<std::uint8_t> pixels;  // A8 rows of `stride` bytes
+    std::shared_ptr<const std::uint8_t[]> pixels;  // A8 rows of `stride` bytes; null: no mask
     int width = 0, height = 0, stride = 0;
     int left = 0, top = 0;  // the mask's first pixel relative to the glyph's whole-pixel origin
+    std::size_t PixelBytes() const { return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height); }
   };
   struct Entry {
-    std::shared_ptr<const Mask> mask;
-    std::size_t bytes = 0;
+    Key key;
     std::uint64_t lastUse = 0;  // the use count when it was last used
+    Mask mask;
   };
 
-  // The glyph's coverage at the key's scale and position; null when masks
-  // cannot stand for its fill (see above) or memory runs out.
-  static std::shared_ptr<const Mask> MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
-  // The key's mask, marked as the most recently used; null when none is
-  // kept.
-  std::shared_ptr<const Mask> Find(const Key& key);
-  void Store(const Key& key, std::shared_ptr<const Mask> mask);
+  // The glyph's coverage at the key's scale and position; no pixels when
+  // masks cannot stand for its fill (see above) or memory runs out.
+  static Mask MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
+  // The key's mask, marked as the most recently used; no pixels when none
+  // is kept.
+  Mask Find(const Key& key);
+  void Store(const Key& key, const Mask& mask);
   void EvictOverLimit();
+  // The index slot holding `key`'s entry, or the empty slot where it would
+  // go.
+  std::size_t Slot(const Key& key) const;
+  // The index made again for the entries as they are, with room to grow.
+  void Reindex();
 
   const std::size_t byteLimit_;
   mutable std::mutex mutex_;
-  std::unordered_map<Key, Entry, KeyHash> entries_;
+  // A hit is one probe or two into a flat index of entry numbers (linear
+  // probing, at most half full) instead of a walk along a list of nodes.
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> index_;  // entry + 1; 0 is an empty slot
   std::size_t bytes_ = 0;
   std::uint64_t uses_ = 0;
 };

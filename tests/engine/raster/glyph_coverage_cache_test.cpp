@@ -157,6 +157,24 @@ TEST(GlyphCoverageCache, PositionsAndScalesKeepMasksOfTheirOwn) {
   EXPECT_EQ(cache.MaskCount(), 4u);
 }
 
+// Enough keys to make the index grow several times, with glyphs, scales
+// and positions that differ in their last bits only: each finds its own
+// mask again, and only its own.
+TEST(GlyphCoverageCache, ManyKeysFindTheirOwnMasks) {
+  engine::GlyphCoverageCache cache;
+  const std::vector<engine::Shape> glyphs(3, RingGlyph());
+  std::vector<std::pair<const engine::Shape*, Matrix>> placements;
+  for (const engine::Shape& glyph : glyphs)
+    for (int scale = 0; scale < 12; ++scale)
+      for (int step = 0; step < 8; ++step)
+        placements.emplace_back(&glyph, Place(0.03 + scale * 1e-9, 10 + step / 256.0, 40 + (step % 3) / 256.0));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [glyph, m] : placements)
+      ASSERT_TRUE(ThroughCache(cache, *glyph, m).Bytes() == Filled(*glyph, Snapped(m)).Bytes());
+    EXPECT_EQ(cache.MaskCount(), placements.size()) << "pass " << pass;
+  }
+}
+
 TEST(GlyphCoverageCache, LeavesToTheFillWhatAMaskCannotStandFor) {
   const engine::Shape ring = RingGlyph(), twoFills = StyledShape(true), outlined = StyledShape(false);
   struct Case {
