@@ -173,7 +173,7 @@ std::vector<VectorCase> VectorCases(std::string* skipped) {
   const std::string kImage = "/Subtype /Image";
   std::vector<VectorCase> cases = {
       {"gradient spreads", GradientMovie(), {}, {"/ShadingType 2", "/ShadingType 3"}, {kImage}, {}, {}},
-      {"line scaling and hairline", LineMovie(), {}, {"\n0 w\n"}, {kImage}, {}, {}},
+      {"line scaling and hairline", LineMovie(), {}, {" w\n"}, {kImage, "\n0 w\n"}, {}, {}},
       {"clip layer", MaskMovie(), {}, {"W* n"}, {kImage, "/SMask"}, {}, {}},
       {"multiply as a PDF blend", BlendMovie(3), {}, {"/BM /Multiply"}, {kImage}, {}, {}},
       {"add as an island", BlendMovie(8), {"image/image"}, {kImage, "/Interpolate true"}, {"/BM "}, {}, {}},
