@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <unistd.h>
 
 #include "app/conversion_driver.h"
+#include "app/type3_glyphs.h"
 
 namespace app {
 
@@ -91,7 +94,20 @@ void VectorDocument::Commit() {
   stream_ = nullptr;
   if (!closed && writeErrno_ == 0) writeErrno_ = errno;
   if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
+  DrawGlyphsWhereTheyBelong();
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
+}
+
+void VectorDocument::DrawGlyphsWhereTheyBelong() const {
+  std::ifstream in(file_.Path(), std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) Raise(errno, "the file could not be read back");
+  const std::string rewritten = DeclareType3GlyphsColoured(written);
+  if (rewritten == written) return;
+  std::ofstream out(file_.Path(), std::ios::binary | std::ios::trunc);
+  out.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+  out.flush();
+  if (!out) Raise(errno, "the file could not be written");
 }
 
 cairo_status_t VectorDocument::Write(void* closure, const unsigned char* data, unsigned int length) {
