@@ -88,26 +88,31 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
+  DrawGlyphsWhereTheyBelong();
   const bool flushed = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
   if (!flushed && writeErrno_ == 0) writeErrno_ = errno;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!closed && writeErrno_ == 0) writeErrno_ = errno;
   if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
-  DrawGlyphsWhereTheyBelong();
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
 }
 
-void VectorDocument::DrawGlyphsWhereTheyBelong() const {
+void VectorDocument::DrawGlyphsWhereTheyBelong() {
+  // A write that failed already is reported by Commit.
+  if (writeErrno_ != 0 || std::fflush(stream_) != 0) return;
   std::ifstream in(file_.Path(), std::ios::binary);
   const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) Raise(errno, "the file could not be read back");
+  if (in.bad() || !in.is_open()) {
+    writeErrno_ = errno != 0 ? errno : EIO;
+    return;
+  }
   const std::string rewritten = DeclareType3GlyphsColoured(written);
   if (rewritten == written) return;
-  std::ofstream out(file_.Path(), std::ios::binary | std::ios::trunc);
-  out.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
-  out.flush();
-  if (!out) Raise(errno, "the file could not be written");
+  std::rewind(stream_);
+  if (::ftruncate(::fileno(stream_), 0) != 0 ||
+      std::fwrite(rewritten.data(), 1, rewritten.size(), stream_) != rewritten.size())
+    writeErrno_ = errno != 0 ? errno : EIO;
 }
 
 cairo_status_t VectorDocument::Write(void* closure, const unsigned char* data, unsigned int length) {

@@ -55,8 +55,9 @@ class VectorDocument {
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
   // Rewrites the finished file's Type 3 glyphs as type3_glyphs.h says, so
-  // that viewers draw them where the text puts them.
-  void DrawGlyphsWhereTheyBelong() const;
+  // that viewers draw them where the text puts them; a failure is kept in
+  // writeErrno_ for Commit to report.
+  void DrawGlyphsWhereTheyBelong();
   // Raises ConversionError naming the file, with errno `error`'s text, or
   // `fallback` when it is 0.
   [[noreturn]] void Raise(int error, const std::string& fallback) const;
