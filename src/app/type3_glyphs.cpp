@@ -176,7 +176,8 @@ bool ReplaceGlyph(const std::string& pdf, const std::map<int, Object>& byNumber,
   std::size_t after = at;
   std::optional<int> lengthObject;
   std::size_t length = *lengthValue;
-  if (std::regex_search(dictionary.substr(after, 8), std::regex(R"(^\s+0\s+R)"))) {
+  static const std::regex indirect(R"(^\s+0\s+R)");
+  if (std::regex_search(dictionary.substr(after, 8), indirect)) {
     lengthObject = static_cast<int>(*lengthValue);
     const std::string object = ObjectText(pdf, byNumber, *lengthObject);
     std::size_t valueAt = object.find("obj");
