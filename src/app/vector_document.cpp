@@ -7,13 +7,16 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include <unistd.h>
 
 #include "app/conversion_driver.h"
+#include "app/type3_glyphs.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/objects/pdf_text.h"
 #include "platform/utf16.h"
@@ -154,6 +157,7 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
+  DrawGlyphsWhereTheyBelong();
   if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
   const std::optional<CairoTrailer> cairo = ReadTrailer(tail_);
   if (!cairo) Raise(0, "the PDF Cairo wrote ends without a trailer to update");
@@ -166,6 +170,28 @@ void VectorDocument::Commit() {
   if (!closed && writeErrno_ == 0) writeErrno_ = errno;
   if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
+}
+
+void VectorDocument::DrawGlyphsWhereTheyBelong() {
+  // A write that failed already is reported by Commit.
+  if (writeErrno_ != 0 || std::fflush(stream_) != 0) return;
+  std::ifstream in(file_.Path(), std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad() || !in.is_open()) {
+    writeErrno_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  const std::string rewritten = DeclareType3GlyphsColoured(written);
+  if (rewritten == written) return;
+  std::rewind(stream_);
+  if (::ftruncate(::fileno(stream_), 0) != 0 ||
+      std::fwrite(rewritten.data(), 1, rewritten.size(), stream_) != rewritten.size()) {
+    writeErrno_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  // What follows reads the trailer of the file as it now stands.
+  written_ = rewritten.size();
+  tail_ = rewritten.substr(rewritten.size() - std::min(rewritten.size(), kTailBytes));
 }
 
 void VectorDocument::BlankRepeatedResources(const CairoTrailer& cairo) {

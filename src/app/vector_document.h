@@ -68,6 +68,11 @@ class VectorDocument {
 
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  // Rewrites the finished file's Type 3 glyphs as type3_glyphs.h says, so
+  // that viewers draw them where the text puts them; what was written is
+  // then the rewritten file. A failure is kept in writeErrno_ for Commit to
+  // report.
+  void DrawGlyphsWhereTheyBelong();
   struct CairoTrailer;
   // The trailer at the end of `tail` (the last bytes Cairo wrote).
   static std::optional<CairoTrailer> ReadTrailer(const std::string& tail);

@@ -12,6 +12,8 @@
 #include <regex>
 
 #include "tests/engine/vector_fixtures.h"
+#include "tests/support/swf_movie.h"
+#include "tests/support/swf_shapes.h"
 
 namespace {
 
@@ -67,11 +69,14 @@ TEST(VectorDraw, PagesKeepWhatTheirFeaturesNeedAndBitmapsOnce) {
   }
 }
 
+// Drawn at the stage's own size, where the movie's pixels are the device's
+// (lines follow their pixel rules on the movie's pixels on vector targets,
+// on the device's on pixel targets).
 TEST(VectorDraw, VectorPathOnPixelsLooksLikeThePixelPath) {
   for (const vectortest::VectorCase& c : vectortest::VectorCases(nullptr)) {
     SCOPED_TRACE(c.name);
-    const auto pixels = vectortest::DrawPicture(*vectortest::FirstFrame(c.movie, DrawTarget::Kind::kPixels), 200);
-    const auto vectors = vectortest::DrawPicture(*vectortest::FirstFrame(c.movie, DrawTarget::Kind::kVectors), 200);
+    const auto pixels = vectortest::DrawPicture(*vectortest::FirstFrame(c.movie, DrawTarget::Kind::kPixels), 100);
+    const auto vectors = vectortest::DrawPicture(*vectortest::FirstFrame(c.movie, DrawTarget::Kind::kVectors), 100);
     const vectortest::Difference d = vectortest::Compare(pixels.get(), vectors.get());
     EXPECT_LT(d.meanError, 4.0);
     EXPECT_LT(d.farPixels, 0.02);
@@ -130,6 +135,70 @@ TEST(VectorDraw, IslandsLieOnThePagesUnitGrid) {
     EXPECT_TRUE(Whole(island.width + kShort) && Whole(island.height + kShort)) << island.width << " x " << island.height;
     EXPECT_EQ(island.pixelsWide, std::lround((island.width + kShort) * c.islandScale));
     EXPECT_EQ(island.pixelsHigh, std::lround((island.height + kShort) * c.islandScale));
+
+// A picture of half the size, each pixel the mean of a 2 × 2 block.
+std::shared_ptr<cairo_surface_t> Halved(cairo_surface_t* picture) {
+  cairo_surface_flush(picture);
+  const int width = cairo_image_surface_get_width(picture) / 2, height = cairo_image_surface_get_height(picture) / 2;
+  std::shared_ptr<cairo_surface_t> half(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                                        cairo_surface_destroy);
+  const int inStride = cairo_image_surface_get_stride(picture), outStride = cairo_image_surface_get_stride(half.get());
+  const unsigned char* in = cairo_image_surface_get_data(picture);
+  unsigned char* out = cairo_image_surface_get_data(half.get());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t mean = 0;
+      for (int shift : {16, 8, 0}) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += (reinterpret_cast<const std::uint32_t*>(in + (2 * y + dy) * inStride)[2 * x + dx] >> shift) & 0xFF;
+        mean |= static_cast<std::uint32_t>((sum + 2) / 4) << shift;
+      }
+      reinterpret_cast<std::uint32_t*>(out + y * outStride)[x] = mean;
+    }
+  cairo_surface_mark_dirty(half.get());
+  return half;
+}
+
+// Flash's pixel rules for lines (lines one to three pixels wide laid over
+// whole pixels, pixel hinting) hold on the movie's
+// pixels on a vector target, not on the target's units: the vector path
+// drawn at twice the stage and averaged down to the stage's size is the
+// pixel path drawn at the stage's size.
+TEST(VectorDraw, LinesFollowThePixelRulesOnTheMoviesPixels) {
+  struct Case {
+    const char* name;
+    std::uint16_t width;  // twips
+    bool vertical, hinted;
+    std::int32_t at;  // twips across the line
+  };
+  const Case cases[] = {
+      {"one pixel at 10.25 px fills row 10", 20, false, false, 205},
+      {"two pixels at 21.5 px fill rows 20 and 21", 40, false, false, 430},
+      {"one pixel across, at 40.75 px", 20, true, false, 815},
+      {"hinted 1.6 px line at 60.1 px", 32, false, true, 1202},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ShapeBuilder shape(4);
+    testsupport::LineSpec line;
+    line.width = c.width;
+    line.color = {0, 0, 0, 255};
+    line.pixelHinting = c.hinted;
+    shape.SetStyles(0, 0, shape.AddLine(line));
+    if (c.vertical) {
+      shape.MoveTo(c.at, 200).LineTo(c.at, 1800);
+    } else {
+      shape.MoveTo(200, c.at).LineTo(1800, c.at);
+    }
+    const vectortest::Bytes movie =
+        testsupport::MovieOfFrames({{{shape.TagCode(), shape.TagBody(1)}, testsupport::PlaceNewTag(1, 1)}});
+    const auto pixels = vectortest::DrawPicture(*vectortest::FirstFrame(movie, DrawTarget::Kind::kPixels), 100);
+    const auto vectors = vectortest::DrawPicture(*vectortest::FirstFrame(movie, DrawTarget::Kind::kVectors), 200);
+    const vectortest::Difference d = vectortest::Compare(pixels.get(), Halved(vectors.get()).get());
+    EXPECT_EQ(d.farPixels, 0);
+    EXPECT_LT(d.meanError, 0.5);
   }
 }
 

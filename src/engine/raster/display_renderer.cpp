@@ -27,6 +27,15 @@ enum class Pass { kPaint, kCoverage };
 
 bool OnVectors(const RenderTarget& target) { return target.drawTarget.kind == DrawTarget::Kind::kVectors; }
 
+// The pixels lines follow: on a vector target the stage's pixels as the
+// target places them, on a pixel target the device's.
+LineGrid LineGridOf(const RenderTarget& target) {
+  const double x = target.stageScaleX, y = target.stageScaleY;
+  if (!OnVectors(target)) return {};
+  if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0) return {1, 1, true};
+  return {x, y, true};
+}
+
 void DrawObject(const RenderTarget& target, const DisplayObject& object, const Matrix& parent,
                 const ColorTransform& parentCx, Pass pass, bool insideGroup);
 
@@ -445,17 +454,18 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
     case Character::Kind::kShape:
       if (!c.shape) return;
       if (pass == Pass::kCoverage)
-        DrawShapeCoverage(cr, *c.shape, m, target.paths, target.drawTarget.kind);
+        DrawShapeCoverage(cr, *c.shape, m, target.paths, target.drawTarget.kind, LineGridOf(target));
       else
-        DrawShape(cr, *c.shape, m, cx, target.bitmaps, target.paths, target.drawTarget.kind);
+        DrawShape(cr, *c.shape, m, cx, target.bitmaps, target.paths, target.drawTarget.kind, LineGridOf(target));
       return;
     case Character::Kind::kMorphShape: {
       if (!c.morph) return;
       const double ratio = object.ratio / 65535.0;
       if (pass == Pass::kCoverage)
-        DrawMorphShapeCoverage(cr, *c.morph, ratio, m, target.paths, target.drawTarget.kind);
+        DrawMorphShapeCoverage(cr, *c.morph, ratio, m, target.paths, target.drawTarget.kind, LineGridOf(target));
       else
-        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps, target.paths, target.drawTarget.kind);
+        DrawMorphShape(cr, *c.morph, ratio, m, cx, target.bitmaps, target.paths, target.drawTarget.kind,
+                       LineGridOf(target));
       return;
     }
     case Character::Kind::kBitmap:
@@ -494,7 +504,7 @@ void DrawCharacter(const RenderTarget& target, const DisplayObject& object, cons
         return;
       }
       DrawEditText(cr, *field, *layout, m, cx, target.paths, target.glyphs,
-                   OnVectors(target) ? &target.outlineFaces : nullptr);
+                   OnVectors(target) ? &target.outlineFaces : nullptr, LineGridOf(target));
       if (target.text) target.text->AddEditText(object.characterId, *field, *layout, ScrolledMatrix(*field, *layout, m), cx,
                                  target.groupTransform);
       return;
@@ -805,7 +815,7 @@ void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& script
                          const ColorTransform& cx, bool coverage) {
   if (!scripted.drawing) return;
   if (coverage) {
-    DrawShapeCoverage(target.cr, *scripted.drawing, toDevice, nullptr, target.drawTarget.kind);
+    DrawShapeCoverage(target.cr, *scripted.drawing, toDevice, nullptr, target.drawTarget.kind, LineGridOf(target));
     return;
   }
   // The drawing's bitmap fills name its own pixels (kScriptedBitmapIds
@@ -820,7 +830,8 @@ void DrawScriptedDrawing(const RenderTarget& target, const ScriptedState& script
     }
     return target.bitmaps ? target.bitmaps(id) : nullptr;
   };
-  DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps, nullptr, target.drawTarget.kind);
+  DrawShape(target.cr, *scripted.drawing, toDevice, cx, bitmaps, nullptr, target.drawTarget.kind,
+            LineGridOf(target));
 }
 
 void UseMovie(RenderTarget& target, const MovieData& movie) {

@@ -524,18 +524,21 @@ void BoxPath(cairo_t* cr, const RectTwips& b, const Matrix& m, bool forStroke) {
 
 void SetSource(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-// On a vector target (`vectors`) the border is the thinnest line the
-// device draws, as it is one pixel on pixels.
-void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTransform& cx, bool vectors) {
+// The box on the pixels of `grid` (see LineGrid), its border one device
+// pixel wide whatever the field's scale: one of the grid's pixels, or the
+// thinnest line where the grid asks for thinnest hairlines.
+void PaintBox(cairo_t* cr, const RectTwips& box, const Matrix& m, const ColorTransform& cx, LineGrid grid) {
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  BoxPath(cr, box, m, false);
+  const bool devicePixels = grid.x == 1 && grid.y == 1;
+  if (!devicePixels) cairo_scale(cr, grid.x, grid.y);
+  const Matrix toPixels = devicePixels ? m : Matrix{1 / grid.x, 0, 0, 1 / grid.y, 0, 0} * m;
+  BoxPath(cr, box, toPixels, false);
   SetSource(cr, cx.Apply(Rgba{255, 255, 255, 255}));
   cairo_fill(cr);
-  BoxPath(cr, box, m, true);
+  BoxPath(cr, box, toPixels, true);
   SetSource(cr, cx.Apply(Rgba{0, 0, 0, 255}));
-  // One device pixel whatever the field's scale.
-  cairo_set_line_width(cr, vectors ? kVectorHairlineWidth : 1);
+  cairo_set_line_width(cr, grid.thinnestHairlines ? kVectorHairlineWidth : 1);
   cairo_stroke(cr);
   cairo_restore(cr);
 }
@@ -622,9 +625,9 @@ std::unique_ptr<FieldLayout> LayOutEditText(const EditText& field, const FontLoo
 
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
                   const ColorTransform& cx, ShapePathCache* paths, GlyphCoverageCache* glyphs,
-                  const OutlineFaceLookup* asText) {
+                  const OutlineFaceLookup* asText, LineGrid grid) {
   cairo_save(cr);
-  if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx, asText != nullptr);
+  if (field.border) PaintBox(cr, layout.bounds, characterToDevice, cx, grid);
   ClipToText(cr, layout.bounds, characterToDevice);
   PaintLayout(cr, layout, ScrolledMatrix(field, layout, characterToDevice), &cx, paths, glyphs, asText);
   cairo_restore(cr);

@@ -25,6 +25,7 @@
 #include "engine/parse/edit_text_html.h"
 #include "engine/parse/records.h"
 #include "engine/raster/device_font.h"
+#include "engine/raster/stroke_style.h"
 #include "engine/raster/text_renderer.h"
 #include "engine/raster/vector_text.h"
 
@@ -90,10 +91,11 @@ Matrix ScrolledMatrix(const EditText& field, const FieldLayout& layout, const Ma
 // the box less its gutter, from the line the field is scrolled to. With
 // `asText` (given for vector targets, and only for them), the glyphs are
 // shown as text (vector_text.h): embedded outlines in the faces it finds,
-// device text in its system face; the border is a hairline.
+// device text in its system face. The box and its one-pixel border sit on
+// the pixels of `grid` (stroke_style.h's LineGrid; the device's by default).
 void DrawEditText(cairo_t* cr, const EditText& field, const FieldLayout& layout, const Matrix& characterToDevice,
                   const ColorTransform& cx, ShapePathCache* paths = nullptr, GlyphCoverageCache* glyphs = nullptr,
-                  const OutlineFaceLookup* asText = nullptr);
+                  const OutlineFaceLookup* asText = nullptr, LineGrid grid = {});
 
 // Paints the field's glyphs (and box, when it has a background) with cr's
 // current source.

@@ -21,8 +21,14 @@ std::shared_ptr<const PreparedShape> PathsOf(const Record& record, ShapePathCach
 // Draws the prepared paths of one shape with the styles of each group.
 class ShapePainter {
  public:
-  ShapePainter(cairo_t* cr, const PreparedShape& paths, double ratio, const Matrix& toDevice, DrawTarget::Kind kind)
-      : cr_(cr), paths_(paths), ratio_(ratio), toDevice_(toDevice), vectors_(kind == DrawTarget::Kind::kVectors) {}
+  ShapePainter(cairo_t* cr, const PreparedShape& paths, double ratio, const Matrix& toDevice, DrawTarget::Kind kind,
+               LineGrid grid)
+      : cr_(cr),
+        paths_(paths),
+        ratio_(ratio),
+        toDevice_(toDevice),
+        vectors_(kind == DrawTarget::Kind::kVectors),
+        grid_(grid) {}
 
   void SetFillRule(bool nonZero) { fillRule_ = nonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD; }
   // Coverage only: fills and lines painted with cr's current source.
@@ -118,13 +124,20 @@ class ShapePainter {
         SetSourceColor(cr_, cx_.Apply(line.color));
       }
     }
-    const LinePen pen = PenFor(line, toDevice_);
-    const PixelSnap snap = vectors_ ? PixelSnap::kNone : LinePixelSnap(line, pen);
+    // On a vector target the line is built and stroked in the grid's
+    // pixels, under a matrix that scales them to the target's units. The
+    // source was set before: its pattern keeps the user space it was set in.
+    const Matrix toPixels = vectors_ ? Matrix{1 / grid_.x, 0, 0, 1 / grid_.y, 0, 0} * toDevice_ : toDevice_;
+    const LinePen pen = PenFor(line, toPixels);
+    const PixelSnap snap = LinePixelSnap(line, pen);
+    cairo_save(cr_);
+    if (vectors_) cairo_scale(cr_, grid_.x, grid_.y);
     cairo_new_path(cr_);
     for (std::size_t c = 0; c < path.ContourCount(); ++c) {
-      AppendContour(cr_, paths_, path, c, ratio_, toDevice_, path.closed[c] && !line.noClose, snap);
+      AppendContour(cr_, paths_, path, c, ratio_, toPixels, path.closed[c] && !line.noClose, snap);
     }
-    StrokeLine(cr_, line, pen, vectors_ ? DrawTarget::Kind::kVectors : DrawTarget::Kind::kPixels);
+    StrokeLine(cr_, line, pen, vectors_ && grid_.thinnestHairlines);
+    cairo_restore(cr_);
   }
 
   cairo_t* cr_;
@@ -132,6 +145,7 @@ class ShapePainter {
   double ratio_;
   Matrix toDevice_;
   bool vectors_;
+  LineGrid grid_;
   cairo_fill_rule_t fillRule_ = CAIRO_FILL_RULE_EVEN_ODD;
   bool coverageOnly_ = false;
   ColorTransform cx_;
@@ -163,10 +177,10 @@ double ClampRatio(double ratio) { return std::isfinite(ratio) ? std::clamp(ratio
 }  // namespace
 
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
-               const BitmapLookup& bitmaps, ShapePathCache* paths, DrawTarget::Kind kind) {
+               const BitmapLookup& bitmaps, ShapePathCache* paths, DrawTarget::Kind kind, LineGrid grid) {
   const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind, grid);
   painter.SetPaint(cx, &bitmaps);
   PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
@@ -174,32 +188,32 @@ void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, con
 
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
                     const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths,
-                    DrawTarget::Kind kind) {
+                    DrawTarget::Kind kind, LineGrid grid) {
   const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind, grid);
   painter.SetPaint(cx, &bitmaps);
   PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);
 }
 
 void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, ShapePathCache* paths,
-                       DrawTarget::Kind kind) {
+                       DrawTarget::Kind kind, LineGrid grid) {
   const auto prepared = PathsOf(shape, paths, PrepareShape);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind);
+  ShapePainter painter(cr, *prepared, 0, shapeToDevice, kind, grid);
   painter.SetCoverageOnly();
   PaintShape(cr, shape, painter, *prepared);
   cairo_restore(cr);
 }
 
 void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                            ShapePathCache* paths, DrawTarget::Kind kind) {
+                            ShapePathCache* paths, DrawTarget::Kind kind, LineGrid grid) {
   const auto prepared = PathsOf(morph, paths, PrepareMorphShape);
   ratio = ClampRatio(ratio);
   cairo_save(cr);
-  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind);
+  ShapePainter painter(cr, *prepared, ratio, shapeToDevice, kind, grid);
   painter.SetCoverageOnly();
   PaintMorph(cr, morph, ratio, painter, *prepared);
   cairo_restore(cr);

@@ -12,10 +12,11 @@
 // shape and replays them on later draws; without a cache they are prepared
 // for the one draw.
 //
-// On a vector target (`kind`) nothing is fitted to a pixel grid: lines keep
-// their anchors, hairlines are the thinnest line the device draws, and the
-// fills of a group are painted one after the other (the seam-free group of
-// the pixel path composites with an operator vector formats lack).
+// On a vector target (`kind`) lines follow Flash's pixel rules on the pixels
+// of `grid` (the movie's pixels as the target places them, see LineGrid),
+// and the fills of a group are painted one after the other (the seam-free
+// group of the pixel path composites with an operator vector formats
+// lack). Pixel targets use their device pixels.
 
 #include <cairo.h>
 
@@ -23,6 +24,7 @@
 #include "engine/parse/shape.h"
 #include "engine/raster/bitmap_surface.h"
 #include "engine/raster/draw_target.h"
+#include "engine/raster/stroke_style.h"
 
 namespace engine {
 
@@ -33,21 +35,23 @@ class ShapePathCache;  // shape_path_cache.h
 // lookup does not find draws nothing.
 void DrawShape(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice, const ColorTransform& cx,
                const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr,
-               DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+               DrawTarget::Kind kind = DrawTarget::Kind::kPixels, LineGrid grid = {});
 
 // The morph shape at `ratio` (0 = start shape, 1 = end shape).
 void DrawMorphShape(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
                     const ColorTransform& cx, const BitmapLookup& bitmaps, ShapePathCache* paths = nullptr,
-                    DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                    DrawTarget::Kind kind = DrawTarget::Kind::kPixels, LineGrid grid = {});
 
 // Coverage for masks and glyphs: paints every fill area and every line
 // outline of the shape with cr's current source (OVER), ignoring the
 // styles' colours. To build a clip mask, push an alpha group, draw the
 // masks' coverage with an opaque source, pop it and cairo_mask() with it.
 void DrawShapeCoverage(cairo_t* cr, const Shape& shape, const Matrix& shapeToDevice,
-                       ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                       ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels,
+                       LineGrid grid = {});
 void DrawMorphShapeCoverage(cairo_t* cr, const MorphShape& morph, double ratio, const Matrix& shapeToDevice,
-                            ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+                            ShapePathCache* paths = nullptr, DrawTarget::Kind kind = DrawTarget::Kind::kPixels,
+                            LineGrid grid = {});
 
 // The shape's area as cr's current path (replacing it), for a clip: only
 // for a shape whose area is one fill style's, with no lines. Returns false,

@@ -117,12 +117,12 @@ PixelSnap LinePixelSnap(const LineStyle& line, const LinePen& pen) {
   return PixelSnap::kNone;
 }
 
-void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen, DrawTarget::Kind kind) {
+void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen, bool thinnestHairline) {
   cairo_save(cr);
-  if (pen.hairline && kind == DrawTarget::Kind::kVectors) {
+  if (pen.hairline && thinnestHairline) {
     cairo_set_line_width(cr, kVectorHairlineWidth);
   } else {
-    // The path is already in device pixels; the matrix shapes the pen only.
+    // The path is already in pixels; the matrix shapes the pen only.
     const cairo_matrix_t toDevice{pen.toDevice.a, pen.toDevice.b, pen.toDevice.c, pen.toDevice.d, 0, 0};
     cairo_transform(cr, &toDevice);
     cairo_set_line_width(cr, pen.width);

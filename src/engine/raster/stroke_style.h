@@ -7,18 +7,28 @@
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
-#include "engine/raster/draw_target.h"
 
 namespace engine {
 
 // Flash draws every line at least one device pixel wide.
 inline constexpr double kMinimumLineWidthPixels = 1.0;
 
-// The width a hairline is stroked with on a vector target, in target
-// units. Vector formats draw a width of 0 as the thinnest line a device
-// can draw; Cairo leaves out strokes of width 0 but writes a width this
-// small as 0.
+// The width a hairline is stroked with where hairlines are drawn as the
+// thinnest line a device can draw, in target units. Vector formats draw a
+// width of 0 so, one device pixel at any zoom as Flash draws it on screen;
+// Cairo leaves out strokes of width 0 but writes a width this small as 0.
 inline constexpr double kVectorHairlineWidth = 1e-20;
+
+// The pixels Flash's one-pixel rules for lines follow (the thinnest line,
+// lines over whole pixels), in cr's units per pixel across and down. On a
+// pixel target they are the device's own pixels. On a vector target they
+// are the movie's pixels as the page places them, so that a page viewed at
+// the movie's own size shows the lines Flash draws there; hairlines there
+// are the device's thinnest line (`thinnestHairlines`).
+struct LineGrid {
+  double x = 1, y = 1;
+  bool thinnestHairlines = false;
+};
 
 // The pen of a line: a circle `width` across in pen space, which the
 // linear map `toDevice` (no translation) carries onto the device.
@@ -59,11 +69,10 @@ enum class PixelSnap { kNone, kCentres, kBoundaries, kBoundariesBelow };
 // centres (odd widths) or pixel boundaries (even widths).
 PixelSnap LinePixelSnap(const LineStyle& line, const LinePen& pen);
 
-// Strokes cr's current path (built in device pixels) with the pen, caps,
-// join and miter limit of `line`, then clears the path. cr's source is
-// used as it is; cr's state is left as it was found. On a vector target a
-// hairline is stroked kVectorHairlineWidth wide.
-void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen,
-                DrawTarget::Kind kind = DrawTarget::Kind::kPixels);
+// Strokes cr's current path (built in pixels of cr's user space) with the
+// pen, caps, join and miter limit of `line`, then clears the path. cr's
+// source is used as it is; cr's state is left as it was found. With
+// `thinnestHairline` a hairline is stroked kVectorHairlineWidth wide.
+void StrokeLine(cairo_t* cr, const LineStyle& line, const LinePen& pen, bool thinnestHairline = false);
 
 }  // namespace engine
