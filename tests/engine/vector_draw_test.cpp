@@ -135,6 +135,8 @@ TEST(VectorDraw, IslandsLieOnThePagesUnitGrid) {
     EXPECT_TRUE(Whole(island.width + kShort) && Whole(island.height + kShort)) << island.width << " x " << island.height;
     EXPECT_EQ(island.pixelsWide, std::lround((island.width + kShort) * c.islandScale));
     EXPECT_EQ(island.pixelsHigh, std::lround((island.height + kShort) * c.islandScale));
+  }
+}
 
 // A picture of half the size, each pixel the mean of a 2 × 2 block.
 std::shared_ptr<cairo_surface_t> Halved(cairo_surface_t* picture) {
