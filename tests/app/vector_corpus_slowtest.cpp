@@ -20,7 +20,7 @@
 namespace {
 
 // Raise as the vector pages improve; never lower.
-constexpr int kVectorPassFloor = 31;
+constexpr int kVectorPassFloor = 34;
 // The vector pages may fall behind the picture pages, judged the same way,
 // by this many movies at most.
 constexpr int kMostBehindRaster = 3;

@@ -112,6 +112,8 @@ TEST(VectorCorpusFidelity, VectorPagesMatchTheReferencePicturesNearlyAsOftenAsPi
   std::cout << "vector corpus: " << splashPassed << " of " << rows.size() << " pass by pdftoppm, " << cairoPassed
             << " by pdftocairo; report in " << kOutput << "/report.tsv\n";
   EXPECT_GE(splashPassed, corpustest::kVectorPassFloor) << "fewer corpus movies pass as vector pages than the floor";
+  EXPECT_GE(splashPassed, corpustest::kPixelPassFloor - corpustest::kVectorMostBehindPixels)
+      << "vector pages fall further behind pixel frames than allowed";
 }
 
 }  // namespace
