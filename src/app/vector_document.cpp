@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "app/cairo_pdf_layout.h"
 #include "app/conversion_driver.h"
 #include "app/type3_glyphs.h"
 #include "pdf/document/pdf_document.h"
@@ -35,6 +36,21 @@ constexpr std::size_t kMaxDictionaryObjectBytes = 1u << 20;
 // Bytes at an object's start that tell a stream from a dictionary: Cairo
 // writes a stream's /Length first.
 constexpr std::size_t kObjectHeadBytes = 64;
+
+// Blanks the repeated resource entries (BlankRepeatedEntries) of every
+// object of Cairo's file `pdf` that is not a stream, in place: no byte
+// moves. A file not laid out as Cairo lays it out is left as it is.
+void BlankRepeatedResources(std::string& pdf) {
+  const std::optional<cairopdf::Layout> layout = cairopdf::ReadLayout(pdf);
+  if (!layout) return;
+  for (const cairopdf::Object& at : layout->objects) {
+    const std::size_t length = at.end - at.begin;
+    if (length > kMaxDictionaryObjectBytes) continue;
+    if (pdf.substr(at.begin, std::min(length, kObjectHeadBytes)).find("/Length") != std::string::npos) continue;
+    std::string object = pdf.substr(at.begin, length);
+    if (BlankRepeatedEntries(object) > 0) pdf.replace(at.begin, length, object);
+  }
+}
 
 // Blanks the entries "/Key n g R" of the dictionary body text[begin, end)
 // that repeat an earlier entry of it exactly.
@@ -157,11 +173,10 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
-  DrawGlyphsWhereTheyBelong();
+  MendCairoFile();
   if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
   const std::optional<CairoTrailer> cairo = ReadTrailer(tail_);
   if (!cairo) Raise(0, "the PDF Cairo wrote ends without a trailer to update");
-  BlankRepeatedResources(*cairo);
   AppendInfoUpdate(*cairo);
   const bool flushed = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
   if (!flushed && writeErrno_ == 0) writeErrno_ = errno;
@@ -172,16 +187,21 @@ void VectorDocument::Commit() {
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
 }
 
-void VectorDocument::DrawGlyphsWhereTheyBelong() {
+void VectorDocument::MendCairoFile() {
   // A write that failed already is reported by Commit.
-  if (writeErrno_ != 0 || std::fflush(stream_) != 0) return;
+  if (writeErrno_ != 0) return;
+  if (std::fflush(stream_) != 0) {
+    writeErrno_ = errno != 0 ? errno : EIO;
+    return;
+  }
   std::ifstream in(file_.Path(), std::ios::binary);
   const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad() || !in.is_open()) {
     writeErrno_ = errno != 0 ? errno : EIO;
     return;
   }
-  const std::string rewritten = DeclareType3GlyphsColoured(written);
+  std::string rewritten = DeclareType3GlyphsColoured(written);
+  BlankRepeatedResources(rewritten);
   if (rewritten == written) return;
   std::rewind(stream_);
   if (::ftruncate(::fileno(stream_), 0) != 0 ||
@@ -192,40 +212,6 @@ void VectorDocument::DrawGlyphsWhereTheyBelong() {
   // What follows reads the trailer of the file as it now stands.
   written_ = rewritten.size();
   tail_ = rewritten.substr(rewritten.size() - std::min(rewritten.size(), kTailBytes));
-}
-
-void VectorDocument::BlankRepeatedResources(const CairoTrailer& cairo) {
-  if (std::fflush(stream_) != 0) Raise(errno, "the file could not be written");
-  const int descriptor = ::fileno(stream_);
-  const auto read = [this, descriptor](std::uint64_t at, std::size_t length) {
-    std::string bytes(length, '\0');
-    const ssize_t got = ::pread(descriptor, bytes.data(), length, static_cast<off_t>(at));
-    if (got < 0) Raise(errno, "the file could not be read back");
-    bytes.resize(static_cast<std::size_t>(got));
-    return bytes;
-  };
-  // Cairo's table: "xref", "0 N", then N entries of 20 bytes. A table not
-  // written so is left as it is.
-  const std::string head = read(cairo.xref, kObjectHeadBytes);
-  std::smatch subsection;
-  if (!std::regex_search(head, subsection, std::regex(R"(^xref\r?\n0 (\d{1,9})\r?\n)"))) return;
-  const auto count = std::stoul(subsection[1]);
-  const std::string table = read(cairo.xref + static_cast<std::uint64_t>(subsection.length(0)), count * 20);
-  std::vector<std::uint64_t> starts;
-  for (std::size_t entry = 0; entry + 20 <= table.size(); entry += 20)
-    if (table[entry + 17] == 'n') starts.push_back(std::stoull(table.substr(entry, 10)));
-  std::sort(starts.begin(), starts.end());
-  starts.push_back(cairo.xref);  // the last object ends where the table starts
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    if (starts[i + 1] <= starts[i] || starts[i + 1] - starts[i] > kMaxDictionaryObjectBytes) continue;
-    const auto length = static_cast<std::size_t>(starts[i + 1] - starts[i]);
-    if (read(starts[i], std::min(length, kObjectHeadBytes)).find("/Length") != std::string::npos) continue;
-    std::string object = read(starts[i], length);
-    if (BlankRepeatedEntries(object) == 0) continue;
-    if (::pwrite(descriptor, object.data(), object.size(), static_cast<off_t>(starts[i])) !=
-        static_cast<ssize_t>(object.size()))
-      Raise(errno, "the file could not be written");
-  }
 }
 
 void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo) {

@@ -68,17 +68,15 @@ class VectorDocument {
 
  private:
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
-  // Rewrites the finished file's Type 3 glyphs as type3_glyphs.h says, so
-  // that viewers draw them where the text puts them; what was written is
-  // then the rewritten file. A failure is kept in writeErrno_ for Commit to
+  // Mends Cairo's finished file in one pass: its Type 3 glyphs drawn where
+  // the text puts them (type3_glyphs.h), and resource entries repeated
+  // within one dictionary blanked (BlankRepeatedEntries). What was written
+  // is then the mended file. A failure is kept in writeErrno_ for Commit to
   // report.
-  void DrawGlyphsWhereTheyBelong();
+  void MendCairoFile();
   struct CairoTrailer;
   // The trailer at the end of `tail` (the last bytes Cairo wrote).
   static std::optional<CairoTrailer> ReadTrailer(const std::string& tail);
-  // Blanks the repeated resource entries (BlankRepeatedEntries) of every
-  // object of Cairo's file that is not a stream, in place.
-  void BlankRepeatedResources(const CairoTrailer& cairo);
   // Appends the information dictionary, an xref section for it and a
   // trailer pointing to it and to Cairo's cross-reference table.
   void AppendInfoUpdate(const CairoTrailer& cairo);
