@@ -1,8 +1,7 @@
 #include "app/type3_glyphs.h"
 
 #include "app/cairo_pdf_layout.h"
-
-#include <zlib.h>
+#include "pdf/base/filters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,35 +18,6 @@ using cairopdf::Layout;
 using cairopdf::Object;
 using cairopdf::ReadLayout;
 using cairopdf::ReadNumber;
-
-std::optional<std::string> Inflate(const std::string& data) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char buffer[16384];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
-}
-
-std::optional<std::string> Deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    return std::nullopt;
-  out.resize(size);
-  return out;
-}
 
 // The numbers of the objects `dictionary` refers to ("N 0 R").
 std::vector<int> References(const std::string& dictionary) {
@@ -139,12 +109,12 @@ bool ReplaceGlyph(const std::string& pdf, const std::map<int, Object>& byNumber,
   const bool flate = dictionary.find("/FlateDecode") != std::string::npos;
   if (!flate && dictionary.find("/Filter") != std::string::npos) return false;
   const std::string data = text.substr(dataAt, length);
-  const std::optional<std::string> content = flate ? Inflate(data) : data;
-  if (!content) return false;
+  const std::optional<std::string> content = flate ? std::optional(::pdf::FlateDecodeData(data)) : data;
+  if (!content || (flate && content->empty())) return false;
   const std::optional<std::string> coloured = ColouredGlyph(*content);
   if (!coloured) return true;  // nothing to change
-  const std::optional<std::string> stored = flate ? Deflate(*coloured) : coloured;
-  if (!stored) return false;
+  const std::optional<std::string> stored = flate ? std::optional(::pdf::FlateEncode(*coloured)) : coloured;
+  if (!stored || stored->empty()) return false;
   const std::string newLength = std::to_string(stored->size());
   std::string head = text.substr(0, dataAt);
   if (lengthObject) {

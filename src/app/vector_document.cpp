@@ -26,7 +26,7 @@ namespace app {
 
 namespace {
 
-// Bytes of the end of Cairo's file kept to read its trailer from: the
+// Bytes of the end of Cairo's file its trailer is looked for in: the
 // trailer and the end of the cross-reference table before it.
 constexpr std::size_t kTailBytes = 4096;
 // Objects of Cairo's file read to look for repeated resources: its pages',
@@ -99,7 +99,8 @@ struct VectorDocument::CairoTrailer {
   std::uint64_t xref = 0;  // where its cross-reference table starts
 };
 
-std::optional<VectorDocument::CairoTrailer> VectorDocument::ReadTrailer(const std::string& tail) {
+std::optional<VectorDocument::CairoTrailer> VectorDocument::ReadTrailer(const std::string& pdf) {
+  const std::string tail = pdf.substr(pdf.size() - std::min(pdf.size(), kTailBytes));
   const std::size_t start = tail.rfind("trailer");
   if (start == std::string::npos) return std::nullopt;
   const std::string trailer = tail.substr(start);
@@ -173,11 +174,11 @@ void VectorDocument::Commit() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) Raise(writeErrno_, cairo_status_to_string(status));
-  MendCairoFile();
-  if (writeErrno_ != 0) Raise(writeErrno_, "the file could not be written");
-  const std::optional<CairoTrailer> cairo = ReadTrailer(tail_);
+  const std::optional<std::string> cairoFile = MendCairoFile();
+  if (!cairoFile) Raise(writeErrno_, "the file could not be written");
+  const std::optional<CairoTrailer> cairo = ReadTrailer(*cairoFile);
   if (!cairo) Raise(0, "the PDF Cairo wrote ends without a trailer to update");
-  AppendInfoUpdate(*cairo);
+  AppendInfoUpdate(*cairo, cairoFile->size());
   const bool flushed = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
   if (!flushed && writeErrno_ == 0) writeErrno_ = errno;
   const bool closed = std::fclose(stream_) == 0;
@@ -187,34 +188,32 @@ void VectorDocument::Commit() {
   if (!file_.Commit()) Raise(errno, "the file could not be put in place");
 }
 
-void VectorDocument::MendCairoFile() {
+std::optional<std::string> VectorDocument::MendCairoFile() {
   // A write that failed already is reported by Commit.
-  if (writeErrno_ != 0) return;
+  if (writeErrno_ != 0) return std::nullopt;
   if (std::fflush(stream_) != 0) {
     writeErrno_ = errno != 0 ? errno : EIO;
-    return;
+    return std::nullopt;
   }
   std::ifstream in(file_.Path(), std::ios::binary);
   const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad() || !in.is_open()) {
     writeErrno_ = errno != 0 ? errno : EIO;
-    return;
+    return std::nullopt;
   }
-  std::string rewritten = DeclareType3GlyphsColoured(written);
-  BlankRepeatedResources(rewritten);
-  if (rewritten == written) return;
+  std::string mended = DeclareType3GlyphsColoured(written);
+  BlankRepeatedResources(mended);
+  if (mended == written) return mended;
   std::rewind(stream_);
   if (::ftruncate(::fileno(stream_), 0) != 0 ||
-      std::fwrite(rewritten.data(), 1, rewritten.size(), stream_) != rewritten.size()) {
+      std::fwrite(mended.data(), 1, mended.size(), stream_) != mended.size()) {
     writeErrno_ = errno != 0 ? errno : EIO;
-    return;
+    return std::nullopt;
   }
-  // What follows reads the trailer of the file as it now stands.
-  written_ = rewritten.size();
-  tail_ = rewritten.substr(rewritten.size() - std::min(rewritten.size(), kTailBytes));
+  return mended;
 }
 
-void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo) {
+void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo, std::uint64_t fileSize) {
   pdf::TPDFStructure objects;
   const auto text = [&objects](const std::string& utf8) {
     return objects.MakeString(pdf::TPDFDocument::EncodeTextString(platform::Utf8ToUtf16(utf8)));
@@ -228,9 +227,9 @@ void VectorDocument::AppendInfoUpdate(const CairoTrailer& cairo) {
 
   const std::int32_t number = cairo.size;
   std::string update = pdf::FormatIndirectObject(number, 0, *info);
-  const std::uint64_t xref = written_ + update.size();
+  const std::uint64_t xref = fileSize + update.size();
   char entry[64];
-  std::snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", written_);
+  std::snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", fileSize);
   update += "xref\n" + std::to_string(number) + " 1\n" + entry;
   pdf::TPDFDictionary* trailer = objects.MakeDictionary();
   trailer->SetValue("Size", objects.MakeNumber(number + 1));
@@ -253,14 +252,6 @@ cairo_status_t VectorDocument::Write(void* closure, const unsigned char* data, u
   if (std::fwrite(data, 1, length, document->stream_) != length) {
     document->writeErrno_ = errno != 0 ? errno : EIO;
     return CAIRO_STATUS_WRITE_ERROR;
-  }
-  document->written_ += length;
-  std::string& tail = document->tail_;
-  if (length >= kTailBytes) {
-    tail.assign(reinterpret_cast<const char*>(data) + (length - kTailBytes), kTailBytes);
-  } else {
-    tail.append(reinterpret_cast<const char*>(data), length);
-    if (tail.size() > 2 * kTailBytes) tail.erase(0, tail.size() - kTailBytes);
   }
   return CAIRO_STATUS_SUCCESS;
 }

@@ -70,16 +70,17 @@ class VectorDocument {
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
   // Mends Cairo's finished file in one pass: its Type 3 glyphs drawn where
   // the text puts them (type3_glyphs.h), and resource entries repeated
-  // within one dictionary blanked (BlankRepeatedEntries). What was written
-  // is then the mended file. A failure is kept in writeErrno_ for Commit to
-  // report.
-  void MendCairoFile();
+  // within one dictionary blanked (BlankRepeatedEntries). Gives the file as
+  // it now stands; nothing when it could not be read back or written, with
+  // the failure kept in writeErrno_.
+  std::optional<std::string> MendCairoFile();
   struct CairoTrailer;
-  // The trailer at the end of `tail` (the last bytes Cairo wrote).
-  static std::optional<CairoTrailer> ReadTrailer(const std::string& tail);
+  // The trailer at the end of Cairo's file `pdf`.
+  static std::optional<CairoTrailer> ReadTrailer(const std::string& pdf);
   // Appends the information dictionary, an xref section for it and a
-  // trailer pointing to it and to Cairo's cross-reference table.
-  void AppendInfoUpdate(const CairoTrailer& cairo);
+  // trailer pointing to it and to Cairo's cross-reference table, after
+  // Cairo's file of `fileSize` bytes.
+  void AppendInfoUpdate(const CairoTrailer& cairo, std::uint64_t fileSize);
   // Raises ConversionError naming the file, with errno `error`'s text, or
   // `fallback` when it is 0.
   [[noreturn]] void Raise(int error, const std::string& fallback) const;
@@ -88,8 +89,6 @@ class VectorDocument {
   platform::SiblingTempFile file_;
   std::FILE* stream_ = nullptr;
   int writeErrno_ = 0;  // the first failed write's
-  std::uint64_t written_ = 0;  // bytes Cairo wrote
-  std::string tail_;           // the last bytes Cairo wrote: its trailer
   std::vector<std::pair<const char*, std::string>> info_;
   std::string created_;  // the creation date, as PDF dates are written
   cairo_surface_t* surface_ = nullptr;
