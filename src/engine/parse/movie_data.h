@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/decode/bitmap.h"
 #include "engine/parse/action_code.h"
+#include "engine/parse/command_list.h"
 #include "engine/parse/filter_list.h"
 #include "engine/parse/limits.h"
 #include "engine/parse/records.h"
@@ -25,33 +27,6 @@ struct Font;         // font.h
 struct StoredStaticText;  // text.h
 struct EditText;     // edit_text.h
 struct VideoStream;  // video.h
-
-// One PlaceObject (1, 2 or 3) or RemoveObject (1 or 2) as the tag gave it.
-struct PlaceCommand {
-  enum class Kind : std::uint8_t { kPlace, kRemove };
-  Kind kind = Kind::kPlace;
-  std::uint16_t depth = 0;
-  bool move = false;  // PlaceObject2/3: modify the object at `depth`
-
-  std::optional<std::uint16_t> characterId;
-  std::optional<Matrix> matrix;
-  std::optional<ColorTransform> colorTransform;
-  std::optional<std::uint16_t> ratio;
-  std::optional<std::string> name;
-  std::optional<std::uint16_t> clipDepth;
-
-  // PlaceObject3 extras, kept for the effects stage. A placement without
-  // a character id creates its character from the class name.
-  std::optional<std::string> className;
-  std::optional<std::uint8_t> blendMode;
-  std::optional<bool> cacheAsBitmap;
-  std::optional<bool> visible;
-  std::optional<Rgba> opaqueBackground;
-  std::optional<std::vector<Filter>> filters;
-
-  // PlaceObject2/3 clip actions: the onClipEvent handlers of the placed clip.
-  std::shared_ptr<const std::vector<ClipEventHandler>> clipEvents;
-};
 
 // One DoAction of a frame, and how many of the frame's commands come
 // before it in the tags (scripts and placements interleave in that order).
@@ -68,7 +43,7 @@ struct InitScript {
 };
 
 struct Frame {
-  std::vector<PlaceCommand> commands;
+  CommandList commands;
   std::vector<std::string> labels;
   std::vector<FrameScript> scripts;
   std::vector<InitScript> initScripts;
@@ -107,6 +82,44 @@ struct Character {
   std::optional<RectTwips> scalingGrid;
 };
 
+// The movie's characters by id, in the order they were defined: a flat
+// list and an index by id (4 bytes per id up to the largest one), where a
+// node-based map took about 60 bytes more per character.
+class CharacterTable {
+ public:
+  using Entry = std::pair<std::uint16_t, Character>;
+
+  const Character* Find(std::uint16_t id) const {
+    const std::uint32_t slot = id < slots_.size() ? slots_[id] : 0;
+    return slot == 0 ? nullptr : &entries_[slot - 1].second;
+  }
+  Character* Find(std::uint16_t id) {
+    return const_cast<Character*>(static_cast<const CharacterTable&>(*this).Find(id));
+  }
+  // Defines `id`; false (and nothing changes) when it is defined already:
+  // the first definition of an id wins, as in Flash.
+  bool Define(std::uint16_t id, Character character) {
+    if (Find(id)) return false;
+    if (id >= slots_.size()) slots_.resize(std::size_t{id} + 1, 0);
+    entries_.emplace_back(id, std::move(character));
+    slots_[id] = static_cast<std::uint32_t>(entries_.size());
+    return true;
+  }
+  // Frees the room kept for more characters (the movie is read).
+  void shrink_to_fit() {
+    entries_.shrink_to_fit();
+    slots_.shrink_to_fit();
+  }
+
+  std::size_t size() const { return entries_.size(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // by id: 1 + the entry's index, 0 for none
+};
+
 class MovieData {
  public:
   int version = 0;
@@ -117,7 +130,7 @@ class MovieData {
   // The title its metadata (XMP) gives; empty when it gives none.
   std::string title;
   Timeline root;
-  std::map<std::uint16_t, Character> dictionary;
+  CharacterTable dictionary;
   // Class names given to characters (SymbolClass): a placement may create
   // its character by name instead of by id.
   std::map<std::string, std::uint16_t> symbolClasses;
@@ -134,8 +147,7 @@ class MovieData {
   std::vector<std::uint8_t> body;
 
   const Character* Find(std::uint16_t id) const {
-    auto it = dictionary.find(id);
-    return it == dictionary.end() ? nullptr : &it->second;
+    return dictionary.Find(id);
   }
   const Bitmap* FindBitmap(std::uint16_t id) const {
     const Character* c = Find(id);

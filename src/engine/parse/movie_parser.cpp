@@ -13,6 +13,7 @@
 #include "engine/parse/font_unicode.h"
 #include "engine/parse/metadata.h"
 #include "engine/parse/movie_error.h"
+#include "engine/parse/scratch_file.h"
 #include "engine/parse/text.h"
 #include "engine/parse/video.h"
 
@@ -129,6 +130,9 @@ class MovieParser {
     }
     if (pending && static_cast<int>(timeline.frames.size()) < kMaxFramesPerTimeline)
       timeline.frames.push_back(std::move(current));
+    // The timeline is complete: no room kept for more frames or commands.
+    timeline.frames.shrink_to_fit();
+    for (Frame& frame : timeline.frames) frame.commands.shrink_to_fit();
   }
 
   // A body shorter than the header declares: the file was cut off (or its
@@ -272,8 +276,7 @@ class MovieParser {
   }
 
   void Define(std::uint16_t id, Character character) {
-    // The first definition of an id wins, as in Flash.
-    data_.dictionary.emplace(id, std::move(character));
+    data_.dictionary.Define(id, std::move(character));
   }
 
   // Defines bitmap `id` with the pixels `decode` gives, or, when the
@@ -473,20 +476,26 @@ class MovieParser {
       // A colour transform for every state of a DefineButton (the later
       // button tag carries its own per record).
       const ColorTransform cx = ReadColorTransform(tag);
-      auto it = data_.dictionary.find(id);
-      if (it == data_.dictionary.end() || it->second.tagCode != kDefineButton || !it->second.sprite) return;
-      auto tinted = std::make_shared<Timeline>(*it->second.sprite);
-      for (Frame& frame : tinted->frames)
-        for (PlaceCommand& command : frame.commands) command.colorTransform = cx;
-      it->second.sprite = std::move(tinted);
+      Character* button = data_.dictionary.Find(id);
+      if (!button || button->tagCode != kDefineButton || !button->sprite) return;
+      auto tinted = std::make_shared<Timeline>(*button->sprite);
+      for (Frame& frame : tinted->frames) {
+        CommandList commands;
+        for (std::size_t i = 0; i < frame.commands.size(); ++i) {
+          PlaceCommand command = frame.commands.at(i);
+          command.colorTransform = cx;
+          commands.push_back(std::move(command));
+        }
+        frame.commands = std::move(commands);
+      }
+      button->sprite = std::move(tinted);
       return;
     }
     if (code == kDefineScalingGrid) {
       const RectTwips grid = ReadRect(tag);
-      auto it = data_.dictionary.find(id);
-      if (it != data_.dictionary.end() && it->second.kind == Character::Kind::kSprite && grid.xmin < grid.xmax &&
-          grid.ymin < grid.ymax)
-        it->second.scalingGrid = grid;
+      Character* clip = data_.dictionary.Find(id);
+      if (clip && clip->kind == Character::Kind::kSprite && grid.xmin < grid.xmax && grid.ymin < grid.ymax)
+        clip->scalingGrid = grid;
       return;
     }
     if (data_.Find(id)) return;
@@ -509,9 +518,9 @@ class MovieParser {
     const std::uint16_t id = tag.U16();
     if (code == kDefineFontInfo || code == kDefineFontInfo2 || code == kDefineFontName ||
         code == kDefineFontAlignZones) {
-      auto it = data_.dictionary.find(id);
-      if (it == data_.dictionary.end() || !it->second.font) return;
-      Font& font = *it->second.font;
+      Character* defined = data_.dictionary.Find(id);
+      if (!defined || !defined->font) return;
+      Font& font = *defined->font;
       if (code == kDefineFontName) ApplyDefineFontName(tag, font);
       else if (code == kDefineFontAlignZones) ApplyDefineFontAlignZones(tag, font);
       else {
@@ -568,7 +577,7 @@ class MovieParser {
     }
     c.kind = Character::Kind::kText;
     auto text = std::make_shared<const StoredStaticText>(
-        StoredStaticText::Read(code, tag.Current(), tag.Remaining()));
+        StoredStaticText::Read(code, tag.Current(), tag.Remaining(), TextScratchFile(tag.Remaining())));
     const std::size_t glyphs = text->GlyphCount();
     if (textGlyphs_ + glyphs > kMaxTextGlyphsPerMovie) {
       Warn(code, body.at, "static texts exceed the movie's glyph limit");
@@ -577,6 +586,20 @@ class MovieParser {
     textGlyphs_ += glyphs;
     c.text = std::move(text);
     Define(id, std::move(c));
+  }
+
+  // Where the next static text of `length` bytes keeps its bytes: the
+  // movie's scratch file once its texts pass the bytes kept in memory
+  // (made on first need; null, and memory, when it cannot be made).
+  const std::shared_ptr<ScratchFile>& TextScratchFile(std::size_t length) {
+    static const std::shared_ptr<ScratchFile> none;
+    textBytes_ += length;
+    if (textBytes_ <= options_.textBytesInMemory || !options_.makeScratchFile) return none;
+    if (!scratchTried_) {
+      scratchTried_ = true;
+      scratch_ = options_.makeScratchFile();
+    }
+    return scratch_;
   }
 
   // Embedded video: stream definitions and the frames that fill them.
@@ -625,6 +648,9 @@ class MovieParser {
   std::size_t bitmapBytes_ = 0;
   std::size_t fontFilesOpened_ = 0;
   std::size_t textGlyphs_ = 0;
+  std::size_t textBytes_ = 0;
+  std::shared_ptr<ScratchFile> scratch_;
+  bool scratchTried_ = false;
   std::size_t shapeRecords_ = 0;
   std::size_t actionInstructions_ = 0;
   bool actionBudgetWarned_ = false;
@@ -750,6 +776,7 @@ std::unique_ptr<MovieData> ReadMovie(const swf::MovieFile& file, const ParseOpti
   parser.WarnAboutMissingFrames(data->root, data->frameCount);
   parser.WarnAboutTruncation(body.size(), file.fileLength);
   parser.WarnAboutDamagedVideo();
+  data->dictionary.shrink_to_fit();
   if (parser.HoldsVideoFrames()) {
     const std::uint8_t* readFrom = body.data();
     if (ownBody)

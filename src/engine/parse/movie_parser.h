@@ -8,9 +8,14 @@
 #include "engine/parse/bit_reader.h"
 #include "engine/parse/font.h"
 #include "engine/parse/movie_data.h"
+#include "engine/parse/scratch_file.h"
 #include "swf/movie_file.h"
 
 namespace engine {
+
+// Bytes of static texts a movie keeps in memory before the rest go to its
+// scratch file: a usual movie's texts are all read from memory.
+inline constexpr std::size_t kTextBytesInMemory = 256u << 10;
 
 // What the reader of a movie is given besides the file.
 struct ParseOptions {
@@ -26,6 +31,12 @@ struct ParseOptions {
   // never decoded, for a reader of the tags that does not draw (a movie's
   // bitmaps can decode to far more memory and time than its file size).
   bool decodeBitmaps = true;
+  // Static texts keep their bytes in memory up to this many bytes of them
+  // in the movie; the texts after that keep theirs in a scratch file that
+  // `makeScratchFile` makes (on first need; null from it, or no function,
+  // keeps them in memory), so that a long movie's texts stay off the heap.
+  std::size_t textBytesInMemory = kTextBytesInMemory;
+  std::function<std::shared_ptr<ScratchFile>()> makeScratchFile = ScratchFile::Create;
 };
 
 // Reads a whole "FWS", "CWS" or "ZWS" file into its dictionary and

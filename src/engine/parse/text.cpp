@@ -41,22 +41,43 @@ StaticText ParseDefineText(int tagCode, BitReader& in) {
   return text;
 }
 
-StoredStaticText StoredStaticText::Read(int tagCode, const std::uint8_t* data, std::size_t length) {
+StoredStaticText StoredStaticText::Read(int tagCode, const std::uint8_t* data, std::size_t length,
+                                        const std::shared_ptr<ScratchFile>& scratch) {
   BitReader in(data, length);
   const StaticText text = ParseDefineText(tagCode, in);
   StoredStaticText stored;
-  stored.tagCode_ = tagCode;
+  stored.tagCode_ = static_cast<std::uint8_t>(tagCode);
   stored.bounds = text.bounds;
   stored.matrix = text.matrix;
-  for (const TextRecord& record : text.records) stored.glyphCount_ += record.glyphs.size();
+  std::size_t glyphs = 0;
+  for (const TextRecord& record : text.records) glyphs += record.glyphs.size();
+  stored.glyphCount_ = static_cast<std::uint32_t>(glyphs);  // at most kMaxTextGlyphs
   // Only what the records were read from: a tail after the end flag is
   // never read again.
-  stored.bytes_.assign(data, data + std::min(length, in.Position()));
+  const std::size_t used = std::min(length, in.Position());
+  stored.length_ = static_cast<std::uint32_t>(used);  // a tag's length fits 32 bits
+  if (scratch) {
+    if (const std::optional<std::uint64_t> offset = scratch->Append(data, used)) {
+      stored.scratch_ = scratch;
+      stored.offset_ = *offset;
+      stored.checksum_ = ScratchFile::Checksum(data, used);
+      return stored;
+    }
+  }
+  stored.bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(used);
+  std::copy(data, data + used, stored.bytes_.get());
   return stored;
 }
 
 StaticText StoredStaticText::Records() const {
-  BitReader in(bytes_.data(), bytes_.size());
+  if (!scratch_) {
+    BitReader in(bytes_.get(), length_);
+    return ParseDefineText(tagCode_, in);
+  }
+  // One buffer per drawing thread: texts are read one at a time there.
+  thread_local std::vector<std::uint8_t> buffer;
+  scratch_->Read(offset_, length_, checksum_, buffer);
+  BitReader in(buffer.data(), buffer.size());
   return ParseDefineText(tagCode_, in);
 }
 

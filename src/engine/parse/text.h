@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/parse/bit_reader.h"
 #include "engine/parse/records.h"
+#include "engine/parse/scratch_file.h"
 
 namespace engine {
 
@@ -50,26 +52,37 @@ StaticText ParseDefineText(int tagCode, BitReader& in);
 // left in the tag's own bit-packed bytes (a few bits per glyph, where the
 // parsed entries take eight bytes and a record's bookkeeping) and read
 // again each time the text is drawn. A document movie's texts are most of
-// the movie, so this keeps the parsed movie near the size of its bytes.
+// the movie, so the bytes go to the movie's scratch file when it has one
+// (read back by offset and checked against their checksum), and stay in
+// memory when it has none or the write fails.
 class StoredStaticText {
  public:
   // Reads the tag once, from just after the character id to its end, as
-  // ParseDefineText does (and throws as it does), and keeps its bytes.
-  static StoredStaticText Read(int tagCode, const std::uint8_t* data, std::size_t length);
+  // ParseDefineText does (and throws as it does), and keeps its bytes: in
+  // `scratch` when given and writable, else in memory.
+  static StoredStaticText Read(int tagCode, const std::uint8_t* data, std::size_t length,
+                               const std::shared_ptr<ScratchFile>& scratch = nullptr);
 
   int TagCode() const { return tagCode_; }
   std::size_t GlyphCount() const { return glyphCount_; }
-  // The text read again from the kept bytes: the same records Read found
-  // (reading them cannot fail then).
+  // Whether the bytes lie in the scratch file (else in memory).
+  bool InScratchFile() const { return scratch_ != nullptr; }
+  // The text read again from the kept bytes: the same records Read found.
+  // Bytes in the scratch file that cannot be read back as written throw
+  // ScratchFileError (a frame fails rather than showing other text).
   StaticText Records() const;
 
   RectTwips bounds;  // text space
   Matrix matrix;     // text space to the character's space
 
  private:
-  int tagCode_ = 11;
-  std::size_t glyphCount_ = 0;
-  std::vector<std::uint8_t> bytes_;
+  std::shared_ptr<const ScratchFile> scratch_;
+  std::uint64_t offset_ = 0;                // in scratch_
+  std::unique_ptr<std::uint8_t[]> bytes_;   // without scratch_
+  std::uint32_t length_ = 0;
+  std::uint32_t checksum_ = 0;              // of the bytes in scratch_
+  std::uint32_t glyphCount_ = 0;
+  std::uint8_t tagCode_ = 11;
 };
 
 }  // namespace engine

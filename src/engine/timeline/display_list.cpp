@@ -112,9 +112,10 @@ void TimelineInstance::ApplyFrame(PlayContext& context, int frameIndex, bool scr
     for (; next < frame.scripts.size() && frame.scripts[next].position <= position; ++next)
       if (listener && scripts) listener->FrameScript(*this, frame.scripts[next]);
   };
+  PlaceCommand scratch;
   for (std::size_t i = 0; i < frame.commands.size(); ++i) {
     reportUpTo(i);
-    Apply(context, frame.commands[i], frameIndex);
+    Apply(context, frame.commands.Read(i, scratch), frameIndex);
   }
   reportUpTo(frame.commands.size());
 }
