@@ -58,6 +58,9 @@ class CommandList {
   // Command `i` as a copy.
   PlaceCommand at(std::size_t i) const;
 
+  // How many commands are kept whole (not in the compact form).
+  std::size_t KeptWhole() const { return whole_.size(); }
+
   // Frees the room kept for more commands (the list is complete).
   void shrink_to_fit();
 

@@ -589,12 +589,13 @@ class MovieParser {
   }
 
   // Where the next static text of `length` bytes keeps its bytes: the
-  // movie's scratch file once its texts pass the bytes kept in memory
-  // (made on first need; null, and memory, when it cannot be made).
+  // movie's scratch file once the texts before it reached the bytes kept
+  // in memory (made on first need; null, and memory, when it cannot be made).
   const std::shared_ptr<ScratchFile>& TextScratchFile(std::size_t length) {
     static const std::shared_ptr<ScratchFile> none;
+    const std::size_t before = textBytes_;
     textBytes_ += length;
-    if (textBytes_ <= options_.textBytesInMemory || !options_.makeScratchFile) return none;
+    if (before < options_.textBytesInMemory || !options_.makeScratchFile) return none;
     if (!scratchTried_) {
       scratchTried_ = true;
       scratch_ = options_.makeScratchFile();

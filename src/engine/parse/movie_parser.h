@@ -31,8 +31,8 @@ struct ParseOptions {
   // never decoded, for a reader of the tags that does not draw (a movie's
   // bitmaps can decode to far more memory and time than its file size).
   bool decodeBitmaps = true;
-  // Static texts keep their bytes in memory up to this many bytes of them
-  // in the movie; the texts after that keep theirs in a scratch file that
+  // Static texts keep their bytes in memory until the movie's texts before
+  // them hold this many bytes; the texts after that keep theirs in a scratch file that
   // `makeScratchFile` makes (on first need; null from it, or no function,
   // keeps them in memory), so that a long movie's texts stay off the heap.
   std::size_t textBytesInMemory = kTextBytesInMemory;
