@@ -37,9 +37,15 @@ class Pipe {
     return available > 0;
   }
   bool Full() const { return produced_ >= limit_; }
-  // Room for the next output, at most up to the limit.
+  // Room for the next output, at most up to the limit, and within the
+  // room the caller reserved while there is some (a step past it would
+  // move the body to a doubled allocation).
   std::uint8_t* Room(std::size_t& size) {
-    if (out_.size() - start_ == produced_) out_.resize(start_ + std::min(limit_, produced_ + kOutputStep));
+    if (out_.size() - start_ == produced_) {
+      std::size_t end = start_ + std::min(limit_, produced_ + kOutputStep);
+      if (out_.capacity() > out_.size()) end = std::min(end, out_.capacity());
+      out_.resize(end);
+    }
     size = out_.size() - start_ - produced_;
     return out_.data() + start_ + produced_;
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,20 @@ std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
 }
 
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// zlib's data expands at most about 1032 times (deflate's best ratio).
+constexpr std::uint64_t kMaxZlibExpansion = 1032;
+
+// Room for the body the head declares, taken before decompressing so that
+// a big body is not copied from room to doubled room as it grows (which
+// takes about twice its size at once). Never more than the data can
+// expand to, nor than the limit: a head's claim alone reserves little.
+std::size_t BodyReservation(const MovieFile& movie, std::size_t compressedBytes, std::size_t limit) {
+  const std::uint64_t most = movie.compression == Compression::kNone ? compressedBytes
+                                                                        : compressedBytes * kMaxZlibExpansion;
+  // One byte more: room to find the end of the data.
+  return static_cast<std::size_t>(std::min<std::uint64_t>({movie.DeclaredBodyLength(), most, limit}) + 1);
+}
 
 }  // namespace
 
@@ -40,6 +55,7 @@ MovieFile OpenMovieFile(std::span<const std::uint8_t> file, std::size_t limit) {
                                movie.body);
     return movie;
   }
+  movie.body.reserve(BodyReservation(movie, file.size() - kFileHeadSize, limit));
   // One byte past the limit tells a body of exactly the limit from a larger one.
   movie.end = DecompressBody(movie.compression, source, limit + 1, movie.body);
   if (movie.body.size() > limit) {
@@ -81,7 +97,13 @@ MovieFile LoadMovieFile(const std::string& fileName, std::size_t limit) {
   if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw MovieFileError(fileName + ": file not found");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw MovieFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read at its size in one piece (a file read by growing room takes
+  // about twice its size while it is read); a file that grows meanwhile is
+  // read to its end.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (!in.bad() && in.good()) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) throw MovieFileError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
   return OpenMovieFile(bytes, limit);
 }

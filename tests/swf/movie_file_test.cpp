@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,38 @@ TEST(MovieFile, EveryCompressionGivesTheSameBody) {
     EXPECT_EQ(movie.end.end, BodyEnd::kComplete);
     EXPECT_FALSE(movie.tooLarge);
     EXPECT_NO_THROW(swf::RequirePlayable(movie));
+  }
+}
+
+// A body takes the room its head declares from the start (no copy to a
+// doubled allocation as it grows), but a head's claim alone never takes
+// more than the data can expand to; a wrong length still gives the body.
+TEST(MovieFile, BodyRoomFollowsTheHeadWithinWhatTheDataCanHold) {
+  struct Case {
+    const char* name;
+    Compression compression;
+    std::int64_t lengthChange;  // added to the length the head declares
+  };
+  const std::vector<Case> cases = {
+      {"zlib, true length", Compression::kZlib, 0},
+      {"plain, true length", Compression::kNone, 0},
+      {"zlib, the head claims 1 GiB more", Compression::kZlib, std::int64_t{1} << 30},
+      {"plain, the head claims 1 GiB more", Compression::kNone, std::int64_t{1} << 30},
+      {"zlib, the head claims less", Compression::kZlib, -1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SwfWriter writer = MovieOfFrames(c.compression, 300000);  // 600 KB: larger than a decompressor's step
+    Bytes file = writer.Build();
+    const std::uint32_t length = static_cast<std::uint32_t>(std::int64_t{file[4]} | std::int64_t{file[5]} << 8 |
+                                                            std::int64_t{file[6]} << 16 | std::int64_t{file[7]} << 24);
+    const std::uint32_t claimed = static_cast<std::uint32_t>(length + c.lengthChange);
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+    const swf::MovieFile movie = swf::OpenMovieFile(file, std::size_t{2} << 30);
+    EXPECT_EQ(movie.body, BodyOf(writer));
+    const std::size_t expandsTo = c.compression == Compression::kNone ? file.size() : (file.size() - 8) * 1032;
+    EXPECT_LE(movie.body.capacity(), std::max(expandsTo, movie.body.size() * 2));
+    if (c.lengthChange == 0) EXPECT_EQ(movie.body.capacity(), movie.body.size() + 1) << "room for the body as declared";
   }
 }
 
