@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "bench/stage_canvas.h"
+#include "engine/parse/movie_parser.h"
 #include "engine/player.h"
+#include "engine/raster/character_cache.h"
+#include "examples/document_movie.h"
 #include "tests/support/swf_movie.h"
 
 using namespace testsupport;
@@ -137,6 +140,31 @@ void BM_StepGenerated(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StepGenerated)->Arg(0)->Arg(1000)->Arg(1890)->Unit(benchmark::kMicrosecond);
+
+// Steps to the next page of a 20-page text document movie and draws it,
+// its static texts read back from memory (0) or from the movie's scratch
+// file (1): what keeping a long movie's texts on disk costs a frame.
+void BM_StepAndDrawDocument(benchmark::State& state) {
+  constexpr int kPages = 20;
+  document::DocumentOptions options;
+  options.pages = kPages;
+  engine::ParseOptions parse;
+  if (state.range(0) == 0) parse.makeScratchFile = nullptr;
+  else parse.textBytesInMemory = 0;
+  auto movie = std::make_shared<const engine::Movie>(engine::ParseMovie(document::DocumentMovie(options), parse),
+                                                     std::make_unique<engine::CharacterCache>());
+  engine::Player player;
+  player.LoadMovie(0, movie);
+  benchsupport::StageCanvas canvas(800, 600);
+  int page = 0;
+  for (auto _ : state) {
+    page = (page + 1) % kPages;
+    player.GotoFrame(page);
+    player.Draw(canvas.cr, 0, 0, 800, 600, engine::ScaleMode::kNoBorder);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepAndDrawDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -24,10 +25,12 @@ Surface RenderFrameImage(std::shared_ptr<const Movie> movie, int frame, int widt
   player.SetMovieFolder(movieFolder);
   player.LoadMovie(0, std::move(movie));
   player.GotoFrame(frame);
-  cairo_t* cr = cairo_create(surface);
-  const DrawReport drawn = player.Draw(cr, 0, 0, width, height, mode);
-  if (report) *report = drawn;
-  cairo_destroy(cr);
+  {
+    // Destroyed also when the draw throws (a movie's kept data that cannot be read back).
+    const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface), cairo_destroy);
+    const DrawReport drawn = player.Draw(cr.get(), 0, 0, width, height, mode);
+    if (report) *report = drawn;
+  }
   cairo_surface_flush(surface);
   return image;
 }
