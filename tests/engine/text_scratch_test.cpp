@@ -140,7 +140,8 @@ TEST_F(TextScratchFile, FailsTheFrameWhenTheFileNoLongerHoldsTheText) {
       ADD_FAILURE() << "the frame was drawn from a damaged scratch file";
     } catch (const engine::ScratchFileError& e) {
       EXPECT_NE(std::strstr(e.what(), c.says), nullptr) << e.what();
-      EXPECT_NE(std::strstr(e.what(), "scratch file"), nullptr) << e.what();
+      EXPECT_NE(std::strstr(e.what(), "a static text cannot be drawn: the engine's scratch file"), nullptr)
+          << e.what();
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/parse/text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace engine {
 
@@ -76,7 +77,11 @@ StaticText StoredStaticText::Records() const {
   }
   // One buffer per drawing thread: texts are read one at a time there.
   thread_local std::vector<std::uint8_t> buffer;
-  scratch_->Read(offset_, length_, checksum_, buffer);
+  try {
+    scratch_->Read(offset_, length_, checksum_, buffer);
+  } catch (const ScratchFileError& e) {
+    throw ScratchFileError(std::string("a static text cannot be drawn: ") + e.what());
+  }
   BitReader in(buffer.data(), buffer.size());
   return ParseDefineText(tagCode_, in);
 }
