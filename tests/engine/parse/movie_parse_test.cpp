@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/parse/shape.h"
 #include "engine/player.h"
@@ -68,6 +69,36 @@ TEST(MovieParse, EverySignatureGivesTheSameMovie) {
     ASSERT_EQ(data.root.frames.size(), 2u) << what;
     EXPECT_EQ(data.root.frames[0].commands.size(), 2u) << what;
     EXPECT_EQ(data.root.frames[1].commands.size(), 1u) << what;
+  }
+}
+
+// Ids come in any order and may leave gaps; the first definition of an id
+// wins, a later one with the same id is read past.
+TEST(MovieParse, CharactersAreFoundByIdAndTheFirstDefinitionWins) {
+  SwfWriter swf;
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(65535, {0, 100, 0, 100}, {1, 0, 0, 255}));
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(3, {0, 300, 0, 300}, {3, 0, 0, 255}));
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(3, {0, 999, 0, 999}, {9, 0, 0, 255}));
+  swf.AddTag(kTagDefineShape3, SolidRectangleShape(0, {0, 50, 0, 50}, {5, 0, 0, 255}));
+  swf.ShowFrame();
+  swf.End();
+  auto movie = engine::Movie::Parse(swf.Build());
+  const engine::MovieData& data = movie->Data();
+  std::vector<std::uint16_t> order;
+  for (const auto& [id, character] : data.dictionary) order.push_back(id);
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{65535, 3, 0}));
+  const struct {
+    std::uint16_t id;
+    std::int32_t width;  // of the shape found; 0 for none
+  } cases[] = {{65535, 100}, {3, 300}, {0, 50}, {1, 0}, {2, 0}, {4, 0}, {65534, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const engine::Character* found = data.Find(c.id);
+    ASSERT_EQ(found != nullptr, c.width != 0);
+    if (found) {
+      ASSERT_TRUE(found->shape);
+      EXPECT_EQ(found->shape->bounds.xmax, c.width);
+    }
   }
 }
 
