@@ -61,37 +61,45 @@ class FileSizeLimit {
 
 // Three pages, each with its picture, the first two with a line of
 // invisible text, built through the facade with the spill target given
-// ("" for none). (The last page ends with its drawing stream, so that a
+// ("" for none); `beforePage` runs when the page is selected, before its
+// picture is placed. (The last page ends with its drawing stream, so that a
 // save, which selects that page again, adds no stream to it.)
 class PagesWithPictures {
  public:
   explicit PagesWithPictures(const std::string& spillTarget,
-                             const std::function<void(int page)>& beforePage = [](int) {}) {
+                             const std::function<void(int page, const TPDFDocument&)>& beforePage =
+                                 [](int, const TPDFDocument&) {}) {
     if (!spillTarget.empty()) {
       EXPECT_EQ(pdf.SetSpillTarget(platform::Utf8ToUtf16(spillTarget)), 1);
     }
     pdf.SetOriginCorner(1);
     EXPECT_EQ(pdf.AddPages(2), 3);
     for (int page = 1; page <= 3; ++page) {
-      beforePage(page);
       EXPECT_EQ(pdf.SetCurrentPage(page), 1);
+      beforePage(page, Document());
       TMemoryStream picture(Fixture(kPictures[page - 1]));
       const std::int32_t handle = pdf.ImportImage(picture, 0);
       EXPECT_NE(handle, 0);
       EXPECT_EQ(pdf.SetCurrentImage(handle), 1);
       EXPECT_EQ(pdf.PlaceImage(0, 0, 300, 200), 1);
-      placed.push_back(PdfAs<TPDFStream>(pdf.LookupImage(handle)->Reference()->Resolve()));
+      placed.push_back(pdf.LookupImage(handle)->Reference()->RefNumber());
       if (page == 3) break;
       EXPECT_EQ(pdf.PlaceInvisibleText({{1, 0, 0, -1, 20, 40, {{U"p", 0, 10, 12}, {U"g", 10, 10, 12}}}}), 1);
-      placed.push_back(PageTreeOf(Document())->ContentStreams().back());
+      placed.push_back(PageTreeOf(Document())->ContentStreams().back()->ObjectNumber());
     }
   }
 
   TPDFDocument& Document() { return *pdf.CurrentDocument(); }
 
-  int SpilledCount() const {
-    return static_cast<int>(std::count_if(placed.begin(), placed.end(), [](const TPDFStream* stream) {
-      return stream->IsSpilled();
+  // The placed stream, read back when it left memory.
+  TPDFStream* Placed(std::int32_t number) { return PdfAs<TPDFStream>(Document().FindIndirect(number)->Payload()); }
+
+  // Streams whose data waits in the spill file, counted without reading
+  // back what left memory.
+  int SpilledCount() {
+    return static_cast<int>(std::count_if(placed.begin(), placed.end(), [this](std::int32_t number) {
+      const TPDFIndObj* entry = Document().FindIndirect(number);
+      return !entry->Ready() || PdfAs<TPDFStream>(entry->Payload())->IsSpilled();
     }));
   }
 
@@ -103,7 +111,8 @@ class PagesWithPictures {
 
   // The file the document gives with every stream's data in memory again.
   std::string WrittenFromMemory() {
-    for (TPDFStream* stream : placed) {
+    for (std::int32_t number : placed) {
+      TPDFStream* stream = Placed(number);
       if (stream->IsSpilled()) stream->SetRawData(stream->GetRawData());
     }
     EXPECT_EQ(SpilledCount(), 0);
@@ -111,7 +120,7 @@ class PagesWithPictures {
   }
 
   TTolvarPDFLibrary pdf;
-  std::vector<TPDFStream*> placed;  // the pictures' and the texts' streams, in placing order
+  std::vector<std::int32_t> placed;  // the pictures' and the texts' streams, in placing order
 };
 
 TEST(SpillFile, FileIsTheSameWhereverTheDataWaited) {
@@ -122,19 +131,23 @@ TEST(SpillFile, FileIsTheSameWhereverTheDataWaited) {
   struct Case {
     const char* name;
     std::string target;
-    std::function<void(int)> beforePage;
+    std::function<void(int, const TPDFDocument&)> beforePage;
     int spilled;  // of 3 pictures and 2 texts
     bool spillFile;
   };
   const Case cases[] = {
-      {"spilled beside the target", target, [](int) {}, 5, true},
-      {"no target", "", [](int) {}, 0, false},
-      {"folder missing", dir.File("missing/out.pdf"), [](int) {}, 0, false},
-      // The first page's picture fits, its text no more: nothing after
-      // that is tried again.
+      {"spilled beside the target", target, [](int, const TPDFDocument&) {}, 5, true},
+      {"no target", "", [](int, const TPDFDocument&) {}, 0, false},
+      {"folder missing", dir.File("missing/out.pdf"), [](int, const TPDFDocument&) {}, 0, false},
+      // The first page's picture fits (after the pages that left memory
+      // as AddPages made them), nothing more: nothing after that is tried
+      // again.
       {"disk full after the first picture", target,
-       [&](int page) {
-         if (page == 1) limit = std::make_unique<FileSizeLimit>(firstPicture);
+       [&](int page, const TPDFDocument& document) {
+         if (page != 1) return;
+         const TSpillFile* spill = document.SpillFile();
+         const auto used = spill != nullptr ? std::filesystem::file_size(spill->Path()) : 0;
+         limit = std::make_unique<FileSizeLimit>(used + firstPicture);
        },
        1, true},
   };
