@@ -393,9 +393,14 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
   }
   // Only what its text gives back exactly leaves memory, so that reading
   // it back (and writing it later at any precision) changes nothing.
-  TPDFObject* copy = FStruct.ParseObject(text);
-  const bool same = SamePdfObjects(dictionary, copy);
-  FStruct.DiscardTree(copy);
+  const std::int32_t mark = FStruct.UsedSlots();
+  const bool same = SamePdfObjects(dictionary, FStruct.ParseObject(text));
+  // The copy, and whatever a text that does not read back left unattached:
+  // all of it came after the mark, the outermost first.
+  for (std::int32_t used = FStruct.UsedSlots(); used > mark; used = FStruct.UsedSlots()) {
+    FStruct.DiscardTree(FStruct.ObjectAt(mark));
+    if (FStruct.UsedSlots() == used) break;
+  }
   if (!same) return false;
 
   TSpilledBlock data;
