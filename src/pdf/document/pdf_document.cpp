@@ -13,7 +13,7 @@
 namespace pdf {
 
 // One entry per indirect object of a document; keep it from growing unnoticed.
-static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) == 80, "TPDFIndObj grew");
+static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) == 72, "TPDFIndObj grew");
 
 TPDFObject* TPDFIndObj::Payload() const {
   if (FReady) return FPayload;
@@ -403,6 +403,9 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
   }
   if (!same) return false;
 
+  // Entries keep 32-bit lengths; a larger payload stays.
+  constexpr std::uint64_t kMaxRetiredLength = 0xFFFFFFFFu;
+  if (text.size() > kMaxRetiredLength || (stream != nullptr && stream->RawDataSize() > kMaxRetiredLength)) return false;
   TSpilledBlock data;
   if (stream != nullptr && stream->RawDataSize() > 0) {
     if (!SpillStreamData(*stream)) return false;
@@ -414,8 +417,10 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
     FSpillFailed = true;
     return false;
   }
-  entry->FRetiredText = textBlock;
-  entry->FRetiredData = data;
+  entry->FRetiredTextOffset = textBlock.Offset;
+  entry->FRetiredTextLength = static_cast<std::uint32_t>(textBlock.Length);
+  entry->FRetiredDataOffset = data.Offset;
+  entry->FRetiredDataLength = static_cast<std::uint32_t>(data.Length);
   entry->FRetiredStream = stream != nullptr;
   entry->FPayload = nullptr;
   entry->FReady = false;
@@ -425,7 +430,7 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
 
 TPDFObject* TPDFDocument::LoadRetired(TPDFIndObj& entry) {
   std::string text;
-  if (!FSpill || !FSpill->ReadInto(entry.FRetiredText, text)) return nullptr;
+  if (!FSpill || !FSpill->ReadInto(entry.RetiredText(), text)) return nullptr;
   auto* dictionary = PdfAs<TPDFDictionary>(FStruct.ParseObject(text));
   if (dictionary == nullptr) return nullptr;  // the spill file changed under us
   TPDFObject* payload = dictionary;
@@ -435,23 +440,23 @@ TPDFObject* TPDFDocument::LoadRetired(TPDFIndObj& entry) {
     FStruct.RegisterObject(std::move(made));
     stream->Dictionary()->CopyEntriesFrom(dictionary);
     FStruct.DiscardTree(dictionary);  // its pairs live on in the stream's dictionary
-    if (entry.FRetiredData.Length > 0) stream->AdoptSpilledData(*FSpill, entry.FRetiredData);
+    if (entry.FRetiredDataLength > 0) stream->AdoptSpilledData(*FSpill, entry.RetiredData());
     payload = stream;
   }
   payload->MarkIndirect(entry.FObjectNumber, entry.FGeneration);
   entry.FPayload = payload;
   entry.FReady = true;
-  entry.FRetiredText = {};
-  entry.FRetiredData = {};
+  entry.FRetiredTextOffset = entry.FRetiredDataOffset = 0;
+  entry.FRetiredTextLength = entry.FRetiredDataLength = 0;
   entry.FRetiredStream = false;
   return payload;
 }
 
 bool TPDFDocument::AppendRetiredText(const TPDFIndObj& entry, std::string& out) const {
-  if (!FSpill || !FSpill->ReadInto(entry.FRetiredText, out)) return false;
+  if (!FSpill || !FSpill->ReadInto(entry.RetiredText(), out)) return false;
   if (!entry.FRetiredStream) return true;
   out.append("stream\n");
-  if (!FSpill->ReadInto(entry.FRetiredData, out)) return false;
+  if (!FSpill->ReadInto(entry.RetiredData(), out)) return false;
   out.append("\nendstream");
   return true;
 }

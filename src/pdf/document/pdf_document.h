@@ -76,15 +76,18 @@ class TPDFIndObj {
 
  private:
   friend class TPDFDocument;
-  // Pointers, blocks, numbers, then flags: 80 bytes with no padding, one
+  TSpilledBlock RetiredText() const { return {FRetiredTextOffset, FRetiredTextLength}; }
+  TSpilledBlock RetiredData() const { return {FRetiredDataOffset, FRetiredDataLength}; }
+
+  // Pointers, offsets, numbers, then flags: 72 bytes with no padding, one
   // entry per indirect object of a document that may hold hundreds of
   // thousands.
   TPDFDocument* FDocument;
   TPDFObject* FPayload = nullptr;
-  // While retired: the payload's text in the spill file (for a stream, its
-  // dictionary's text) and a stream's data.
-  TSpilledBlock FRetiredText;
-  TSpilledBlock FRetiredData;
+  // While retired: where the payload's text lies in the spill file (for a
+  // stream, its dictionary's text) and where a stream's data lies.
+  std::int64_t FRetiredTextOffset = 0;
+  std::int64_t FRetiredDataOffset = 0;
   std::int32_t FObjectNumber = 0;
   std::int32_t FGeneration = 0;
   std::int32_t FSourceOffset = 0;
@@ -92,6 +95,8 @@ class TPDFIndObj {
   std::int32_t FObjectStreamNumber = 0;
   std::int32_t FObjectStreamIndex = 0;
   std::int32_t FParseMode = 0;
+  std::uint32_t FRetiredTextLength = 0;
+  std::uint32_t FRetiredDataLength = 0;
   bool FReady = false;
   bool FPlain = false;
   bool FInObjectStream = false;
