@@ -115,6 +115,7 @@ void TPDFDocument::ResetDocument() {
   FStruct.ResetStructure();
   FSpill.reset();  // no stream of the old state is left to read from it
   FSpillFailed = false;
+  FRetiredPrecision = -1;
   FTrailer = FStruct.MakeDictionary();
   FIndirectList.clear();
   FIndexNumbers.clear();
@@ -381,6 +382,7 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
   if (entry == nullptr || !entry->FReady || entry->FPayload == nullptr || !CanRetire()) return false;
   TPDFObject* payload = entry->FPayload;
   if (payload->HolderCount() > 0) return false;
+  if (FRetiredPrecision >= 0 && FRetiredPrecision != FStruct.Precision()) return false;
   auto* stream = PdfAs<TPDFStream>(payload);
   TPDFDictionary* dictionary = stream != nullptr ? stream->Dictionary() : PdfAs<TPDFDictionary>(payload);
   if (dictionary == nullptr) return false;
@@ -422,6 +424,7 @@ bool TPDFDocument::RetireObject(std::int32_t number) {
   entry->FRetiredDataOffset = data.Offset;
   entry->FRetiredDataLength = static_cast<std::uint32_t>(data.Length);
   entry->FRetiredStream = stream != nullptr;
+  FRetiredPrecision = FStruct.Precision();
   entry->FPayload = nullptr;
   entry->FReady = false;
   FStruct.DiscardTree(payload);
@@ -452,7 +455,15 @@ TPDFObject* TPDFDocument::LoadRetired(TPDFIndObj& entry) {
   return payload;
 }
 
-bool TPDFDocument::AppendRetiredText(const TPDFIndObj& entry, std::string& out) const {
+bool TPDFDocument::AppendRetiredText(const TPDFIndObj& entry, std::string& out) {
+  if (FRetiredPrecision != FStruct.Precision()) {
+    // Numbers would be written with other decimals now: the objects, read
+    // back exactly, write themselves.
+    TPDFObject* payload = entry.Payload();
+    if (payload == nullptr) return false;
+    payload->AppendPdfText(out);
+    return true;
+  }
   if (!FSpill || !FSpill->ReadInto(entry.RetiredText(), out)) return false;
   if (!entry.FRetiredStream) return true;
   out.append("stream\n");

@@ -253,10 +253,12 @@ class TPDFDocument {
   // text as it is; anything that asks for the payload later gets it read
   // back, equal to what it was. False, with nothing changed, when the
   // payload stays: no spill file can be written, the entry is not ready,
-  // a container holds the payload, or its text would not read back as the
+  // a container holds the payload, its text would not read back as the
   // same objects (a nil value, a number that its written decimals do not
-  // give exactly, an object that contains itself). The caller makes sure
-  // no pointer into the payload is kept outside the structure.
+  // give exactly, an object that contains itself), or the structure's
+  // precision changed since earlier payloads were retired (a save at
+  // another precision reads those back and writes them anew). The caller
+  // makes sure no pointer into the payload is kept outside the structure.
   bool RetireObject(std::int32_t number);
   // True while RetireObject can write to a spill file (a target is set and
   // no spill has failed).
@@ -277,7 +279,7 @@ class TPDFDocument {
   TPDFObject* LoadRetired(TPDFIndObj& entry);
   // Appends the retired payload's text as AppendPdfText gives it; false
   // when the spill file does not give it back.
-  bool AppendRetiredText(const TPDFIndObj& entry, std::string& out) const;
+  bool AppendRetiredText(const TPDFIndObj& entry, std::string& out);
   friend class TPDFIndObj;
 
   std::vector<TPDFXrefEntry> FXrefEntries;
@@ -308,6 +310,9 @@ class TPDFDocument {
   std::string FSpillTarget;
   std::unique_ptr<TSpillFile> FSpill;
   bool FSpillFailed = false;
+  // The number precision every retired text was written with (-1 before
+  // the first): texts of another precision would not be the file's bytes.
+  std::int32_t FRetiredPrecision = -1;
   std::int32_t FNextObjectNumber = 0;
   std::string FHeaderComment;
   std::int64_t FWrittenSize = 0;

@@ -160,6 +160,31 @@ TEST(RetiredObject, StaysWhenItsTextWouldNotGiveItBack) {
   }
 }
 
+// Retired text holds numbers with the decimals of its time: a save at
+// another precision writes the objects anew, and nothing more retires at
+// that precision.
+TEST(RetiredObject, AnotherPrecisionWritesTheObjectsAnew) {
+  TempDir dir;
+  OnePayload one(dir.File("out.pdf"), [](TPDFStructure& s) { return Parsed(s, "<< /W 0.25 /H 612.125 >>"); });
+  TPDFStructure& s = one.document.Structure();
+  s.SetPrecision(1);
+  const std::string atOne = one.Written();
+  s.SetPrecision(4);
+  const std::string atFour = one.Written();
+  ASSERT_NE(atOne, atFour);
+  ASSERT_TRUE(one.document.RetireObject(one.number));
+  EXPECT_TRUE(one.Written() == atFour);
+  s.SetPrecision(1);
+  const std::int32_t other = one.document.MakeIndirect(Parsed(s, "<< /A 1 >>"), true)->ObjectNumber();
+  EXPECT_FALSE(one.document.RetireObject(other));
+  TMemoryStream out;
+  ASSERT_TRUE(one.document.WriteToStream(out));
+  // Up to the object made since, the file is the one written at precision 1.
+  const std::size_t body = atOne.find("xref\n");
+  EXPECT_EQ(out.Data().substr(0, body), atOne.substr(0, body));
+  EXPECT_NE(atOne.find("/W 0.2\n"), std::string::npos);
+}
+
 TEST(RetiredObject, TextThatCannotBeReadBackFailsTheSaveAndTheLookup) {
   TempDir dir;
   const std::string target = dir.File("out.pdf");
