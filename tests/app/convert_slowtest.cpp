@@ -282,11 +282,17 @@ TEST(ConvertMovieToPdf, FailuresAndCancellingLeaveTheTargetAlone) {
 // besides the movie, and whether a spill file was among them.
 class FolderWatcher : public app::ConversionObserver {
  public:
-  FolderWatcher(std::string folder, int cancelAfter) : folder_(std::move(folder)), cancelAfter_(cancelAfter) {}
+  // With `cutSpill`, the spill file is cut short after the first frame, so
+  // that what left memory cannot be read back.
+  FolderWatcher(std::string folder, int cancelAfter, bool cutSpill = false)
+      : folder_(std::move(folder)), cancelAfter_(cancelAfter), cutSpill_(cutSpill) {}
   void FrameDone(int done, int) override {
     done_ = done;
-    for (const std::string& name : Files())
-      if (name.find(".spill.") != std::string::npos) sawSpill_ = true;
+    for (const std::string& name : Files()) {
+      if (name.find(".spill.") == std::string::npos) continue;
+      sawSpill_ = true;
+      if (cutSpill_ && done == 1) std::filesystem::resize_file(folder_ + "/" + name, 0);
+    }
   }
   bool CancelRequested() override { return done_ >= cancelAfter_; }
   std::vector<std::string> Files() const {
@@ -301,11 +307,14 @@ class FolderWatcher : public app::ConversionObserver {
  private:
   std::string folder_;
   int cancelAfter_;
+  bool cutSpill_;
   int done_ = 0;
 };
 
-// The pictures wait in a spill file beside the PDF while the frames are
-// placed; whatever the outcome, it is gone afterwards.
+// The pictures, and the pages once placed, wait in a spill file beside the
+// PDF while the frames are placed; whatever the outcome, it is gone
+// afterwards. A spill file that does not give back what it took fails the
+// conversion.
 TEST(ConvertMovieToPdf, SpillFileGoesAwayOnSuccessFailureAndCancel) {
   testsupport::TempDir dir;
   const std::string swf = dir.File("movie.swf");
@@ -314,24 +323,26 @@ TEST(ConvertMovieToPdf, SpillFileGoesAwayOnSuccessFailureAndCancel) {
     const char* name;
     int cancelAfter;
     bool targetIsFolder;  // the finished file cannot replace it
+    bool cutSpill;
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"success", 99, false, {"out.pdf"}},
-      {"write fails", 99, true, {"out.pdf"}},
-      {"cancelled after two frames", 2, false, {}},
+      {"success", 99, false, false, {"out.pdf"}},
+      {"write fails", 99, true, false, {"out.pdf"}},
+      {"cancelled after two frames", 2, false, false, {}},
+      {"spill file cut short", 99, false, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.targetIsFolder) std::filesystem::create_directory(dir.File("out.pdf"));
-    FolderWatcher watcher(dir.path(), c.cancelAfter);
+    FolderWatcher watcher(dir.path(), c.cancelAfter, c.cutSpill);
     try {
       app::ConvertMovieToPdf(swf, dir.File("out.pdf"), &watcher);
       EXPECT_EQ(c.name, std::string("success"));
     } catch (const app::ConversionCancelled&) {
       EXPECT_EQ(c.cancelAfter, 2);
     } catch (const std::exception& error) {
-      EXPECT_TRUE(c.targetIsFolder) << error.what();
+      EXPECT_TRUE(c.targetIsFolder || c.cutSpill) << error.what();
     }
     EXPECT_TRUE(watcher.sawSpill_) << "no spill file seen while frames were placed";
     EXPECT_EQ(watcher.Files(), c.left);

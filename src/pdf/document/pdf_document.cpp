@@ -13,7 +13,14 @@
 namespace pdf {
 
 // One entry per indirect object of a document; keep it from growing unnoticed.
-static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) == 48, "TPDFIndObj grew");
+static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) == 72, "TPDFIndObj grew");
+
+TPDFObject* TPDFIndObj::Payload() const {
+  if (FReady) return FPayload;
+  // Reading back restores the entry's own state; to its holder the entry
+  // is the same.
+  return FDocument->LoadRetired(const_cast<TPDFIndObj&>(*this));
+}
 
 namespace {
 
@@ -108,6 +115,7 @@ void TPDFDocument::ResetDocument() {
   FStruct.ResetStructure();
   FSpill.reset();  // no stream of the old state is left to read from it
   FSpillFailed = false;
+  FRetiredPrecision = -1;
   FTrailer = FStruct.MakeDictionary();
   FIndirectList.clear();
   FIndexNumbers.clear();
@@ -354,20 +362,124 @@ TPDFImageBase* TPDFDocument::AppendImage(std::unique_ptr<TPDFImageBase> image) {
   return raw;
 }
 
+TSpillFile* TPDFDocument::WritableSpill() {
+  if (!CanRetire()) return nullptr;
+  if (!FSpill) FSpill = TSpillFile::CreateBeside(FSpillTarget);
+  if (!FSpill) FSpillFailed = true;
+  return FSpill.get();
+}
+
 bool TPDFDocument::SpillStreamData(TPDFStream& stream) {
   if (stream.IsSpilled()) return true;
-  if (FSpillTarget.empty() || FSpillFailed) return false;
-  if (!FSpill) FSpill = TSpillFile::CreateBeside(FSpillTarget);
-  if (FSpill && stream.SpillData(*FSpill)) return true;
+  TSpillFile* spill = WritableSpill();
+  if (spill != nullptr && stream.SpillData(*spill)) return true;
   FSpillFailed = true;
   return false;
+}
+
+bool TPDFDocument::RetireObject(std::int32_t number) {
+  TPDFIndObj* entry = FindIndirect(number);
+  if (entry == nullptr || !entry->FReady || entry->FPayload == nullptr || !CanRetire()) return false;
+  TPDFObject* payload = entry->FPayload;
+  if (payload->HolderCount() > 0) return false;
+  if (FRetiredPrecision >= 0 && FRetiredPrecision != FStruct.Precision()) return false;
+  auto* stream = PdfAs<TPDFStream>(payload);
+  TPDFDictionary* dictionary = stream != nullptr ? stream->Dictionary() : PdfAs<TPDFDictionary>(payload);
+  if (dictionary == nullptr) return false;
+
+  std::string text;
+  try {
+    dictionary->AppendPdfText(text);
+  } catch (...) {
+    return false;
+  }
+  // Only what its text gives back exactly leaves memory, so that reading
+  // it back (and writing it later at any precision) changes nothing.
+  const std::int32_t mark = FStruct.UsedSlots();
+  const bool same = SamePdfObjects(dictionary, FStruct.ParseObject(text));
+  // The copy, and whatever a text that does not read back left unattached:
+  // all of it came after the mark, the outermost first.
+  for (std::int32_t used = FStruct.UsedSlots(); used > mark; used = FStruct.UsedSlots()) {
+    FStruct.DiscardTree(FStruct.ObjectAt(mark));
+    if (FStruct.UsedSlots() == used) break;
+  }
+  if (!same) return false;
+
+  // Entries keep 32-bit lengths; a larger payload stays.
+  constexpr std::uint64_t kMaxRetiredLength = 0xFFFFFFFFu;
+  if (text.size() > kMaxRetiredLength || (stream != nullptr && stream->RawDataSize() > kMaxRetiredLength)) return false;
+  TSpilledBlock data;
+  if (stream != nullptr && stream->RawDataSize() > 0) {
+    if (!SpillStreamData(*stream)) return false;
+    data = stream->SpilledBlock();
+  }
+  TSpillFile* spill = WritableSpill();
+  TSpilledBlock textBlock;
+  if (spill == nullptr || !spill->Append(text, textBlock)) {
+    FSpillFailed = true;
+    return false;
+  }
+  entry->FRetiredTextOffset = textBlock.Offset;
+  entry->FRetiredTextLength = static_cast<std::uint32_t>(textBlock.Length);
+  entry->FRetiredDataOffset = data.Offset;
+  entry->FRetiredDataLength = static_cast<std::uint32_t>(data.Length);
+  entry->FRetiredStream = stream != nullptr;
+  FRetiredPrecision = FStruct.Precision();
+  entry->FPayload = nullptr;
+  entry->FReady = false;
+  FStruct.DiscardTree(payload);
+  return true;
+}
+
+TPDFObject* TPDFDocument::LoadRetired(TPDFIndObj& entry) {
+  std::string text;
+  if (!FSpill || !FSpill->ReadInto(entry.RetiredText(), text)) return nullptr;
+  auto* dictionary = PdfAs<TPDFDictionary>(FStruct.ParseObject(text));
+  if (dictionary == nullptr) return nullptr;  // the spill file changed under us
+  TPDFObject* payload = dictionary;
+  if (entry.FRetiredStream) {
+    auto made = std::make_unique<TPDFStream>(FStruct);
+    TPDFStream* stream = made.get();
+    FStruct.RegisterObject(std::move(made));
+    stream->Dictionary()->CopyEntriesFrom(dictionary);
+    FStruct.DiscardTree(dictionary);  // its pairs live on in the stream's dictionary
+    if (entry.FRetiredDataLength > 0) stream->AdoptSpilledData(*FSpill, entry.RetiredData());
+    payload = stream;
+  }
+  payload->MarkIndirect(entry.FObjectNumber, entry.FGeneration);
+  entry.FPayload = payload;
+  entry.FReady = true;
+  entry.FRetiredTextOffset = entry.FRetiredDataOffset = 0;
+  entry.FRetiredTextLength = entry.FRetiredDataLength = 0;
+  entry.FRetiredStream = false;
+  return payload;
+}
+
+bool TPDFDocument::AppendRetiredText(const TPDFIndObj& entry, std::string& out) {
+  if (FRetiredPrecision != FStruct.Precision()) {
+    // Numbers would be written with other decimals now: the objects, read
+    // back exactly, write themselves.
+    TPDFObject* payload = entry.Payload();
+    if (payload == nullptr) return false;
+    payload->AppendPdfText(out);
+    return true;
+  }
+  if (!FSpill || !FSpill->ReadInto(entry.RetiredText(), out)) return false;
+  if (!entry.FRetiredStream) return true;
+  out.append("stream\n");
+  if (!FSpill->ReadInto(entry.RetiredData(), out)) return false;
+  out.append("\nendstream");
+  return true;
 }
 
 bool TPDFDocument::SpillImageData(const TPDFImageBase& image) {
   TPDFIndRef* reference = image.Reference();
   const TPDFIndObj* entry = reference != nullptr ? FindIndirect(reference->RefNumber()) : nullptr;
+  if (entry != nullptr && !entry->Ready()) return true;  // retired: out of memory already
   auto* stream = entry != nullptr ? PdfAs<TPDFStream>(entry->Payload()) : nullptr;
-  return stream != nullptr && SpillStreamData(*stream);
+  if (stream == nullptr || !SpillStreamData(*stream)) return false;
+  if (image.IsPlainPicture()) RetireObject(entry->ObjectNumber());
+  return true;
 }
 
 TPDFFont* TPDFDocument::AppendFont(std::unique_ptr<TPDFFont> font) {

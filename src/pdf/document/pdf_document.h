@@ -61,9 +61,11 @@ class TPDFIndObj {
   TPDFDocument& Document() const { return *FDocument; }
   std::int32_t ObjectNumber() const { return FObjectNumber; }
   std::int32_t Generation() const { return FGeneration; }
+  // False while the payload is out of memory (TPDFDocument::RetireObject).
   bool Ready() const { return FReady; }
-  // Owned by the structure, not by the entry.
-  TPDFObject* Payload() const { return FPayload; }
+  // Owned by the structure, not by the entry. A retired payload is read
+  // back first (nullptr when that fails).
+  TPDFObject* Payload() const;
   std::int32_t SourceOffset() const { return FSourceOffset; }
   std::int32_t SourceLength() const { return FSourceLength; }
   bool Plain() const { return FPlain; }
@@ -74,10 +76,18 @@ class TPDFIndObj {
 
  private:
   friend class TPDFDocument;
-  // Pointers, numbers, then flags: 48 bytes with no padding, one entry per
-  // indirect object of a document that may hold hundreds of thousands.
+  TSpilledBlock RetiredText() const { return {FRetiredTextOffset, FRetiredTextLength}; }
+  TSpilledBlock RetiredData() const { return {FRetiredDataOffset, FRetiredDataLength}; }
+
+  // Pointers, offsets, numbers, then flags: 72 bytes with no padding, one
+  // entry per indirect object of a document that may hold hundreds of
+  // thousands.
   TPDFDocument* FDocument;
   TPDFObject* FPayload = nullptr;
+  // While retired: where the payload's text lies in the spill file (for a
+  // stream, its dictionary's text) and where a stream's data lies.
+  std::int64_t FRetiredTextOffset = 0;
+  std::int64_t FRetiredDataOffset = 0;
   std::int32_t FObjectNumber = 0;
   std::int32_t FGeneration = 0;
   std::int32_t FSourceOffset = 0;
@@ -85,9 +95,12 @@ class TPDFIndObj {
   std::int32_t FObjectStreamNumber = 0;
   std::int32_t FObjectStreamIndex = 0;
   std::int32_t FParseMode = 0;
+  std::uint32_t FRetiredTextLength = 0;
+  std::uint32_t FRetiredDataLength = 0;
   bool FReady = false;
   bool FPlain = false;
   bool FInObjectStream = false;
+  bool FRetiredStream = false;
 };
 
 // One line of the cross-reference table, rebuilt by every save.
@@ -226,10 +239,30 @@ class TPDFDocument {
   // full disk costs one failed write). The written file is the same
   // either way.
   bool SpillStreamData(TPDFStream& stream);
-  // SpillStreamData for the stream that holds the image's XObject.
+  // SpillStreamData for the stream that holds the image's XObject; for a
+  // plain picture (TPDFImageBase::IsPlainPicture) the XObject then leaves
+  // memory whole (RetireObject), to be read back when asked for.
   bool SpillImageData(const TPDFImageBase& image);
   // The spill file, nullptr before the first spill.
   const TSpillFile* SpillFile() const { return FSpill.get(); }
+
+  // Takes the payload of object `number`, a dictionary or a stream, out
+  // of memory: its text goes to the spill file (a stream's data too, when
+  // it is not there yet), its objects are freed (TPDFStructure::
+  // DiscardTree) and the entry is no longer Ready. The writer copies the
+  // text as it is; anything that asks for the payload later gets it read
+  // back, equal to what it was. False, with nothing changed, when the
+  // payload stays: no spill file can be written, the entry is not ready,
+  // a container holds the payload, its text would not read back as the
+  // same objects (a nil value, a number that its written decimals do not
+  // give exactly, an object that contains itself), or the structure's
+  // precision changed since earlier payloads were retired (a save at
+  // another precision reads those back and writes them anew). The caller
+  // makes sure no pointer into the payload is kept outside the structure.
+  bool RetireObject(std::int32_t number);
+  // True while RetireObject can write to a spill file (a target is set and
+  // no spill has failed).
+  bool CanRetire() const { return !FSpillTarget.empty() && !FSpillFailed; }
 
  private:
   void RebuildNumberIndex();
@@ -238,6 +271,16 @@ class TPDFDocument {
   void CreatePageTree(TPDFDictionary* root);
   void StoreMetadata();
   bool WriteBody(TStream& stream);
+  // The spill file, created on first use; nullptr (and no later try) when
+  // it cannot be created.
+  TSpillFile* WritableSpill();
+  // The payload read back from the spill file and made Ready again, or
+  // nullptr when it cannot be read.
+  TPDFObject* LoadRetired(TPDFIndObj& entry);
+  // Appends the retired payload's text as AppendPdfText gives it; false
+  // when the spill file does not give it back.
+  bool AppendRetiredText(const TPDFIndObj& entry, std::string& out);
+  friend class TPDFIndObj;
 
   std::vector<TPDFXrefEntry> FXrefEntries;
   std::unique_ptr<TTolvarPDFLibraryXMP> FMetadataPacket;
@@ -267,6 +310,9 @@ class TPDFDocument {
   std::string FSpillTarget;
   std::unique_ptr<TSpillFile> FSpill;
   bool FSpillFailed = false;
+  // The number precision every retired text was written with (-1 before
+  // the first): texts of another precision would not be the file's bytes.
+  std::int32_t FRetiredPrecision = -1;
   std::int32_t FNextObjectNumber = 0;
   std::string FHeaderComment;
   std::int64_t FWrittenSize = 0;

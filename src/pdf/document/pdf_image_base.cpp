@@ -2,15 +2,22 @@
 
 namespace pdf {
 
+TPDFDictionary* TPDFImageBase::XObjectDict() const {
+  if (FReference == nullptr || !FFactory->OnResolveReference) return FXObjectDict;
+  auto* stream = PdfAs<TPDFStream>(FReference->Resolve());
+  return stream != nullptr ? stream->Dictionary() : nullptr;
+}
+
 std::int32_t TPDFImageBase::MaskKind() const {
-  if (FXObjectDict == nullptr) return 0;
-  const auto* imageMask = PdfAs<TPDFBoolean>(FXObjectDict->GetValue("ImageMask"));
+  const TPDFDictionary* dict = XObjectDict();  // read back when it left memory
+  if (dict == nullptr) return 0;
+  const auto* imageMask = PdfAs<TPDFBoolean>(dict->GetValue("ImageMask"));
   const bool isMask = imageMask != nullptr && imageMask->BoolValue();
-  const bool hasMask = FXObjectDict->IndexOfKey("Mask") >= 0 || FXObjectDict->IndexOfKey("SMask") >= 0;
-  TPDFObject* bits = FXObjectDict->GetValue("BitsPerComponent");
+  const bool hasMask = dict->IndexOfKey("Mask") >= 0 || dict->IndexOfKey("SMask") >= 0;
+  TPDFObject* bits = dict->GetValue("BitsPerComponent");
   const auto* bitsNumber = PdfAs<TPDFNumeric>(bits);
-  const auto* colourSpace = PdfAs<TPDFName>(FXObjectDict->GetValue("ColorSpace"));
-  const auto* decode = PdfAs<TPDFArray>(FXObjectDict->GetValue("Decode"));
+  const auto* colourSpace = PdfAs<TPDFName>(dict->GetValue("ColorSpace"));
+  const auto* decode = PdfAs<TPDFArray>(dict->GetValue("Decode"));
 
   // "Absent or 1": a value of another kind counts as neither.
   const bool oneBit = bits == nullptr || (bitsNumber != nullptr && bitsNumber->AsDouble() == 1.0);

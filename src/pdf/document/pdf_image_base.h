@@ -66,7 +66,16 @@ class TPDFImageBase {
   const std::string& ResourceName() const { return FResourceName; }
   // Reference to the indirect XObject stream; nullptr until published.
   TPDFIndRef* Reference() const { return FReference; }
-  TPDFDictionary* XObjectDict() const { return FXObjectDict; }
+  // The XObject's dictionary. Once published in a document (a resolver is
+  // installed), it is found through Reference, so an XObject that left
+  // memory is read back (nullptr when that fails); otherwise the
+  // dictionary the XObject was published with, nullptr before.
+  TPDFDictionary* XObjectDict() const;
+  // True for a picture (not a form XObject bringing resources along):
+  // nothing but its Reference points into the XObject once it is published.
+  bool IsPlainPicture() const {
+    return FKind != ikForm && FFormImages.empty() && FFormExtGStates.empty() && FFormPatterns.empty();
+  }
   std::uint8_t Kind() const { return FKind; }
   std::int32_t PixelWidth() const { return FPixelWidth; }
   std::int32_t PixelHeight() const { return FPixelHeight; }

@@ -142,7 +142,8 @@ bool TPDFDocument::WriteBody(TStream& stream) {
     const std::int32_t number = entry->FObjectNumber;
     if (number < 1) continue;
     TPDFXrefEntry& line = FXrefEntries[static_cast<std::size_t>(number)];
-    if (objectStreams.count(number) != 0 || entry->FPayload == nullptr) {
+    const bool retired = !entry->FReady;
+    if (objectStreams.count(number) != 0 || (!retired && entry->FPayload == nullptr)) {
       if (entry->FInObjectStream) {
         line.ObjectStreamNumber = entry->FObjectStreamNumber;
         line.ObjectStreamIndex = entry->FObjectStreamIndex;
@@ -154,11 +155,17 @@ bool TPDFDocument::WriteBody(TStream& stream) {
       continue;
     }
     // The frame is composed straight into the output (the same bytes as
-    // FormatIndirectObject), so a large stream is copied only once.
+    // FormatIndirectObject), so a large stream is copied only once. A
+    // retired payload's text is copied from the spill file as it was
+    // written there, without building its objects again.
     line.Offset = out.Position();
     line.Generation = entry->FGeneration < 0 ? 0 : entry->FGeneration;
     bytes.append(std::to_string(number) + " " + std::to_string(entry->FGeneration) + " obj\n");
-    entry->FPayload->AppendPdfText(bytes);
+    if (retired) {
+      if (!AppendRetiredText(*entry, bytes)) return false;
+    } else {
+      entry->FPayload->AppendPdfText(bytes);
+    }
     if (bytes.back() != '\n') bytes.push_back('\n');
     bytes.append("endobj\n");
     if (!out.FlushIfFull()) return false;

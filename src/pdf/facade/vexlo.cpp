@@ -187,6 +187,8 @@ std::int32_t TVexlo::SetCurrentImage(std::int32_t handle) {
 std::int32_t TVexlo::PlaceImage(double left, double top, double width, double height) {
   if (FCurrentImage == nullptr) return 0;
   TPDFPageTree& pages = Pages();
+  // No page: the selected one could not be read back from the spill file.
+  if (pages.CurrentPage() == nullptr) return 0;
   pages.AddImageResource(*FCurrentImage);
   const double x = ToPageX(left);
   const double y = ToPageY(top);

@@ -82,7 +82,9 @@ class TVexlo {
   // refused, or what an imported picture lacks.
   const TImageImportReport& LastImportReport() const { return FLastImportReport; }
   std::int32_t SetCurrentImage(std::int32_t handle);
-  // Draws the selected image on the selected page. With a spill target set,
+  // Draws the selected image on the selected page; 0 when there is no
+  // image or no page (one that left memory and cannot be read back, see
+  // TPDFPageTree). With a spill target set,
   // the image's data then leaves memory (TPDFDocument::SpillImageData; it
   // stays when that fails, and the file written is the same).
   std::int32_t PlaceImage(double left, double top, double width, double height);

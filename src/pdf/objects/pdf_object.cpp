@@ -177,6 +177,12 @@ bool TPDFArray::HoldsDirectly(const TPDFObject* object) const {
   return std::find(FElements.begin(), end, object) != end;
 }
 
+void TPDFArray::VisitParts(const std::function<void(TPDFObject*)>& visit) const {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    if (TPDFObject* e = FElements[static_cast<std::size_t>(i)]; e != nullptr) visit(e);
+  }
+}
+
 // ---- TPDFDictionary
 
 std::int32_t TPDFDictionary::IndexOfKey(std::string_view key) const {
@@ -342,6 +348,13 @@ bool TPDFDictionary::HoldsDirectly(const TPDFObject* object) const {
   });
 }
 
+void TPDFDictionary::VisitParts(const std::function<void(TPDFObject*)>& visit) const {
+  for (const auto& [key, value] : FPairs) {
+    if (key != nullptr) visit(key);
+    if (value != nullptr) visit(value);
+  }
+}
+
 // ---- TPDFStream
 
 TPDFStream::TPDFStream(TPDFStructure& owner)
@@ -400,6 +413,14 @@ bool TPDFStream::SpillData(TSpillFile& file) {
   std::string().swap(FStreamData);  // gives the memory back, not just the length
   return true;
 }
+
+void TPDFStream::AdoptSpilledData(const TSpillFile& file, const TSpilledBlock& block) {
+  std::string().swap(FStreamData);
+  FSpill = &file;
+  FSpilledBlock = block;
+}
+
+void TPDFStream::VisitParts(const std::function<void(TPDFObject*)>& visit) const { visit(FStreamDict); }
 
 void TPDFStream::ReleaseTree() {
   {

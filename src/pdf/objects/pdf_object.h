@@ -71,6 +71,12 @@ class TPDFObject {
   virtual void ShiftReferences(std::int32_t delta) { (void)delta; }
   // True when `object` is one of this object's direct parts (identity).
   virtual bool HoldsDirectly(const TPDFObject* object) const;
+  // Calls `visit` once per container slot that holds a part (array
+  // elements, dictionary keys and values, a stream's dictionary); a part
+  // held in two slots is visited twice.
+  virtual void VisitParts(const std::function<void(TPDFObject*)>& visit) const { (void)visit; }
+  // The number of container slots that hold this object.
+  std::int32_t HolderCount() const { return FHolders; }
 
   // Marks the object as the payload of indirect object `number`.
   void MarkIndirect(std::int32_t number, std::int32_t generation);
@@ -269,6 +275,7 @@ class TPDFArray final : public TPDFObject {
   void ReleaseTree() override;
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
+  void VisitParts(const std::function<void(TPDFObject*)>& visit) const override;
 
  protected:
   void DropHolds() override;
@@ -321,6 +328,7 @@ class TPDFDictionary final : public TPDFObject {
   void ReleaseTree() override;
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
+  void VisitParts(const std::function<void(TPDFObject*)>& visit) const override;
 
  protected:
   void DropHolds() override;
@@ -379,6 +387,11 @@ class TPDFStream final : public TPDFObject {
   // stay in memory). Setting new data drops the spilled block.
   bool SpillData(TSpillFile& file);
   bool IsSpilled() const { return FSpill != nullptr; }
+  // Where the spilled bytes lie (meaningful while IsSpilled).
+  const TSpilledBlock& SpilledBlock() const { return FSpilledBlock; }
+  // Takes bytes that already lie in `file` as the stored bytes, without
+  // touching /Length (a stream read back from its text brings its own).
+  void AdoptSpilledData(const TSpillFile& file, const TSpilledBlock& block);
   // The stored bytes with the /Filter chain undone. References in /Filter
   // and /DecodeParms go through `resolver` when given, otherwise through the
   // owner structure. A decoder whose output would exceed `limit` bytes
@@ -394,6 +407,7 @@ class TPDFStream final : public TPDFObject {
   void ReleaseTree() override;
   void ShiftReferences(std::int32_t delta) override;
   bool HoldsDirectly(const TPDFObject* object) const override;
+  void VisitParts(const std::function<void(TPDFObject*)>& visit) const override;
 
  protected:
   void DropHolds() override;

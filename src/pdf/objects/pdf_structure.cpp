@@ -1,6 +1,8 @@
 #include "pdf/objects/pdf_structure.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pdf {
 
@@ -13,6 +15,55 @@ bool IsSharedTableName(std::string_view name) {
   bracketed.append(name);
   bracketed.push_back(']');
   return kSharedNameTable.find(bracketed) != std::string_view::npos;
+}
+
+bool SamePdfObjects(const TPDFObject* a, const TPDFObject* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->Kind() != b->Kind()) return false;
+  switch (a->Kind()) {
+    case TPDFObjectKind::Name:
+      return static_cast<const TPDFName*>(a)->Text() == static_cast<const TPDFName*>(b)->Text();
+    case TPDFObjectKind::Boolean:
+      return static_cast<const TPDFBoolean*>(a)->BoolValue() == static_cast<const TPDFBoolean*>(b)->BoolValue();
+    case TPDFObjectKind::Numeric:
+      return static_cast<const TPDFNumeric*>(a)->AsDouble() == static_cast<const TPDFNumeric*>(b)->AsDouble();
+    case TPDFObjectKind::String: {
+      const auto* x = static_cast<const TPDFString*>(a);
+      const auto* y = static_cast<const TPDFString*>(b);
+      return x->Bytes() == y->Bytes() && x->StringForm() == y->StringForm();
+    }
+    case TPDFObjectKind::Null:
+      return true;
+    case TPDFObjectKind::IndRef: {
+      const auto* x = static_cast<const TPDFIndRef*>(a);
+      const auto* y = static_cast<const TPDFIndRef*>(b);
+      return x->RefNumber() == y->RefNumber() && x->RefGeneration() == y->RefGeneration();
+    }
+    case TPDFObjectKind::Array: {
+      const auto* x = static_cast<const TPDFArray*>(a);
+      const auto* y = static_cast<const TPDFArray*>(b);
+      if (x->Count() != y->Count()) return false;
+      for (std::int32_t i = 0; i < x->Count(); ++i) {
+        if (!SamePdfObjects(x->ItemAt(i), y->ItemAt(i))) return false;
+      }
+      return true;
+    }
+    case TPDFObjectKind::Dictionary: {
+      const auto* x = static_cast<const TPDFDictionary*>(a);
+      const auto* y = static_cast<const TPDFDictionary*>(b);
+      if (x->PairCount() != y->PairCount()) return false;
+      for (std::int32_t i = 0; i < x->PairCount(); ++i) {
+        const auto [keyX, valueX] = x->PairAt(i);
+        const auto [keyY, valueY] = y->PairAt(i);
+        if (!SamePdfObjects(keyX, keyY) || !SamePdfObjects(valueX, valueY)) return false;
+      }
+      return true;
+    }
+    case TPDFObjectKind::Stream:
+      return SamePdfObjects(static_cast<const TPDFStream*>(a)->Dictionary(),
+                            static_cast<const TPDFStream*>(b)->Dictionary());
+  }
+  return false;
 }
 
 TPDFStructure::TPDFStructure() { ResetStructure(); }
@@ -61,6 +112,70 @@ void TPDFStructure::ReserveSlots(std::int32_t n) {
     // FLive grows geometrically by itself; reserving here on every chunk
     // would rehash the whole set each time and make building quadratic.
   }
+}
+
+void TPDFStructure::DiscardTree(TPDFObject* root) {
+  if (root == nullptr || root->FHolders > 0 || !FLive.Contains(root)) return;
+  // The tree, each object once, in the order first reached.
+  std::vector<TPDFObject*> tree{root};
+  std::unordered_set<const TPDFObject*> seen{root};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    tree[i]->VisitParts([&](TPDFObject* part) {
+      if (seen.insert(part).second) tree.push_back(part);
+    });
+  }
+  auto freeable = [this, root](const TPDFObject* object) {
+    if (object == root) return true;
+    if (object->IsIndirect()) return false;
+    if (const auto* name = PdfAs<TPDFName>(object)) {
+      const auto cached = FInternCache.find(name->Text());
+      if (cached != FInternCache.end() && cached->second == name) return false;
+    }
+    return true;
+  };
+  std::unordered_set<const TPDFObject*> doomed;
+  for (const TPDFObject* object : tree) {
+    if (freeable(object)) doomed.insert(object);
+  }
+  // An object stays when a slot outside the doomed containers holds it; it
+  // then keeps its parts, so the count is taken again until nothing moves.
+  for (bool moved = true; moved;) {
+    moved = false;
+    std::unordered_map<const TPDFObject*, std::int32_t> heldByDoomed;
+    for (const TPDFObject* object : tree) {
+      if (doomed.count(object) != 0) object->VisitParts([&](TPDFObject* part) { ++heldByDoomed[part]; });
+    }
+    for (const TPDFObject* object : tree) {
+      if (doomed.count(object) == 0) continue;
+      const auto held = heldByDoomed.find(object);
+      const std::int32_t inside = held == heldByDoomed.end() ? 0 : held->second;
+      if (object->FHolders != inside) {
+        doomed.erase(object);
+        moved = true;
+      }
+    }
+  }
+
+  for (TPDFObject* object : tree) {
+    if (doomed.count(object) == 0) continue;
+    object->DropHolds();
+    FLive.Erase(object);
+  }
+  // The doomed objects are mostly recent ones: the search runs from the
+  // newest and the used slots close up once behind the oldest found.
+  const std::size_t used = FRegistry.size() - FSpare;
+  std::size_t lowest = used;
+  std::size_t left = doomed.size();
+  for (std::size_t i = used; i > 0 && left > 0; --i) {
+    if (doomed.count(FRegistry[i - 1].get()) == 0) continue;
+    FRegistry[i - 1].reset();
+    lowest = i - 1;
+    --left;
+  }
+  const auto first = FRegistry.begin() + static_cast<std::ptrdiff_t>(lowest);
+  const auto end = FRegistry.begin() + static_cast<std::ptrdiff_t>(used);
+  const auto kept = std::remove_if(first, end, [](const auto& slot) { return slot == nullptr; });
+  FSpare += static_cast<std::size_t>(end - kept);
 }
 
 void TPDFStructure::ReleaseObject(TPDFObject* object) {

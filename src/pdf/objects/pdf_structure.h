@@ -42,6 +42,12 @@ inline constexpr std::string_view kSharedNameTable =
 // True when "[" + name + "]" occurs in kSharedNameTable.
 bool IsSharedTableName(std::string_view name);
 
+// True when both are nil, or of one kind with the same content: names,
+// numbers (as doubles), strings (bytes and form), booleans and references
+// alike, arrays and dictionaries alike part by part and in order, streams
+// by their dictionaries (not their data). Flags and identity do not count.
+bool SamePdfObjects(const TPDFObject* a, const TPDFObject* b);
+
 // Registry growth: when fewer than kRegistryLowWater spare slots remain,
 // kRegistryChunk more are reserved.
 inline constexpr std::int32_t kRegistryLowWater = 100;
@@ -104,6 +110,15 @@ class TPDFStructure {
   // directly; otherwise does nothing. Freeing never cascades to the
   // object's parts.
   void ReleaseObject(TPDFObject* object);
+  // Frees `root` and every object reachable from it through containers,
+  // as long as nothing outside the freed objects holds it: a part that
+  // some other container also holds stays, and so does all it holds, as
+  // do indirect payloads and the names InternName hands out again. Nothing
+  // happens when `root` is held by a container or is not registered here.
+  // For an object that leaves memory as text (TPDFDocument::RetireObject)
+  // or a copy no longer needed; no pointer to a freed object may remain
+  // outside the structure's containers.
+  void DiscardTree(TPDFObject* root);
   // Makes sure at least n spare registry slots exist.
   void ReserveSlots(std::int32_t n);
   // Frees every registered object and empties the registry; precision 4.

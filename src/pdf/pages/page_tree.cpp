@@ -1,5 +1,6 @@
 #include "pdf/pages/page_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -24,8 +25,8 @@ double NumberAt(const TPDFArray* array, std::int32_t i) {
 
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDictionary* rootPages, std::vector<TPDFFont*>* imageFonts)
-    : FPainter(std::make_unique<TPDFPainter>()), FImageFonts(imageFonts) {
+TPDFPageTree::TPDFPageTree(TPDFDictionary* rootPages, std::vector<TPDFFont*>* imageFonts, TPDFDocument* document)
+    : FPainter(std::make_unique<TPDFPainter>()), FImageFonts(imageFonts), FDocument(document) {
   FPainter->OnChange = [this](TPDFPainter&) { FlushContent(); };
   if (rootPages != nullptr) {
     FRootPages = rootPages;
@@ -132,6 +133,41 @@ TPDFDictionary* TPDFPageTree::RepairPage() {
 }
 
 void TPDFPageTree::SelectPage(std::int32_t n) {
+  const std::int32_t left = FCurrentIndex;
+  SelectPageOnly(n);
+  if (left != FCurrentIndex && left >= 1) RetirePage(left);
+}
+
+void TPDFPageTree::RetirePage(std::int32_t n) {
+  if (FDocument == nullptr || !FDocument->CanRetire() || n == FCurrentIndex || n < 1 ||
+      static_cast<std::size_t>(n) > FPageCache.size()) {
+    return;
+  }
+  TPDFDictionary* page = FPageCache[static_cast<std::size_t>(n - 1)];
+  if (page == nullptr || page == FRootPages || !page->IsIndirect()) return;
+  if (auto* contents = PdfAs<TPDFArray>(page->GetValue("Contents"))) {
+    for (std::int32_t i = 0; i < contents->Count(); ++i) {
+      const auto* reference = PdfAs<TPDFIndRef>(contents->ItemAt(i));
+      const TPDFIndObj* entry = reference != nullptr ? FDocument->FindIndirect(reference->RefNumber()) : nullptr;
+      if (entry == nullptr || !entry->Ready()) continue;
+      const auto* stream = PdfAs<TPDFStream>(entry->Payload());
+      if (stream == nullptr || std::find(FContentStreams.begin(), FContentStreams.end(), stream) != FContentStreams.end())
+        continue;
+      FDocument->RetireObject(reference->RefNumber());
+    }
+  }
+  if (const auto* resources = PdfAs<TPDFDictionary>(page->GetValue("Resources"))) {
+    for (std::int32_t i = 0; i < resources->PairCount(); ++i) {
+      const TPDFName* category = resources->PairAt(i).first;
+      if (category == nullptr ||
+          (category->Text() != "ProcSet" && category->Text() != "XObject" && category->Text() != "Font"))
+        return;
+    }
+  }
+  if (FDocument->RetireObject(page->ObjectNumber())) FPageCache[static_cast<std::size_t>(n - 1)] = nullptr;
+}
+
+void TPDFPageTree::SelectPageOnly(std::int32_t n) {
   FWidthKnown = false;
   FHeightKnown = false;
   FWidth = 0.0;
@@ -298,7 +334,9 @@ void TPDFPageTree::InsertPages(std::int32_t count, double width, double height) 
     node = PdfAs<TPDFDictionary>(node->GetValue("Parent", true));
   }
 
-  FFactory->ReserveSlots(kSlotsPerInsertedPage * count);
+  // Pages that leave memory as they are made need room for one at a time.
+  const bool retiring = FDocument != nullptr && FDocument->CanRetire();
+  FFactory->ReserveSlots(kSlotsPerInsertedPage * (retiring ? 1 : count));
   for (std::int32_t i = 0; i < count; ++i) {
     TPDFDictionary* page = FFactory->MakeDictionary();
     FPageCache[static_cast<std::size_t>(first - 1 + i)] = page;
@@ -314,6 +352,7 @@ void TPDFPageTree::InsertPages(std::int32_t count, double width, double height) 
     kids->InsertAt(position++, MakeIndirectRef(page));
     TPDFIndRef* content = MakeIndirectRef(MakeContentStream(true));
     page->SetValue("Contents", FFactory->MakeArrayOf({content}));
+    RetirePage(first + i);
   }
   SelectPage(first);
 }
@@ -354,18 +393,25 @@ void TPDFPageTree::AddResource(TPDFDictionary* resources, std::string_view categ
     dictionary = FFactory->MakeDictionary();
     resources->SetValue(category, dictionary);
   }
+  // A reference goes in as the page's own copy: the one given belongs to an
+  // image or font, which keeps a pointer to it, and the page's objects may
+  // leave memory (RetirePage) while the image or font lives on.
+  const auto* newReference = PdfAs<TPDFIndRef>(value);
+  auto stored = [&]() -> TPDFObject* {
+    return newReference != nullptr ? FFactory->MakeReference(newReference->RefNumber(), newReference->RefGeneration())
+                                   : value;
+  };
   TPDFObject* old = dictionary->GetValue(key);
   if (old == nullptr) {
-    dictionary->SetValue(key, value);
+    dictionary->SetValue(key, stored());
     return;
   }
   const auto* oldReference = PdfAs<TPDFIndRef>(old);
-  const auto* newReference = PdfAs<TPDFIndRef>(value);
   if (oldReference != nullptr && newReference != nullptr &&
       (oldReference->RefNumber() != newReference->RefNumber() ||
        oldReference->RefGeneration() != newReference->RefGeneration())) {
     dictionary->RemoveKey(key);
-    dictionary->SetValue(key, value);
+    dictionary->SetValue(key, stored());
   }
 }
 
@@ -400,7 +446,7 @@ void TPDFPageTree::AddPatternResource(std::string_view name, TPDFIndRef* referen
 
 TPageTreeFactory PageTreeFactory() {
   return [](TPDFDocument& document, TPDFDictionary* root) -> std::unique_ptr<TPDFPageTreeBase> {
-    return std::make_unique<TPDFPageTree>(root, &document.WorkingFonts());
+    return std::make_unique<TPDFPageTree>(root, &document.WorkingFonts(), &document);
   };
 }
 

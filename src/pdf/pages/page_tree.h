@@ -48,13 +48,19 @@ class TPDFPageTree final : public TPDFPageTreeBase {
  public:
   // With a root, page 1 is selected at once. `imageFonts` is the document's
   // list of fonts produced while importing (not owned; may be nil).
-  TPDFPageTree(TPDFDictionary* rootPages, std::vector<TPDFFont*>* imageFonts);
+  // `document` (may be nil) is where pages that are not selected leave
+  // memory when it can spill (TPDFDocument::RetireObject): a page and its
+  // content streams are retired when another page is selected and as
+  // InsertPages makes them, and read back when selected again.
+  TPDFPageTree(TPDFDictionary* rootPages, std::vector<TPDFFont*>* imageFonts, TPDFDocument* document = nullptr);
   TPDFPageTree(const TPDFPageTree&) = delete;
   TPDFPageTree& operator=(const TPDFPageTree&) = delete;
 
   std::int32_t PageCount();
   // Page n (1-based) or nullptr.
   TPDFDictionary* FindPage(std::int32_t n);
+  // Selects page n as SelectPageOnly does, then retires the page selected
+  // before (RetirePage).
   void SelectPage(std::int32_t n) override;
   std::int32_t CurrentIndex() const override { return FCurrentIndex; }
   TPDFDictionary* CurrentPage() const { return FCurrentPage; }
@@ -96,6 +102,9 @@ class TPDFPageTree final : public TPDFPageTreeBase {
  private:
   TPDFIndRef* MakeIndirectRef(TPDFObject* object);
   TPDFStream* MakeContentStream(bool marked);
+  // Page n becomes the selected page with its content streams and painter
+  // (a number out of range re-selects the selected page).
+  void SelectPageOnly(std::int32_t n);
   TPDFDictionary* WalkKids(TPDFArray* kids, std::int32_t n, std::int32_t& visited, int depth,
                            TPDFDictionary*& repaired);
   TPDFDictionary* RepairPage();
@@ -104,6 +113,11 @@ class TPDFPageTree final : public TPDFPageTreeBase {
   void AddResource(TPDFDictionary* resources, std::string_view category, std::string_view key,
                    TPDFObject* value);
   void PreparePainter();
+  // Retires page n (when it is in memory and not selected) and its content
+  // streams that the selected page does not draw into. A page whose
+  // resources list anything beyond procedure sets, XObjects and fonts
+  // stays: such entries may be objects an image keeps pointers to.
+  void RetirePage(std::int32_t n);
 
   double FDefaultWidth = kDefaultPageWidth;
   double FDefaultHeight = kDefaultPageHeight;
@@ -121,6 +135,7 @@ class TPDFPageTree final : public TPDFPageTreeBase {
   bool FWidthKnown = false;
   bool FHeightKnown = false;
   std::vector<TPDFDictionary*> FPageCache;
+  TPDFDocument* FDocument = nullptr;
 };
 
 // The factory a document is given so that it holds a TPDFPageTree.

@@ -203,6 +203,70 @@ TEST(Release, UnheldArrayTreeIsFreedFromTheTop) {
   EXPECT_EQ(s.UsedSlots(), 2);
 }
 
+// A page-like tree: what DiscardTree frees and what it must leave alive
+// because something outside the tree still holds it (checked by using the
+// survivors afterwards, which the sanitizer tree catches when freed).
+TEST(Release, DiscardTreeFreesWhatOnlyTheTreeHolds) {
+  TPDFStructure s;
+  TPDFName* table = s.InternName("Type");  // handed out again by InternName
+  TPDFDictionary* outside = s.MakeDictionary();
+  TPDFArray* shared = s.MakeIntegerArray({0, 0, 612, 792});  // also held by `outside`
+  outside->SetValue("Box", shared);
+  TPDFDictionary* other = s.MakeDictionary();
+  other->MarkIndirect(9, 0);  // an indirect payload reached directly
+  const int before = s.UsedSlots();
+
+  TPDFDictionary* root = s.MakeDictionary();
+  root->MarkIndirect(4, 0);
+  root->PutPair(table, s.InternName("Page"));
+  root->SetValue("Box", shared);
+  root->SetValue("Other", other);
+  TPDFDictionary* resources = s.MakeDictionary();
+  TPDFArray* twice = s.MakeArrayOf({s.MakeName("PDF"), s.MakeReference(3, 0)});
+  resources->SetValue("Procs", twice);
+  resources->SetValue("Again", twice);  // held twice, both inside the tree
+  root->SetValue("Res", resources);
+  root->SetValue("Rotate", s.MakeNumber(90));  // a fresh interned key, held only here
+
+  TPDFArray* holder = s.MakeArray();
+  holder->Add(root);
+  s.DiscardTree(root);  // held by a container: nothing happens
+  EXPECT_EQ(s.ObjectAt(s.UsedSlots() - 1), holder);
+  holder->ReplaceAt(0, nullptr);
+  const int withTree = s.UsedSlots();
+
+  s.DiscardTree(root);
+  // Kept: the table names "Type" and "Page" (interned, cached), the shared
+  // array and its numbers, the indirect payload; and the holder.
+  EXPECT_EQ(s.UsedSlots(), before + 2) << "from " << withTree;
+  EXPECT_EQ(s.InternName("Type"), table);
+  EXPECT_EQ(PdfText(outside), "<<\n/Box [ 0 0 612 792 ]\n>>\n");
+  EXPECT_EQ(shared->ItemAt(3)->Kind(), TPDFObjectKind::Numeric);
+  for (int i = 0; i < s.UsedSlots(); ++i) EXPECT_NE(s.ObjectAt(i), root);
+  // What it held lost the tree's holds: the shared array can be released
+  // once `outside` lets it go.
+  outside->RemoveKey("Box");
+  s.ReleaseObject(shared);
+  EXPECT_EQ(s.UsedSlots(), before + 1);
+}
+
+TEST(Release, DiscardTreeKeepsWhatAHeldPartHolds) {
+  TPDFStructure s;
+  TPDFDictionary* keeper = s.MakeDictionary();
+  TPDFDictionary* inner = s.MakeDictionary();
+  inner->SetValue("N", s.MakeNumber(5));
+  keeper->SetValue("Inner", inner);
+  TPDFDictionary* root = s.MakeDictionary();
+  root->SetValue("Inner", inner);
+  root->SetValue("Own", s.MakeNumber(1));
+  const int before = s.UsedSlots();
+  s.DiscardTree(root);
+  // root, its two keys and its number go; `inner` (held by `keeper`) and
+  // its number stay.
+  EXPECT_EQ(s.UsedSlots(), before - 4);
+  EXPECT_EQ(PdfText(keeper), "<<\n/Inner <<\n/N 5\n>>\n>>\n");
+}
+
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
   TPDFStructure s;
   TPDFDictionary* d = s.MakeDictionary();
