@@ -46,14 +46,10 @@ bool Bitmap32::SamePixels(const Bitmap32& other) const {
 }
 
 std::array<std::uint64_t, 2> Bitmap32::Digest() const {
-  XXH3_state_t* state = XXH3_createState();
-  if (state == nullptr) throw PictureError("not enough memory to hash a picture");
-  const std::int32_t size[2] = {width_, height_};
-  XXH3_128bits_reset(state);
-  XXH3_128bits_update(state, size, sizeof size);
-  XXH3_128bits_update(state, pixels_.get(), ByteCount());
-  const XXH128_hash_t hash = XXH3_128bits_digest(state);
-  XXH3_freeState(state);
+  // The size is the seed, so that pictures of the same bytes in rows of
+  // another length differ; one call over the pixels needs no state.
+  const std::uint64_t size = std::uint64_t{static_cast<std::uint32_t>(width_)} << 32 | static_cast<std::uint32_t>(height_);
+  const XXH128_hash_t hash = XXH3_128bits_withSeed(pixels_.get(), ByteCount(), size);
   return {hash.low64, hash.high64};
 }
 
