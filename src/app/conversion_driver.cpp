@@ -208,9 +208,14 @@ class FrameLoop {
   EncodingPool pool_;  // last: destroyed first, so no worker outlives what it uses
 };
 
-// The encoding workers a conversion of `threads` threads uses (0: cores).
+// The encoding workers a conversion of `threads` threads uses. By default
+// (0) the calling thread, which draws the frames, takes one core and the
+// workers the others: threads that outnumber the cores only take turns,
+// and every turn costs wake-ups and cold caches (on two cores one worker
+// keeps up as long as a frame takes longer to draw than to encode). One
+// core does everything on the calling thread.
 int EncodingWorkers(int threads) {
-  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 0) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) - 1;
   return threads <= 1 ? 0 : threads;
 }
 
