@@ -133,17 +133,11 @@ class FrameLoop {
   // The work on a captured picture: recognising it among earlier ones,
   // otherwise encoding it.
   std::future<EncodedFrame> Encode(std::shared_ptr<const FramePicture> picture, std::size_t job) {
-    if (!settings_.deduplicate) {
-      return pool_.Submit([picture = std::move(picture)] {
-        EncodedFrame encoded;
-        picture->SaveToStream(encoded.jpeg);
-        return encoded;
-      });
-    }
-    const std::size_t order = nextPicture_++;
-    return pool_.Submit([this, picture = std::move(picture), order, job]() mutable {
+    std::optional<std::size_t> order;  // among the pictures compared
+    if (settings_.deduplicate) order = nextPicture_++;
+    return pool_.Submit([this, picture = std::move(picture), order, job] {
       EncodedFrame encoded;
-      encoded.repeats = repeated_.Match(order, job, picture);
+      if (order) encoded.repeats = repeated_.Match(*order, job, picture);
       if (!encoded.repeats) picture->SaveToStream(encoded.jpeg);
       return encoded;
     });
