@@ -32,8 +32,10 @@ std::uint8_t* PixelMemory(int width, int height, bool zeroed) {
   if (bytes >= kHugePageBytes) {
     const std::size_t whole = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     memory = std::aligned_alloc(kHugePageBytes, whole);
-    // Only advice: without huge pages the memory works as well.
-    if (memory != nullptr) madvise(memory, whole, MADV_HUGEPAGE);
+    // Only the huge pages the pixels fill are asked for, so that the last
+    // few rows do not take a whole huge page; and it is only advice:
+    // without huge pages the memory works as well.
+    if (memory != nullptr) madvise(memory, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
   } else {
     memory = std::malloc(bytes);
   }
