@@ -2,7 +2,7 @@
 // line runs them, to compare in one run:
 // - one thread against two (the movie drawn on one, pictures encoded on
 //   the others), on the 300-page document movie, the demo and a movie of
-//   large video-like frames;
+//   large video-like frames, and the default number of threads;
 // - a conversion against encoding the same frames alone (EncodeOnly: the
 //   captured pictures saved again, which is libjpeg-turbo's work and nothing
 //   else), per frame;
@@ -248,12 +248,13 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
 }
 
-// Arguments: movie, threads, optimised Huffman tables.
+// Arguments: movie, threads (0: the default, one thread per core counting
+// the drawing one), optimised Huffman tables.
 BENCHMARK(BM_Convert)
     ->ArgNames({"movie", "threads", "optimize"})
-    ->Args({0, 1, 0})->Args({0, 2, 0})->Args({0, 2, 1})
+    ->Args({0, 1, 0})->Args({0, 2, 0})->Args({0, 0, 0})->Args({0, 2, 1})
     ->Args({1, 1, 0})->Args({1, 2, 0})->Args({1, 2, 1})
-    ->Args({2, 1, 0})->Args({2, 2, 0})->Args({2, 2, 1})
+    ->Args({2, 1, 0})->Args({2, 2, 0})->Args({2, 0, 0})->Args({2, 2, 1})
     ->Args({3, 2, 0})->Args({4, 2, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -13,6 +13,7 @@
 
 #include "app/conversion_options.h"
 #include "app/encoding_pool.h"
+#include "app/repeated_pictures.h"
 #include "app/vector_document.h"
 #include "platform/utf16.h"
 #include "swf/swf_header.h"
@@ -59,10 +60,13 @@ FrameText TextOnPage(FrameText text, const FramePlacement& placement) {
 }
 
 // The frame loop: the calling thread sets each frame and captures it, the
-// encoding pool saves the pictures, and the pages are filled strictly in
-// frame order through the facade, as the one-thread loop fills them. A
-// frame whose picture is one the document already holds shows that
-// image instead of a new one.
+// encoding pool digests and saves the pictures, and the pages are filled
+// strictly in frame order through the facade, as the one-thread loop fills
+// them. A frame whose picture is one the document already holds shows
+// that image instead of a new one: decided in frame order by the workers
+// (RepeatedPictures) before they would encode it, or at once on the
+// calling thread when the player says nothing changed since the last
+// capture.
 class FrameLoop {
  public:
   struct Settings {
@@ -89,19 +93,15 @@ class FrameLoop {
   void Capture(std::int32_t frame) {
     const std::size_t job = nextJob_++;
     player_.SetControlProperty(kDispIdFrameNum, frame);
-    if (settings_.deduplicate && lastImage_ && player_.ShowsLastCapture()) {
-      Queue(frame, job, nullptr, *lastImage_);
+    if (settings_.deduplicate && lastCapture_ && player_.ShowsLastCapture()) {
+      Queue({frame, job, *lastCapture_, nullptr, {}, {}});
       return;
     }
-    std::shared_ptr<FramePicture> picture = player_.CaptureFrameJpeg();
+    std::shared_ptr<const FramePicture> picture = player_.CaptureFrameJpeg();
     if (!picture) throw ConversionError(FrameName(frame, swfPath_) + ": the player gave no picture");
-    if (const std::optional<std::size_t> earlier = EarlierImageOf(picture, job)) {
-      lastImage_ = *earlier;
-      Queue(frame, job, nullptr, *earlier);
-      return;
-    }
-    lastImage_ = job;
-    Queue(frame, job, std::move(picture), job);
+    lastCapture_ = job;
+    std::future<EncodedFrame> encoded = Encode(picture, job);
+    Queue({frame, job, job, std::move(picture), std::move(encoded), {}});
   }
 
   // Fills every page still queued; a cancellation asked for meanwhile
@@ -118,60 +118,53 @@ class FrameLoop {
   // keep every worker busy while the next frame is drawn, few enough that
   // memory does not grow with the movie.
   static constexpr std::size_t kFramesInFlightPerWorker = 2;
-  // Distinct pictures kept to recognise a later frame that shows one of
-  // them again (a slide shown again after another one).
-  static constexpr std::size_t kRecentPictures = 4;
 
   struct Page {
     std::int32_t frame;
-    std::size_t job;  // position in frame order, from 0
-    std::shared_ptr<const FramePicture> picture;  // null when the page shows an earlier image
-    std::future<ByteStream> jpeg;
-    std::size_t imageJob;  // the job whose image the page shows
-    FrameText text;        // shown invisibly over the picture; empty without the text layer
-  };
-
-  struct Recent {
-    PictureDigest digest;
+    std::size_t job;    // position in frame order, from 0
+    std::size_t shows;  // the job whose image the page shows when it has no picture of its own
+    // The page's own picture, released once the page is filled; null when
+    // the frame was not captured.
     std::shared_ptr<const FramePicture> picture;
-    std::size_t job;
+    std::future<EncodedFrame> encoded;  // of the picture
+    FrameText text;  // shown invisibly over the picture; empty without the text layer
   };
 
-  void Queue(std::int32_t frame, std::size_t job, std::shared_ptr<const FramePicture> picture,
-             std::size_t imageJob) {
-    // A frame that was not drawn again shows what the last capture showed,
-    // so the last capture's text is its text too.
-    FrameText text = placement_.textLayer ? TextOnPage(player_.CapturedFrameText(), placement_) : FrameText();
-    Page page{frame, job, picture, {}, imageJob, std::move(text)};
-    if (picture) page.jpeg = pool_.Submit(std::move(picture));
-    queue_.push_back(std::move(page));
-    while (queue_.size() >= inFlight_) PlaceOldest();
+  // The work on a captured picture: recognising it among earlier ones,
+  // otherwise encoding it.
+  std::future<EncodedFrame> Encode(std::shared_ptr<const FramePicture> picture, std::size_t job) {
+    std::optional<std::size_t> order;  // among the pictures compared
+    if (settings_.deduplicate) order = nextPicture_++;
+    return pool_.Submit([this, picture = std::move(picture), order, job] {
+      EncodedFrame encoded;
+      if (order) encoded.repeats = repeated_.Match(*order, job, picture);
+      if (!encoded.repeats) picture->SaveToStream(encoded.jpeg);
+      return encoded;
+    });
   }
 
-  // The job of an earlier frame with exactly this picture; remembers the
-  // picture as `job`'s when there is none.
-  std::optional<std::size_t> EarlierImageOf(const std::shared_ptr<FramePicture>& picture, std::size_t job) {
-    if (!settings_.deduplicate) return std::nullopt;
-    const std::optional<PictureDigest> digest = picture->Digest();
-    if (!digest) return std::nullopt;
-    for (const Recent& recent : recent_) {
-      if (recent.digest == *digest && picture->SamePicture(*recent.picture)) return recent.job;
-    }
-    if (recent_.size() == kRecentPictures) recent_.pop_front();
-    recent_.push_back({*digest, picture, job});
-    return std::nullopt;
+  void Queue(Page page) {
+    // A frame that was not drawn again shows what the last capture showed,
+    // so the last capture's text is its text too.
+    if (placement_.textLayer) page.text = TextOnPage(player_.CapturedFrameText(), placement_);
+    queue_.push_back(std::move(page));
+    while (queue_.size() >= inFlight_) PlaceOldest();
   }
 
   void PlaceOldest() {
     Page page = std::move(queue_.front());
     queue_.pop_front();
     const std::int32_t pageNumber = static_cast<std::int32_t>(page.job) + 1;
-    ByteStream stream;
-    if (page.picture) stream = page.jpeg.get();  // an encoding error surfaces here, in frame order
+    std::int32_t& handle = handles_[page.job];
+    std::optional<EncodedFrame> encoded;
+    if (page.picture) encoded = page.encoded.get();  // an encoding error surfaces here, in frame order
     library_.SetCurrentPage(pageNumber);
-    std::int32_t& handle = handles_[page.imageJob];
-    if (page.picture) {
-      handle = library_.ImportImage(std::move(stream), kImportOptions);
+    if (!encoded) {
+      handle = handles_[page.shows];
+    } else if (encoded->repeats) {
+      handle = handles_[*encoded->repeats];
+    } else {
+      handle = library_.ImportImage(std::move(encoded->jpeg), kImportOptions);
       if (handle == 0) {
         throw ConversionError(FrameName(page.frame, swfPath_) +
                               ": the captured picture could not be imported into the PDF");
@@ -200,17 +193,23 @@ class FrameLoop {
   ConversionObserver* observer_;
   const std::string& swfPath_;
   std::deque<Page> queue_;
-  std::deque<Recent> recent_;
-  std::optional<std::size_t> lastImage_;  // the image job of the last capture
+  std::optional<std::size_t> lastCapture_;  // the job of the last frame captured
   std::size_t nextJob_ = 0;
-  std::vector<std::int32_t> handles_;  // the image handle of each job that imported one
+  std::size_t nextPicture_ = 0;  // the capture order of the next picture submitted
+  std::vector<std::int32_t> handles_;  // the image handle each page shows, by job
   const std::size_t inFlight_;
+  RepeatedPictures repeated_;
   EncodingPool pool_;  // last: destroyed first, so no worker outlives what it uses
 };
 
-// The encoding workers a conversion of `threads` threads uses (0: cores).
+// The encoding workers a conversion of `threads` threads uses. By default
+// (0) the calling thread, which draws the frames, takes one core and the
+// workers the others: threads that outnumber the cores only take turns,
+// and every turn costs wake-ups and cold caches (on two cores one worker
+// keeps up as long as a frame takes longer to draw than to encode). One
+// core does everything on the calling thread.
 int EncodingWorkers(int threads) {
-  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 0) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) - 1;
   return threads <= 1 ? 0 : threads;
 }
 

@@ -76,7 +76,8 @@ struct ConversionOptions {
   bool scriptTraces = false;  // the scripts' trace() lines among the warnings
   // Threads of one conversion: 1 does everything on the calling thread;
   // N > 1 encodes the pages' pictures on N worker threads while the
-  // calling thread plays and draws the movie; 0 takes the number of cores.
+  // calling thread plays and draws the movie; 0 takes the number of cores,
+  // the calling thread counting as one (cores − 1 workers).
   // The PDF is the same byte for byte whatever the number.
   int threads = 0;
   // Optimised Huffman tables in the pages' JPEG pictures: smaller files,

@@ -5,16 +5,6 @@
 
 namespace app {
 
-namespace {
-
-ByteStream Save(const FramePicture& picture) {
-  ByteStream stream;
-  picture.SaveToStream(stream);
-  return stream;
-}
-
-}  // namespace
-
 EncodingPool::EncodingPool(int workers) {
   for (int i = 0; i < workers; ++i) {
     try {
@@ -35,23 +25,21 @@ EncodingPool::~EncodingPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::future<ByteStream> EncodingPool::Submit(std::shared_ptr<const FramePicture> picture) {
-  if (threads_.empty()) {
-    return std::async(std::launch::deferred, [picture = std::move(picture)] { return Save(*picture); });
-  }
-  std::packaged_task<ByteStream()> task([picture = std::move(picture)] { return Save(*picture); });
-  std::future<ByteStream> bytes = task.get_future();
+std::future<EncodedFrame> EncodingPool::Submit(std::function<EncodedFrame()> work) {
+  if (threads_.empty()) return std::async(std::launch::deferred, std::move(work));
+  std::packaged_task<EncodedFrame()> task(std::move(work));
+  std::future<EncodedFrame> result = task.get_future();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(task));
   }
   wake_.notify_one();
-  return bytes;
+  return result;
 }
 
 void EncodingPool::Work() {
   for (;;) {
-    std::packaged_task<ByteStream()> task;
+    std::packaged_task<EncodedFrame()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

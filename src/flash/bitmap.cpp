@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace flash {
 namespace {
@@ -45,6 +47,7 @@ void TsfBitmap::Release() {
   }
   dc_.reset();
   section_.reset();
+  picture_.reset();
 }
 
 void TsfBitmap::SetSize(int width, int height) {
@@ -75,6 +78,44 @@ void TsfBitmap::SetSize(int width, int height) {
   height_ = height;
 }
 
+bool TsfBitmap::Select(std::unique_ptr<platform::DibSection> section) {
+  if (!section || !dc_) return false;
+  if (!dc_->Select(section.get())) {
+    dc_->Select(section_.get());
+    if (canvas_ != nullptr) canvas_->SetHandle(dc_->Context());
+    return false;
+  }
+  section_ = std::move(section);
+  if (canvas_ != nullptr) canvas_->SetHandle(dc_->Context());
+  return true;
+}
+
+void TsfBitmap::DrawInto(std::shared_ptr<platform::Bitmap32> picture) {
+  if (!picture || picture->Width() != width_ || picture->Height() != height_) {
+    throw BitmapError("Can't draw into a picture of another size than the bitmap's (" + std::to_string(width_) +
+                      " x " + std::to_string(height_) + " pixels)");
+  }
+  if (picture == picture_) return;
+  if (!Select(platform::DibSection::Over(picture, picture->Row(0), width_, height_)))
+    throw BitmapError("Can't select an object into DC");
+  picture_ = std::move(picture);
+}
+
+void TsfBitmap::TakeOwnCopy() {
+  platform::DibHeader header;
+  header.width = width_;
+  header.height = -height_;
+  std::unique_ptr<platform::DibSection> own = platform::DibSection::Create(header);
+  if (!own) {
+    throw BitmapError("Can't allocate the DIB handle (" + std::to_string(width_) + " x " + std::to_string(height_) +
+                      " pixels)");
+  }
+  Flush();
+  std::memcpy(own->Pixels(), section_->Pixels(), static_cast<std::size_t>(width_) * height_ * 4);
+  if (!Select(std::move(own))) throw BitmapError("Can't select an object into DC");
+  picture_.reset();
+}
+
 void TsfBitmap::Fill(std::uint32_t value) { FillRect({0, 0, width_, height_}, value); }
 
 void TsfBitmap::FillRect(const platform::Rect& rect, std::uint32_t value) {
@@ -83,6 +124,8 @@ void TsfBitmap::FillRect(const platform::Rect& rect, std::uint32_t value) {
   const int right = std::min(rect.right, width_);
   const int bottom = std::min(rect.bottom, height_);
   if (left >= right || top >= bottom || Pixels() == nullptr) return;
+  // The bitmap holds its picture twice: itself and as its section's owner.
+  if (picture_ && picture_.use_count() > 2) TakeOwnCopy();
   Flush();
   for (int r = top; r < bottom; ++r) {
     auto* row = reinterpret_cast<std::uint32_t*>(Row(r));

@@ -13,6 +13,7 @@
 
 #include "platform/dib.h"
 #include "platform/hosting.h"
+#include "platform/picture.h"
 
 namespace flash {
 
@@ -44,9 +45,22 @@ class TsfBitmap {
   // DC" is raised.
   void SetSize(int width, int height);
 
+  // Makes `picture`, of the bitmap's size, the memory the device context
+  // draws into from now on instead of the bitmap's own (which is freed),
+  // so that a drawing lands in the picture without a copy; its pixels are
+  // taken as they are. The bitmap keeps the picture until the next
+  // DrawInto or a SetSize to another size, which gives it memory of its
+  // own again. Raises BitmapError for a picture of another size or one
+  // the device context refuses (the bitmap is then unchanged).
+  void DrawInto(std::shared_ptr<platform::Bitmap32> picture);
+  // The picture drawn into (see DrawInto), or null.
+  const std::shared_ptr<platform::Bitmap32>& Picture() const { return picture_; }
+
   // Every pixel becomes `value` (blue in the low byte).
   void Fill(std::uint32_t value);
-  // The pixels of `rect`, clipped to the bitmap, become `value`.
+  // The pixels of `rect`, clipped to the bitmap, become `value`. When the
+  // bitmap draws into a picture that someone else holds too, it first
+  // takes a copy of its own to fill, so that a held picture never changes.
   void FillRect(const platform::Rect& rect, std::uint32_t value);
 
   int Width() const { return width_; }
@@ -68,8 +82,15 @@ class TsfBitmap {
 
  private:
   void Release();
+  // Selects `section` into the device context and keeps it; false, with
+  // the old section selected again, when the context refuses it.
+  bool Select(std::unique_ptr<platform::DibSection> section);
+  // Gives up a shared picture for a copy of its pixels in memory of the
+  // bitmap's own.
+  void TakeOwnCopy();
 
   std::unique_ptr<platform::DibSection> section_;
+  std::shared_ptr<platform::Bitmap32> picture_;  // whose memory section_ is, or null
   std::unique_ptr<platform::MemoryDc> dc_;
   TsfCanvas* canvas_ = nullptr;
   int width_ = 0;

@@ -1,7 +1,6 @@
 #include "flash/ole_control.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "flash/control_factory.h"
 #include "platform/utf16.h"
@@ -213,9 +212,11 @@ std::shared_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
     return nullptr;
   const int width = frameBitmap_->Width();
   const int height = frameBitmap_->Height();
-  // Every row of the result is copied over below, so its memory is reused
-  // from earlier captures as it is, neither zeroed nor faulted in again.
-  std::shared_ptr<platform::Bitmap32> result = capturePictures_.Acquire(width, height);
+  // The frame is drawn straight into the picture the caller gets, one of
+  // the pool's frame buffers taken in turn (the last capture's stays with
+  // its holders): no row copy, and the memory is reused from earlier
+  // captures as it is, neither zeroed nor faulted in again.
+  frameBitmap_->DrawInto(capturePictures_.Acquire(width, height));
 
   frameBitmap_->alpha = false;
   frameBitmap_->blend = false;
@@ -233,9 +234,7 @@ std::shared_ptr<platform::Bitmap32> TsfOleControl::CaptureFrameBitmap() {
   frameBitmap_->Flush();
   if (const auto* changes = dynamic_cast<const DisplayChanges*>(control_.get()))
     captured_ = CapturedState{changes->DisplayGeneration(), width, height};
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  for (int r = 0; r < height; ++r) std::memcpy(result->Row(r), frameBitmap_->Row(r), rowBytes);
-  return result;
+  return frameBitmap_->Picture();
 }
 
 void TsfOleControl::DrawFrameVectors(cairo_t* cr, double islandScale) {

@@ -98,8 +98,10 @@ class TsfOleControl : public platform::OleClientSite,
   // The current frame drawn over a zeroed bitmap of the component's size
   // (or over whatever it held, for a control that paints every pixel),
   // or null when nothing can be drawn (inert, no size, no view object).
-  // The result's memory comes back to the component when its last owner
-  // lets go, for a later capture.
+  // The frame bitmap draws straight into the result (it shares the
+  // result's memory until the next capture, see TsfBitmap::DrawInto); the
+  // memory comes back to the component when its last owner lets go, for a
+  // later capture.
   std::shared_ptr<platform::Bitmap32> CaptureFrameBitmap();
   // The current frame as a JPEG picture the caller owns. Raises an error
   // instead when nothing can be drawn.

@@ -5,19 +5,36 @@
 
 namespace platform {
 
+namespace {
+
+bool SizeAllowed(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxDibSide && height <= kMaxDibSide &&
+         width * height * 4 <= kMaxDibBytes;
+}
+
+}  // namespace
+
 std::unique_ptr<DibSection> DibSection::Create(const DibHeader& header) {
   if (header.size != 40 || header.planes != 1 || header.bitCount != 32 || header.compression != 0) return nullptr;
-  if (header.height >= 0 || header.width < 1) return nullptr;
+  if (header.height >= 0) return nullptr;
   const std::int64_t width = header.width;
   const std::int64_t height = -std::int64_t{header.height};
-  if (width > kMaxDibSide || height > kMaxDibSide || width * height * 4 > kMaxDibBytes) return nullptr;
+  if (!SizeAllowed(width, height)) return nullptr;
   auto* pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(width * height), 4));
   if (pixels == nullptr) return nullptr;
   return std::unique_ptr<DibSection>(new (std::nothrow) DibSection(pixels, static_cast<int>(width),
                                                                    static_cast<int>(height)));
 }
 
-DibSection::~DibSection() { std::free(pixels_); }
+std::unique_ptr<DibSection> DibSection::Over(std::shared_ptr<void> owner, std::uint8_t* pixels, int width,
+                                             int height) {
+  if (pixels == nullptr || !owner || !SizeAllowed(width, height)) return nullptr;
+  return std::unique_ptr<DibSection>(new (std::nothrow) DibSection(pixels, width, height, std::move(owner)));
+}
+
+DibSection::~DibSection() {
+  if (!owner_) std::free(pixels_);
+}
 
 std::unique_ptr<MemoryDc> MemoryDc::CreateCompatible() { return std::unique_ptr<MemoryDc>(new (std::nothrow) MemoryDc()); }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -35,6 +36,11 @@ class DibSection {
   // than a top-down 32-bit uncompressed bitmap of at least 1 × 1 pixels, or
   // the pixels would exceed kMaxDibSide or kMaxDibBytes, or memory is short.
   static std::unique_ptr<DibSection> Create(const DibHeader& header);
+  // A section over pixel memory that `owner` keeps alive for as long as
+  // the section lives (rows width × 4 bytes apart, pixels left as they
+  // are), so that drawing lands straight in someone else's picture. Null
+  // when `pixels` is null or the size is one Create refuses.
+  static std::unique_ptr<DibSection> Over(std::shared_ptr<void> owner, std::uint8_t* pixels, int width, int height);
   ~DibSection();
   DibSection(const DibSection&) = delete;
   DibSection& operator=(const DibSection&) = delete;
@@ -45,10 +51,12 @@ class DibSection {
   int Stride() const { return width_ * 4; }
 
  private:
-  DibSection(std::uint8_t* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
+  DibSection(std::uint8_t* pixels, int width, int height, std::shared_ptr<void> owner = nullptr)
+      : pixels_(pixels), width_(width), height_(height), owner_(std::move(owner)) {}
   std::uint8_t* pixels_;
   int width_;
   int height_;
+  std::shared_ptr<void> owner_;  // null: the section allocated the pixels and frees them
 };
 
 // A memory device context: draws into whichever section is selected.

@@ -11,24 +11,45 @@
 // libjpeg's header needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <jerror.h>
+#include <sys/mman.h>
 #include <xxhash.h>
 
 namespace platform {
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> PixelMemory(int width, int height, bool zeroed) {
+// Pictures of at least this many bytes lie in memory of whole huge pages
+// (2 MiB on x86-64) that the kernel is asked to back with huge pages: a
+// frame of millions of pixels then costs a few page faults where small
+// pages cost one per 4 KiB, and reading it through misses the translation
+// cache far less often.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::uint8_t* PixelMemory(int width, int height, bool zeroed) {
   if (width < 1 || height < 1) throw PictureError("a picture needs at least one pixel");
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  try {
-    return zeroed ? std::make_unique<std::uint8_t[]>(bytes) : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-  } catch (const std::bad_alloc&) {
+  void* memory = nullptr;
+  if (bytes >= kHugePageBytes) {
+    const std::size_t whole = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    memory = std::aligned_alloc(kHugePageBytes, whole);
+    // Only the huge pages the pixels fill are asked for, so that the last
+    // few rows do not take a whole huge page; and it is only advice:
+    // without huge pages the memory works as well.
+    if (memory != nullptr) madvise(memory, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+  } else {
+    memory = std::malloc(bytes);
+  }
+  if (memory == nullptr) {
     throw PictureError("not enough memory for a picture of " + std::to_string(width) + " x " +
                        std::to_string(height) + " pixels");
   }
+  if (zeroed) std::memset(memory, 0, bytes);
+  return static_cast<std::uint8_t*>(memory);
 }
 
 }  // namespace
+
+void Bitmap32::FreePixels::operator()(std::uint8_t* pixels) const { std::free(pixels); }
 
 Bitmap32::Bitmap32(int width, int height)
     : width_(width), height_(height), pixels_(PixelMemory(width, height, true)) {}
@@ -46,14 +67,10 @@ bool Bitmap32::SamePixels(const Bitmap32& other) const {
 }
 
 std::array<std::uint64_t, 2> Bitmap32::Digest() const {
-  XXH3_state_t* state = XXH3_createState();
-  if (state == nullptr) throw PictureError("not enough memory to hash a picture");
-  const std::int32_t size[2] = {width_, height_};
-  XXH3_128bits_reset(state);
-  XXH3_128bits_update(state, size, sizeof size);
-  XXH3_128bits_update(state, pixels_.get(), ByteCount());
-  const XXH128_hash_t hash = XXH3_128bits_digest(state);
-  XXH3_freeState(state);
+  // The size is the seed, so that pictures of the same bytes in rows of
+  // another length differ; one call over the pixels needs no state.
+  const std::uint64_t size = std::uint64_t{static_cast<std::uint32_t>(width_)} << 32 | static_cast<std::uint32_t>(height_);
+  const XXH128_hash_t hash = XXH3_128bits_withSeed(pixels_.get(), ByteCount(), size);
   return {hash.low64, hash.high64};
 }
 
@@ -144,42 +161,62 @@ void OnJpegError(j_common_ptr info) {
 
 void IgnoreJpegMessage(j_common_ptr, int) {}
 
-// A destination that writes the file straight into a string, growing it
-// by doubling, so that the bytes are made where they are kept.
-struct StringDestination {
-  jpeg_destination_mgr base;
-  std::string* out;
+// The encoder's output memory, kept by each thread from one picture to the
+// next: a frame's file is written into memory that is already there (no
+// allocation, zero fill or page faults once the first files are made),
+// then copied once into a string of its exact size.
+struct OutputBuffer {
+  std::unique_ptr<JOCTET[]> bytes;
+  std::size_t size = 0;
 };
+
+thread_local OutputBuffer threadOutput;
 
 constexpr std::size_t kFirstOutputBytes = 64 * 1024;
 
+struct BufferDestination {
+  jpeg_destination_mgr base;
+  OutputBuffer* out;
+  std::size_t used = 0;  // bytes of the file, once finished
+};
+
 void StartOutput(j_compress_ptr info) {
-  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
-  std::string& out = *destination->out;
-  out.resize(std::max(out.capacity(), kFirstOutputBytes));
-  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(out.data());
-  destination->base.free_in_buffer = out.size();
+  auto* destination = reinterpret_cast<BufferDestination*>(info->dest);
+  OutputBuffer& out = *destination->out;
+  if (!out.bytes) {
+    try {
+      out.bytes = std::make_unique_for_overwrite<JOCTET[]>(kFirstOutputBytes);
+    } catch (const std::bad_alloc&) {
+      ERREXIT(info, JERR_OUT_OF_MEMORY);
+    }
+    out.size = kFirstOutputBytes;
+  }
+  destination->base.next_output_byte = out.bytes.get();
+  destination->base.free_in_buffer = out.size;
 }
 
 boolean GrowOutput(j_compress_ptr info) {
-  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
-  std::string& out = *destination->out;
+  auto* destination = reinterpret_cast<BufferDestination*>(info->dest);
+  OutputBuffer& out = *destination->out;
   // libjpeg calls this only with the buffer full; a failed growth ends the
   // encoding through the error manager.
-  const std::size_t used = out.size();
+  std::unique_ptr<JOCTET[]> larger;
   try {
-    out.resize(used * 2);
+    larger = std::make_unique_for_overwrite<JOCTET[]>(out.size * 2);
   } catch (const std::bad_alloc&) {
     ERREXIT(info, JERR_OUT_OF_MEMORY);
   }
-  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(out.data() + used);
-  destination->base.free_in_buffer = out.size() - used;
+  std::memcpy(larger.get(), out.bytes.get(), out.size);
+  out.bytes = std::move(larger);
+  destination->base.next_output_byte = out.bytes.get() + out.size;
+  destination->base.free_in_buffer = out.size;
+  out.size *= 2;
   return TRUE;
 }
 
 void FinishOutput(j_compress_ptr info) {
-  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
-  destination->out->resize(destination->out->size() - destination->base.free_in_buffer);
+  auto* destination = reinterpret_cast<BufferDestination*>(info->dest);
+  destination->used = destination->out->size - destination->base.free_in_buffer;
 }
 
 // The pixels as libjpeg takes them: rows `stride` bytes apart, each pixel
@@ -195,7 +232,7 @@ struct EncoderInput {
 
 // Kept apart from the callers so that no C++ object with a destructor
 // lives in the frame longjmp returns to; `rows` has one entry per row.
-bool Compress(jpeg_compress_struct& info, ErrorManager& errors, StringDestination& destination,
+bool Compress(jpeg_compress_struct& info, ErrorManager& errors, BufferDestination& destination,
               const EncoderInput& input, const JpegSettings& settings, JSAMPROW* rows) {
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnJpegError;
@@ -235,14 +272,13 @@ std::string Encode(const EncoderInput& input, const JpegSettings& settings) {
     throw PictureError("cannot encode a JPEG picture of " + std::to_string(input.width) + " x " +
                        std::to_string(input.height) + " pixels");
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(input.height));
-  std::string bytes;
   jpeg_compress_struct info{};
   ErrorManager errors{};
-  StringDestination destination{};
-  destination.out = &bytes;
+  BufferDestination destination{};
+  destination.out = &threadOutput;
   if (!Compress(info, errors, destination, input, settings, rows.data()))
     throw PictureError(std::string("JPEG encoding failed: ") + errors.message);
-  return bytes;
+  return std::string(reinterpret_cast<const char*>(threadOutput.bytes.get()), destination.used);
 }
 
 }  // namespace

@@ -54,9 +54,13 @@ class Bitmap32 {
   struct Uninitialised {};
   Bitmap32(int width, int height, Uninitialised);
 
+  struct FreePixels {
+    void operator()(std::uint8_t* pixels) const;
+  };
+
   int width_;
   int height_;
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::unique_ptr<std::uint8_t[], FreePixels> pixels_;
 };
 
 // Pictures of one size whose pixel memory is handed back when the last

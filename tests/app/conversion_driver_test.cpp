@@ -477,6 +477,49 @@ TEST(ConversionDriverThreads, TheFacadeHearsTheSameCallsWhateverTheThreads) {
   }
 }
 
+// The image each page shows, by the page that imported it.
+std::vector<std::string> ImagesShown(const Log& log) {
+  std::vector<std::string> images;
+  for (const std::string& entry : log)
+    if (entry.rfind("facade.SetCurrentImage(", 0) == 0) images.push_back(entry.substr(23, entry.size() - 24));
+  return images;
+}
+
+// Pictures that repeat one of the last four distinct pictures show its
+// image, decided in frame order whatever the threads; a repeated picture
+// is never encoded (frame 2's save would fail), and a frame the player
+// says did not change is not even captured.
+TEST(ConversionDriverThreads, RepeatedPicturesShowTheEarlierImageWhateverTheThreads) {
+  MovieFile movie(12);
+  FakeSettings settings;
+  settings.silentPictures = true;
+  // Frame 8 shows frame 0's picture again after four others pushed it out;
+  // frame 11's picture cannot tell its digest.
+  settings.looks = {{0, 1}, {1, 2}, {2, 1}, {3, 3}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 1}, {9, 2}, {10, 6}};
+  settings.unchangedFrames = {4};
+  settings.saveThrowsOnFrame = 2;
+  const std::vector<std::string> expected = {"1", "2", "1", "4", "4", "6", "7", "8", "9", "10", "8", "12"};
+  for (int threads : {1, 2, 3, 0}) {
+    SCOPED_TRACE(threads);
+    Log log;
+    app::ConversionOptions options;
+    options.threads = threads;
+    app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+    EXPECT_EQ(ImagesShown(log), expected);
+    EXPECT_EQ(Count(log, "player.CaptureFrameJpeg"), 11);
+    EXPECT_EQ(Count(log, "facade.ImportImage(JPEG of frame 8,0)"), 1);
+    EXPECT_EQ(Count(log, "facade.ImportImage(JPEG of frame 10,0)"), 0);
+  }
+  // Without deduplication every frame is captured and imported.
+  settings.saveThrowsOnFrame.reset();
+  Log log;
+  app::ConversionOptions options;
+  options.threads = 2;
+  options.deduplicate = false;
+  app::RunConversion(movie.swf, movie.pdf, apptest::RecordingCollaborators(log, settings), nullptr, options);
+  EXPECT_EQ(ImagesShown(log), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+}
+
 TEST(ConversionDriverThreads, CancellingStopsBetweenPagesAndWritesNothing) {
   for (int cancelAt : {0, 3, 11}) {
     SCOPED_TRACE(cancelAt);

@@ -5,6 +5,7 @@
 // compare the whole sequence. Failures are switched on per frame.
 
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,12 +47,15 @@ struct FakeSettings {
   // Frames whose display is what the frame before them showed: the player
   // says a frame shows the last drawing when only such frames lie between.
   std::set<int> unchangedFrames;
+  // What each frame's picture shows: pictures of frames with equal looks
+  // have the same pixels. The pictures of frames not listed cannot tell.
+  std::map<int, int> looks;
 };
 
 class FakePicture : public app::FramePicture {
  public:
-  FakePicture(Log& log, int frame, bool saveThrows, bool silent)
-      : log_(log), frame_(frame), saveThrows_(saveThrows), silent_(silent) {}
+  FakePicture(Log& log, int frame, bool saveThrows, bool silent, std::optional<int> look = std::nullopt)
+      : log_(log), frame_(frame), saveThrows_(saveThrows), silent_(silent), look_(look) {}
   ~FakePicture() override {
     if (!silent_) log_.push_back("picture.release");
   }
@@ -60,12 +64,21 @@ class FakePicture : public app::FramePicture {
     if (saveThrows_) throw std::runtime_error("save failed on frame " + std::to_string(frame_));
     stream += "JPEG of frame " + std::to_string(frame_);
   }
+  std::optional<app::PictureDigest> Digest() const override {
+    if (!look_) return std::nullopt;
+    return app::PictureDigest{static_cast<std::uint64_t>(*look_), 0};
+  }
+  bool SamePicture(const app::FramePicture& other) const override {
+    const auto* fake = dynamic_cast<const FakePicture*>(&other);
+    return fake != nullptr && look_ && fake->look_ == look_;
+  }
 
  private:
   Log& log_;
   int frame_;
   bool saveThrows_;
   bool silent_;
+  std::optional<int> look_;
 };
 
 class FakePlayer : public app::MoviePlayer {
@@ -98,7 +111,11 @@ class FakePlayer : public app::MoviePlayer {
       throw std::runtime_error("capture failed on frame " + std::to_string(frame_));
     }
     if (settings_.captureEmptyOnFrame == frame_) return nullptr;
-    return std::make_unique<FakePicture>(log_, frame_, settings_.saveThrowsOnFrame == frame_, settings_.silentPictures);
+    drawnFrame_ = frame_;
+    const auto look = settings_.looks.find(frame_);
+    return std::make_unique<FakePicture>(
+        log_, frame_, settings_.saveThrowsOnFrame == frame_, settings_.silentPictures,
+        look == settings_.looks.end() ? std::nullopt : std::optional<int>(look->second));
   }
   // Fills the player's rectangle with a grey of 40 levels per frame, so
   // that pages tell their frames apart.

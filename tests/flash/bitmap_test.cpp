@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace flash {
 namespace {
 
@@ -104,6 +107,73 @@ TEST(TsfBitmapTest, FillAfterDrawingReplacesTheDrawing) {
   bitmap.Flush();
   EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFF0000FFu);
   EXPECT_EQ(Pixel(bitmap, 1, 1), 0u);
+}
+
+void PaintBlue(const TsfBitmap& bitmap) {
+  cairo_set_source_rgb(bitmap.DC(), 0, 0, 1);
+  cairo_paint(bitmap.DC());
+  bitmap.Flush();
+}
+
+std::uint32_t PicturePixel(const platform::Bitmap32& picture, int x, int y) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, picture.Row(y) + x * 4, 4);
+  return value;
+}
+
+TEST(TsfBitmapTest, DrawingLandsInThePictureDrawnInto) {
+  TsfBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  auto picture = std::make_shared<platform::Bitmap32>(3, 2);
+  bitmap.DrawInto(picture);
+  EXPECT_EQ(bitmap.Picture(), picture);
+  EXPECT_EQ(bitmap.Pixels(), picture->Row(0));
+  EXPECT_EQ(TsfBitmap::FromDC(bitmap.DC()), &bitmap);
+  PaintBlue(bitmap);
+  EXPECT_EQ(PicturePixel(*picture, 2, 1), 0xFF0000FFu);
+
+  // Another picture: the first keeps its drawing and the bitmap no longer
+  // holds it.
+  bitmap.DrawInto(std::make_shared<platform::Bitmap32>(3, 2));
+  EXPECT_EQ(picture.use_count(), 1);
+  const platform::Bitmap32* second = bitmap.Picture().get();
+  bitmap.Fill(0x11223344);  // nobody else holds the second picture: filled in place
+  ASSERT_EQ(bitmap.Picture().get(), second);
+  EXPECT_EQ(PicturePixel(*second, 0, 0), 0x11223344u);
+  EXPECT_EQ(PicturePixel(*picture, 0, 0), 0xFF0000FFu);
+
+  // Another size: memory of its own again.
+  bitmap.SetSize(4, 4);
+  EXPECT_EQ(bitmap.Picture(), nullptr);
+}
+
+TEST(TsfBitmapTest, AFillNeverChangesAPictureSomeoneElseHolds) {
+  TsfBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  auto held = std::make_shared<platform::Bitmap32>(3, 2);
+  bitmap.DrawInto(held);
+  PaintBlue(bitmap);
+  bitmap.FillRect({0, 0, 1, 1}, 0x11223344);
+  EXPECT_EQ(bitmap.Picture(), nullptr);
+  EXPECT_EQ(Pixel(bitmap, 0, 0), 0x11223344u);
+  EXPECT_EQ(Pixel(bitmap, 2, 1), 0xFF0000FFu) << "the rest of the drawing stays in the bitmap's copy";
+  EXPECT_EQ(PicturePixel(*held, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(held.use_count(), 1);
+  cairo_set_source_rgb(bitmap.DC(), 0, 1, 0);
+  cairo_paint(bitmap.DC());
+  bitmap.Flush();
+  EXPECT_EQ(PicturePixel(*held, 2, 1), 0xFF0000FFu) << "later drawing goes to the copy";
+}
+
+TEST(TsfBitmapTest, APictureOfAnotherSizeIsRefused) {
+  TsfBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  std::uint8_t* own = bitmap.Pixels();
+  for (auto picture : {std::make_shared<platform::Bitmap32>(2, 3), std::shared_ptr<platform::Bitmap32>()}) {
+    EXPECT_THROW(bitmap.DrawInto(picture), BitmapError);
+    EXPECT_EQ(bitmap.Pixels(), own);
+    EXPECT_NE(bitmap.DC(), nullptr);
+  }
 }
 
 class RecordingCanvas : public TsfCanvas {

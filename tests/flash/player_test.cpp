@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -398,6 +399,37 @@ TEST(CaptureTest, DrawsOverAZeroedBitmapWithTheClientRectangle) {
 
   auto second = player.CaptureFrameBitmap();
   EXPECT_TRUE(first->SamePixels(*second));
+}
+
+// The frame is drawn straight into the picture returned; a picture still
+// held is never drawn into again, and one let go is used again.
+TEST(CaptureTest, EachCaptureDrawsIntoAPictureNobodyHolds) {
+  FakeFlashClass fake;
+  TsfFlashPlayer player;
+  player.SetWidth(40);
+  player.SetHeight(20);
+  auto first = player.CaptureFrameBitmap();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(player.FrameBitmap()->Pixels(), first->Row(0));
+  std::memset(first->Row(0), 0x55, first->ByteCount());  // the holder's own marks
+  auto second = player.CaptureFrameBitmap();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->Row(0), first->Row(0));
+  EXPECT_EQ(first->Row(0)[0], 0x55) << "a held picture is never drawn into";
+  EXPECT_EQ(second->Row(0)[0], 0) << "the new picture is cleared and drawn";
+
+  // Resizing with clearOnResize clears the frame bitmap, never the holder's picture.
+  player.clearOnResize = true;
+  player.SetBounds(0, 0, 40, 20);
+  EXPECT_EQ(second->Row(0)[2], 0xFF) << "the red the fake drew";
+
+  // Pictures let go are drawn into again, their memory reused.
+  const std::uint8_t* firstMemory = first->Row(0);
+  const std::uint8_t* secondMemory = second->Row(0);
+  first.reset();
+  second.reset();
+  auto third = player.CaptureFrameBitmap();
+  EXPECT_TRUE(third->Row(0) == firstMemory || third->Row(0) == secondMemory);
 }
 
 TEST(CaptureTest, PlayerWithoutSizeCapturesNothing) {

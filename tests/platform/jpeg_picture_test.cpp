@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "tests/flash/jpeg_decode.h"
 
@@ -193,6 +197,59 @@ TEST(JpegEncoding, OptimisedTablesShrinkTheFileAndKeepThePixels) {
   // Taking the bytes leaves the picture able to make them again.
   EXPECT_EQ(Bytes(picture.TakeJpegData()), optimised);
   EXPECT_EQ(Bytes(picture.JpegData()), optimised);
+}
+
+// Each thread keeps the encoder's output memory from one file to the
+// next: a file larger than its first size, then a small one again, and
+// the same pictures on another thread, give exactly the files of a first
+// encoding.
+TEST(JpegEncoding, EveryFileIsWholeWhateverWasEncodedBeforeOnTheThread) {
+  const auto small = GrainyPicture(40, 30, 5);
+  // Grey noise: well over 64 KiB of JPEG at quality 100, and no colour for
+  // the encoder's halved colour resolution to lose.
+  const auto large = GrainyPicture(480, 360, 6);
+  for (int y = 0; y < 360; ++y) {
+    for (std::uint8_t* p = large->Row(y); p < large->Row(y) + 480 * 4; p += 4) p[1] = p[2] = p[0];
+  }
+  const JpegSettings best{100, false};
+  const std::string smallFirst = EncodeJpegBgrx(*small, best);
+  const std::string largeFile = EncodeJpegBgrx(*large, best);
+  ASSERT_GT(largeFile.size(), std::size_t{64 * 1024});
+  EXPECT_EQ(EncodeJpegBgrx(*small, best), smallFirst);
+  std::string smallElsewhere, largeElsewhere;
+  std::thread([&] {
+    largeElsewhere = EncodeJpegBgrx(*large, best);
+    smallElsewhere = EncodeJpegBgrx(*small, best);
+  }).join();
+  EXPECT_EQ(largeElsewhere, largeFile);
+  EXPECT_EQ(smallElsewhere, smallFirst);
+  // The file that outgrew the first output memory shows the whole picture.
+  const flashtest::DecodedJpeg decoded = flashtest::DecodeJpeg(Bytes(largeFile));
+  ASSERT_EQ(decoded.width, 480);
+  ASSERT_EQ(decoded.height, 360);
+  const std::vector<std::uint8_t> source = RgbOf(*large);
+  int largestDifference = 0;
+  for (std::size_t i = 0; i < source.size(); ++i)
+    largestDifference = std::max(largestDifference, std::abs(int{source[i]} - int{decoded.rgb[i]}));
+  EXPECT_LE(largestDifference, 12);
+}
+
+// Pictures of a few bytes and of many megabytes (laid out in huge pages)
+// alike: zeroed when asked, equal pixels compare and digest equal.
+TEST(Bitmap32Test, SmallAndLargePicturesStartZeroedAndCompareByTheirPixels) {
+  for (const auto& [width, height] : {std::pair{3, 2}, std::pair{1100, 800}, std::pair{2048, 1537}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Bitmap32 zeroed(width, height);
+    const std::span<const std::uint8_t> pixels = zeroed.Pixels();
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), static_cast<std::ptrdiff_t>(pixels.size()));
+    const std::unique_ptr<Bitmap32> copy = Bitmap32::ForOverwrite(width, height);
+    std::copy(pixels.begin(), pixels.end(), copy->Row(0));
+    EXPECT_TRUE(copy->SamePixels(zeroed));
+    EXPECT_EQ(copy->Digest(), zeroed.Digest());
+    copy->Row(height - 1)[width * 4 - 1] = 1;  // the very last byte
+    EXPECT_FALSE(copy->SamePixels(zeroed));
+    EXPECT_NE(copy->Digest(), zeroed.Digest());
+  }
 }
 
 TEST(Bitmap32Test, DigestsAndComparisonsTellPicturesApart) {
