@@ -23,6 +23,7 @@
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
+#include "engine/raster/mask_blend.h"
 
 namespace engine {
 
@@ -43,6 +44,8 @@ inline constexpr int kMaxGlyphMaskSide = 256;
 // tenths of a pixel).
 inline constexpr int kGlyphSubpixelSteps = 256;
 
+class GlyphPainter;
+
 class GlyphCoverageCache {
  public:
   explicit GlyphCoverageCache(std::size_t byteLimit = kGlyphCoverageCacheBytes) : byteLimit_(byteLimit) {}
@@ -58,6 +61,7 @@ class GlyphCoverageCache {
   std::size_t Bytes() const;
 
  private:
+  friend class GlyphPainter;
   struct Key {
     const Shape* glyph = nullptr;
     double scaleX = 0, scaleY = 0;
@@ -76,21 +80,40 @@ class GlyphCoverageCache {
   };
   struct Entry {
     Key key;
+    std::uint64_t hash = 0;     // Hash(key)
     std::uint64_t lastUse = 0;  // the use count when it was last used
     Mask mask;
   };
+  // An index slot: the entry's number + 1 (0: empty) and the high half of
+  // its key's hash, so that a probe passing other keys' slots reads no
+  // entry but its own.
+  struct IndexSlot {
+    std::uint32_t entry = 0;
+    std::uint32_t tag = 0;
+  };
+  // A glyph's mask where the glyph's placement puts it: its first pixel at
+  // device pixel (left, top).
+  struct PlacedMask {
+    Mask mask;
+    int left = 0, top = 0;
+  };
+
+  // The mask of `glyph` placed by `glyphToDevice` (a plain scale, see
+  // above), made and kept on first use; no pixels when masks cannot stand
+  // for its fill.
+  PlacedMask Place(const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths);
 
   // The glyph's coverage at the key's scale and position; no pixels when
   // masks cannot stand for its fill (see above) or memory runs out.
   static Mask MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
   // The key's mask, marked as the most recently used; no pixels when none
   // is kept.
-  Mask Find(const Key& key);
-  void Store(const Key& key, const Mask& mask);
+  Mask Find(const Key& key, std::uint64_t hash);
+  void Store(const Key& key, std::uint64_t hash, const Mask& mask);
   void EvictOverLimit();
   // The index slot holding `key`'s entry, or the empty slot where it would
   // go.
-  std::size_t Slot(const Key& key) const;
+  std::size_t Slot(const Key& key, std::uint64_t hash) const;
   // The index made again for the entries as they are, with room to grow.
   void Reindex();
 
@@ -99,9 +122,30 @@ class GlyphCoverageCache {
   // A hit is one probe or two into a flat index of entry numbers (linear
   // probing, at most half full) instead of a walk along a list of nodes.
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> index_;  // entry + 1; 0 is an empty slot
+  std::vector<IndexSlot> index_;
   std::size_t bytes_ = 0;
   std::uint64_t uses_ = 0;
+};
+
+// Paints glyph outlines' areas one after another on one context with its
+// current source, as DrawGlyphCoverage does for each: the glyphs of a text.
+// What the context's state allows is checked once, the masks go into the
+// target's rows through one MaskBlendTarget, and the source is read again
+// only when the caller says it changed. Between construction and
+// destruction nothing but this may draw on cr, and only its source may
+// change.
+class GlyphPainter {
+ public:
+  GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCache* paths);
+  // cr's source was set again.
+  void SourceChanged() { blend_.SourceChanged(); }
+  void Paint(const Shape& glyph, const Matrix& glyphToDevice);
+
+ private:
+  cairo_t* cr_;
+  GlyphCoverageCache* glyphs_;  // null: every glyph is filled
+  ShapePathCache* paths_;
+  MaskBlendTarget blend_;
 };
 
 // Paints a glyph outline's area with cr's current source: through `glyphs`
