@@ -97,24 +97,72 @@ std::uint64_t GlyphCoverageCache::Hash(const Key& key) {
   return h ^ (h >> 31);
 }
 
-GlyphCoverageCache::PlacedMask GlyphCoverageCache::Place(const Shape& glyph, const Matrix& glyphToDevice,
-                                                         ShapePathCache* paths) {
+GlyphCoverageCache::Placed GlyphCoverageCache::Prepare(const Shape& glyph, const Matrix& glyphToDevice) {
   const SnappedPosition x = Snap(glyphToDevice.tx), y = Snap(glyphToDevice.ty);
-  const Key key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
-  const std::uint64_t hash = Hash(key);
+  Placed placed;
+  placed.glyph = &glyph;
+  placed.glyphToDevice = glyphToDevice;
+  placed.key = Key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
+  placed.hash = Hash(placed.key);
+  placed.wholeX = static_cast<int>(x.whole);
+  placed.wholeY = static_cast<int>(y.whole);
+  return placed;
+}
+
+namespace {
+
+void FetchAhead(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
+void GlyphCoverageCache::FindAll(Placed* glyphs, std::size_t count, ShapePathCache* paths) {
+  bool missing = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!index_.empty()) {
+      const std::size_t slots = index_.size() - 1;
+      for (std::size_t i = 0; i < count; ++i) FetchAhead(&index_[glyphs[i].hash & slots]);
+      for (std::size_t i = 0; i < count; ++i) {
+        glyphs[i].entry = index_[Slot(glyphs[i].key, glyphs[i].hash)].entry;
+        if (glyphs[i].entry != 0) FetchAhead(&entries_[glyphs[i].entry - 1]);
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (glyphs[i].entry == 0) {
+          missing = true;
+          continue;
+        }
+        Entry& entry = entries_[glyphs[i].entry - 1];
+        entry.lastUse = ++uses_;
+        glyphs[i].mask = entry.mask;
+      }
+    } else {
+      missing = true;
+    }
+  }
+  if (!missing) return;
   // A glyph is always painted through a mask, also the first time: the
   // pixels of a frame do not depend on what the cache held (a fill under a
   // clip rounds differently from a mask by a level or two). Only masks of
   // glyphs that may be masked are kept, so a kept one needs no more checks.
-  PlacedMask placed{Find(key, hash)};
-  if (!placed.mask.pixels) {
-    placed.mask = MakeMask(glyph, key, paths);
-    if (!placed.mask.pixels) return placed;
-    Store(key, hash, placed.mask);
+  // Looked for again one by one: an earlier glyph of the batch may have
+  // made it.
+  for (std::size_t i = 0; i < count; ++i) {
+    Placed& placed = glyphs[i];
+    if (placed.mask.pixels) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!index_.empty()) placed.mask = FindLocked(placed.key, placed.hash);
+    }
+    if (placed.mask.pixels) continue;
+    placed.mask = MakeMask(*placed.glyph, placed.key, paths);
+    if (placed.mask.pixels) Store(placed.key, placed.hash, placed.mask);
   }
-  placed.left = static_cast<int>(x.whole) + placed.mask.left;
-  placed.top = static_cast<int>(y.whole) + placed.mask.top;
-  return placed;
 }
 
 namespace {
@@ -138,11 +186,12 @@ void Composite(cairo_t* cr, MaskBlendTarget& blend, const std::uint8_t* pixels, 
 
 bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
   if (!IsPlainScale(glyphToDevice) || !DrawsPixelsInDeviceSpace(cr)) return false;
-  const PlacedMask placed = Place(glyph, glyphToDevice, paths);
+  Placed placed = Prepare(glyph, glyphToDevice);
+  FindAll(&placed, 1, paths);
   if (!placed.mask.pixels) return false;
   MaskBlendTarget blend(cr);
   const Mask& mask = placed.mask;
-  Composite(cr, blend, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.left, placed.top);
+  Composite(cr, blend, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.Left(), placed.Top());
   return true;
 }
 
@@ -194,9 +243,7 @@ void GlyphCoverageCache::Reindex() {
         IndexSlot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(entries_[i].hash >> 32)};
 }
 
-GlyphCoverageCache::Mask GlyphCoverageCache::Find(const Key& key, std::uint64_t hash) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (index_.empty()) return {};
+GlyphCoverageCache::Mask GlyphCoverageCache::FindLocked(const Key& key, std::uint64_t hash) {
   const std::uint32_t found = index_[Slot(key, hash)].entry;
   if (found == 0) return {};
   Entry& entry = entries_[found - 1];
@@ -245,17 +292,40 @@ GlyphPainter::GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCac
     : cr_(cr), glyphs_(glyphs && DrawsPixelsInDeviceSpace(cr) ? glyphs : nullptr), paths_(paths),
       blend_(glyphs_ ? cr : nullptr) {}
 
+void GlyphPainter::SetSourceRgba(double red, double green, double blue, double alpha) {
+  Flush();
+  cairo_set_source_rgba(cr_, red, green, blue, alpha);
+  blend_.SourceChanged();
+}
+
 void GlyphPainter::Paint(const Shape& glyph, const Matrix& glyphToDevice) {
   if (glyphs_ && IsPlainScale(glyphToDevice)) {
-    const GlyphCoverageCache::PlacedMask placed = glyphs_->Place(glyph, glyphToDevice, paths_);
-    const GlyphCoverageCache::Mask& mask = placed.mask;
-    if (mask.pixels) {
-      Composite(cr_, blend_, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.left, placed.top);
-      return;
-    }
+    waiting_[waitingCount_++] = GlyphCoverageCache::Prepare(glyph, glyphToDevice);
+    if (waitingCount_ == kBatch) Flush();
+    return;
   }
+  Flush();
   blend_.Release();
   DrawShapeCoverage(cr_, glyph, glyphToDevice, paths_);
+}
+
+void GlyphPainter::Flush() {
+  if (waitingCount_ == 0) return;
+  glyphs_->FindAll(waiting_.data(), waitingCount_, paths_);
+  for (std::size_t i = 0; i < waitingCount_; ++i) {
+    // The rows of the mask after next, fetched while these are blended.
+    if (i + 2 < waitingCount_ && waiting_[i + 2].mask.pixels) FetchAhead(waiting_[i + 2].mask.pixels.get());
+    GlyphCoverageCache::Placed& placed = waiting_[i];
+    const GlyphCoverageCache::Mask& mask = placed.mask;
+    if (mask.pixels) {
+      Composite(cr_, blend_, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.Left(), placed.Top());
+    } else {
+      blend_.Release();
+      DrawShapeCoverage(cr_, *placed.glyph, placed.glyphToDevice, paths_);
+    }
+    placed.mask = {};
+  }
+  waitingCount_ = 0;
 }
 
 void DrawGlyphCoverage(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths,

@@ -15,6 +15,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,24 +92,36 @@ class GlyphCoverageCache {
     std::uint32_t entry = 0;
     std::uint32_t tag = 0;
   };
-  // A glyph's mask where the glyph's placement puts it: its first pixel at
-  // device pixel (left, top).
-  struct PlacedMask {
+  // A glyph to paint: the key its mask is kept under and where the mask
+  // goes, and the mask once found (no pixels: masks cannot stand for its
+  // fill).
+  struct Placed {
+    const Shape* glyph = nullptr;
+    Matrix glyphToDevice;
+    Key key;
+    std::uint64_t hash = 0;
+    int wholeX = 0, wholeY = 0;  // the whole pixel of the glyph's origin
+    std::uint32_t entry = 0;     // while masks are found: the kept entry + 1, or 0
     Mask mask;
-    int left = 0, top = 0;
+    int Left() const { return wholeX + mask.left; }
+    int Top() const { return wholeY + mask.top; }
   };
 
-  // The mask of `glyph` placed by `glyphToDevice` (a plain scale, see
-  // above), made and kept on first use; no pixels when masks cannot stand
-  // for its fill.
-  PlacedMask Place(const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths);
+  // `glyph` placed by `glyphToDevice` (a plain scale, see above), its mask
+  // not looked for yet.
+  static Placed Prepare(const Shape& glyph, const Matrix& glyphToDevice);
+  // Finds the masks of `count` prepared glyphs, making and keeping those
+  // not kept yet. The kept ones are found under one lock, their index
+  // slots and entries fetched from memory ahead of their turn: a frame's
+  // glyphs are spread over more memory than the caches hold.
+  void FindAll(Placed* glyphs, std::size_t count, ShapePathCache* paths);
 
   // The glyph's coverage at the key's scale and position; no pixels when
   // masks cannot stand for its fill (see above) or memory runs out.
   static Mask MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
   // The key's mask, marked as the most recently used; no pixels when none
-  // is kept.
-  Mask Find(const Key& key, std::uint64_t hash);
+  // is kept. The caller holds the lock.
+  Mask FindLocked(const Key& key, std::uint64_t hash);
   void Store(const Key& key, std::uint64_t hash, const Mask& mask);
   void EvictOverLimit();
   // The index slot holding `key`'s entry, or the empty slot where it would
@@ -127,25 +140,36 @@ class GlyphCoverageCache {
   std::uint64_t uses_ = 0;
 };
 
-// Paints glyph outlines' areas one after another on one context with its
-// current source, as DrawGlyphCoverage does for each: the glyphs of a text.
-// What the context's state allows is checked once, the masks go into the
-// target's rows through one MaskBlendTarget, and the source is read again
-// only when the caller says it changed. Between construction and
-// destruction nothing but this may draw on cr, and only its source may
-// change.
+// Paints glyph outlines' areas one after another on one context, as
+// DrawGlyphCoverage does for each: the glyphs of a text. What the
+// context's state allows is checked once; glyphs that go through masks
+// wait in small batches whose masks are found together (FindAll) and go
+// into the target's rows through one MaskBlendTarget. Until destruction
+// (or Flush) nothing but this may draw on cr, and its source may change
+// only through SetSourceRgba.
 class GlyphPainter {
  public:
   GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCache* paths);
-  // cr's source was set again.
-  void SourceChanged() { blend_.SourceChanged(); }
+  ~GlyphPainter() { Flush(); }
+  GlyphPainter(const GlyphPainter&) = delete;
+  GlyphPainter& operator=(const GlyphPainter&) = delete;
+
+  // The glyphs given so far painted with the source they were given with,
+  // then cr's source set to this colour.
+  void SetSourceRgba(double red, double green, double blue, double alpha);
   void Paint(const Shape& glyph, const Matrix& glyphToDevice);
+  // Paints the glyphs waiting.
+  void Flush();
 
  private:
+  static constexpr std::size_t kBatch = 32;
+
   cairo_t* cr_;
   GlyphCoverageCache* glyphs_;  // null: every glyph is filled
   ShapePathCache* paths_;
   MaskBlendTarget blend_;
+  std::array<GlyphCoverageCache::Placed, kBatch> waiting_;
+  std::size_t waitingCount_ = 0;
 };
 
 // Paints a glyph outline's area with cr's current source: through `glyphs`

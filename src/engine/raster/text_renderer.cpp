@@ -18,8 +18,7 @@ void DrawStaticText(cairo_t* cr, const StaticText& text, const Matrix& character
       const Rgba c = cx.Apply(glyph.color);
       if (c.a == 0) return;
       if (source != c) {
-        cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-        painter.SourceChanged();
+        painter.SetSourceRgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
         source = c;
       }
       painter.Paint(*glyph.shape, characterToDevice * glyph.glyphToCharacter);

@@ -307,12 +307,12 @@ TEST(GlyphPainter, PaintsWhatEachGlyphDrawnAloneWould) {
     std::unique_ptr<engine::GlyphPainter> shared;
     if (painter) shared = std::make_unique<engine::GlyphPainter>(cr, &cache, nullptr);
     for (const Glyph& glyph : glyphs) {
-      cairo_set_source_rgba(cr, glyph.red, 0.3, 0.8, 0.7);
       if (!shared) {
+        cairo_set_source_rgba(cr, glyph.red, 0.3, 0.8, 0.7);
         engine::DrawGlyphCoverage(cr, *glyph.shape, glyph.m, nullptr, &cache);
         continue;
       }
-      shared->SourceChanged();
+      shared->SetSourceRgba(glyph.red, 0.3, 0.8, 0.7);
       shared->Paint(*glyph.shape, glyph.m);
     }
     shared.reset();
