@@ -314,7 +314,10 @@ void GlyphPainter::Flush() {
   glyphs_->FindAll(waiting_.data(), waitingCount_, paths_);
   for (std::size_t i = 0; i < waitingCount_; ++i) {
     // The rows of the mask after next, fetched while these are blended.
-    if (i + 2 < waitingCount_ && waiting_[i + 2].mask.pixels) FetchAhead(waiting_[i + 2].mask.pixels.get());
+    if (i + 2 < waitingCount_ && waiting_[i + 2].mask.pixels) {
+      const GlyphCoverageCache::Mask& next = waiting_[i + 2].mask;
+      for (std::size_t offset = 0; offset < next.PixelBytes(); offset += 64) FetchAhead(next.pixels.get() + offset);
+    }
     GlyphCoverageCache::Placed& placed = waiting_[i];
     const GlyphCoverageCache::Mask& mask = placed.mask;
     if (mask.pixels) {
