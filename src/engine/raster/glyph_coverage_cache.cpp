@@ -67,7 +67,11 @@ struct SnappedPosition {
 SnappedPosition Snap(double position) {
   static_assert(kGlyphSubpixelSteps <= 256, "steps are kept in a byte");
   SnappedPosition snapped{std::floor(position), 0};
-  const long step = std::lround((position - snapped.whole) * kGlyphSubpixelSteps);
+  // Rounded half up, as std::lround rounds a value of [0, steps], without
+  // its library call: the fraction is exact, so is the comparison.
+  const double steps = (position - snapped.whole) * kGlyphSubpixelSteps;
+  long step = static_cast<long>(steps);
+  if (steps - static_cast<double>(step) >= 0.5) ++step;
   if (step >= kGlyphSubpixelSteps) snapped.whole += 1;
   else snapped.step = static_cast<std::uint8_t>(step);
   return snapped;
