@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -150,7 +151,12 @@ class GlyphCoverageCache {
 class GlyphPainter {
  public:
   GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCache* paths);
-  ~GlyphPainter() { Flush(); }
+  // Paints the glyphs still waiting, unless an exception is unwinding the
+  // draw; may throw what making a mask throws (out of memory), as Paint
+  // itself did before batches.
+  ~GlyphPainter() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) Flush();
+  }
   GlyphPainter(const GlyphPainter&) = delete;
   GlyphPainter& operator=(const GlyphPainter&) = delete;
 
