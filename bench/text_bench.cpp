@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <vector>
 
 #include "bench/stage_canvas.h"
 #include "engine/parse/movie_data.h"
@@ -18,6 +19,8 @@
 #include "engine/raster/glyph_coverage_cache.h"
 #include "engine/raster/text_renderer.h"
 #include "examples/document_movie.h"
+#include "pdf/pages/page_tree.h"
+#include "pdf/pages/text_layer.h"
 
 namespace {
 
@@ -121,6 +124,40 @@ void BM_DrawGlyphs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_DrawGlyphs)->ArgName("masks")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The invisible text over a page: the text gathered from a frame of the
+// movie at twice its size, as runs of the PDF's text layer, written as
+// content-stream operators into one document (its CIDs given on the first
+// iteration, as a document's later pages find theirs given). Items per
+// second = pages per second.
+void BM_TextLayerPage(benchmark::State& state) {
+  if (document::FindTextFontFile().empty()) {
+    state.SkipWithError("no installed font to take glyph outlines from");
+    return;
+  }
+  engine::Player player;
+  player.LoadMovie(0, Document());
+  player.GotoFrame(static_cast<int>(state.range(0)));
+  benchsupport::StageCanvas canvas(2 * kWidth, 2 * kHeight);
+  engine::FrameText text;
+  player.Draw(canvas.cr, 0, 0, 2 * kWidth, 2 * kHeight, engine::ScaleMode::kNoBorder, &text);
+  // Laid out on a page of points as a conversion places them.
+  std::vector<pdf::TTextRun> runs;
+  for (const engine::TextRun& run : text.runs) {
+    const engine::Matrix& m = run.matrix;
+    pdf::TTextRun& page = runs.emplace_back(pdf::TTextRun{m.a, m.b, -m.c, -m.d, m.tx, m.ty, {}});
+    for (const engine::TextGlyph& glyph : run.glyphs) page.Glyphs.push_back({glyph.text, glyph.x, glyph.advance, glyph.size});
+  }
+  pdf::StretchAndShift(runs, 0.75, -0.75, 0, 900);
+  std::unique_ptr<pdf::TPDFDocument> document = pdf::MakeDocument();
+  document->NewDocument();
+  pdf::TPDFFont* font = document->InvisibleTextFont();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes += pdf::InvisibleTextContent(*font, runs, 4).size();
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextLayerPage)->Arg(0)->Arg(kPages / 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

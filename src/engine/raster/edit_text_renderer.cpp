@@ -454,11 +454,10 @@ void PaintLayout(cairo_t* cr, const FieldLayout& layout, const Matrix& m, const 
     if (outlineFace) {
       ShowOutlinesAsText(cr, piece, m, outlineFace);
     } else if (piece.font) {
+      GlyphPainter painter(cr, glyphs, paths);
       for (const PlacedText::Outline& outline : piece.outlines)
         if (outline.glyph)
-          DrawGlyphCoverage(cr, *outline.glyph,
-                            m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline}, paths,
-                            glyphs);
+          painter.Paint(*outline.glyph, m * Matrix{piece.scale, 0, 0, piece.scale, piece.x + outline.x, piece.baseline});
     }
     if (!piece.runs.empty()) {
       cairo_save(cr);

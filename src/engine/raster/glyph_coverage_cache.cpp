@@ -67,7 +67,11 @@ struct SnappedPosition {
 SnappedPosition Snap(double position) {
   static_assert(kGlyphSubpixelSteps <= 256, "steps are kept in a byte");
   SnappedPosition snapped{std::floor(position), 0};
-  const long step = std::lround((position - snapped.whole) * kGlyphSubpixelSteps);
+  // Rounded half up, as std::lround rounds a value of [0, steps], without
+  // its library call: the fraction is exact, so is the comparison.
+  const double steps = (position - snapped.whole) * kGlyphSubpixelSteps;
+  long step = static_cast<long>(steps);
+  if (steps - static_cast<double>(step) >= 0.5) ++step;
   if (step >= kGlyphSubpixelSteps) snapped.whole += 1;
   else snapped.step = static_cast<std::uint8_t>(step);
   return snapped;
@@ -97,31 +101,101 @@ std::uint64_t GlyphCoverageCache::Hash(const Key& key) {
   return h ^ (h >> 31);
 }
 
-bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
-  if (!IsPlainScale(glyphToDevice) || !DrawsPixelsInDeviceSpace(cr)) return false;
+GlyphCoverageCache::Placed GlyphCoverageCache::Prepare(const Shape& glyph, const Matrix& glyphToDevice) {
   const SnappedPosition x = Snap(glyphToDevice.tx), y = Snap(glyphToDevice.ty);
-  const Key key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
+  Placed placed;
+  placed.glyph = &glyph;
+  placed.glyphToDevice = glyphToDevice;
+  placed.key = Key{&glyph, glyphToDevice.a, glyphToDevice.d, x.step, y.step};
+  placed.hash = Hash(placed.key);
+  placed.wholeX = static_cast<int>(x.whole);
+  placed.wholeY = static_cast<int>(y.whole);
+  return placed;
+}
+
+namespace {
+
+void FetchAhead(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
+void GlyphCoverageCache::FindAll(Placed* glyphs, std::size_t count, ShapePathCache* paths) {
+  bool missing = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!index_.empty()) {
+      const std::size_t slots = index_.size() - 1;
+      for (std::size_t i = 0; i < count; ++i) FetchAhead(&index_[glyphs[i].hash & slots]);
+      for (std::size_t i = 0; i < count; ++i) {
+        glyphs[i].entry = index_[Slot(glyphs[i].key, glyphs[i].hash)].entry;
+        if (glyphs[i].entry != 0) FetchAhead(&entries_[glyphs[i].entry - 1]);
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (glyphs[i].entry == 0) {
+          missing = true;
+          continue;
+        }
+        Entry& entry = entries_[glyphs[i].entry - 1];
+        entry.lastUse = ++uses_;
+        glyphs[i].mask = entry.mask;
+      }
+    } else {
+      missing = true;
+    }
+  }
+  if (!missing) return;
   // A glyph is always painted through a mask, also the first time: the
   // pixels of a frame do not depend on what the cache held (a fill under a
   // clip rounds differently from a mask by a level or two). Only masks of
   // glyphs that may be masked are kept, so a kept one needs no more checks.
-  Mask mask = Find(key);
-  if (!mask.pixels) {
-    mask = MakeMask(glyph, key, paths);
-    if (!mask.pixels) return false;
-    Store(key, mask);
+  // Looked for again one by one: an earlier glyph of the batch may have
+  // made it.
+  for (std::size_t i = 0; i < count; ++i) {
+    Placed& placed = glyphs[i];
+    if (placed.mask.pixels) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!index_.empty()) placed.mask = FindLocked(placed.key, placed.hash);
+    }
+    if (placed.mask.pixels) continue;
+    placed.mask = MakeMask(*placed.glyph, placed.key, paths);
+    if (placed.mask.pixels) Store(placed.key, placed.hash, placed.mask);
   }
-  const int left = static_cast<int>(x.whole) + mask.left, top = static_cast<int>(y.whole) + mask.top;
-  // Straight into the rows where that gives Cairo's own bytes (most text on
-  // a frame); Cairo composites the rest.
-  if (BlendMaskOver(cr, CoverageMask{mask.pixels.get(), mask.width, mask.height, mask.stride}, left, top))
-    return true;
+}
+
+namespace {
+
+// Composites the mask with cr's source: straight into the rows where that
+// gives Cairo's own bytes (most text on a frame); Cairo composites the
+// rest.
+void Composite(cairo_t* cr, MaskBlendTarget& blend, const std::uint8_t* pixels, int width, int height, int stride,
+               int left, int top) {
+  if (blend.Blend(CoverageMask{pixels, width, height, stride}, left, top)) return;
+  blend.Release();
   // Each draw wraps the shared pixels in a surface of its own: threads
   // drawing the same glyph share no Cairo object.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask.pixels.get()),
-                                                                 CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels), CAIRO_FORMAT_A8, width, height, stride);
   cairo_mask_surface(cr, surface, left, top);
   cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+bool GlyphCoverageCache::Paint(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths) {
+  if (!IsPlainScale(glyphToDevice) || !DrawsPixelsInDeviceSpace(cr)) return false;
+  Placed placed = Prepare(glyph, glyphToDevice);
+  FindAll(&placed, 1, paths);
+  if (!placed.mask.pixels) return false;
+  MaskBlendTarget blend(cr);
+  const Mask& mask = placed.mask;
+  Composite(cr, blend, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.Left(), placed.Top());
   return true;
 }
 
@@ -155,37 +229,40 @@ GlyphCoverageCache::Mask GlyphCoverageCache::MakeMask(const Shape& glyph, const 
   return mask;  // without pixels when out of memory: the fill may still manage
 }
 
-std::size_t GlyphCoverageCache::Slot(const Key& key) const {
+std::size_t GlyphCoverageCache::Slot(const Key& key, std::uint64_t hash) const {
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask)
-    if (index_[slot] == 0 || entries_[index_[slot] - 1].key == key) return slot;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const IndexSlot& at = index_[slot];
+    if (at.entry == 0 || (at.tag == tag && entries_[at.entry - 1].key == key)) return slot;
+  }
 }
 
 void GlyphCoverageCache::Reindex() {
   std::size_t size = 16;
   while (size < 2 * (entries_.size() + 1)) size *= 2;
-  index_.assign(size, 0);
-  for (std::size_t i = 0; i < entries_.size(); ++i) index_[Slot(entries_[i].key)] = static_cast<std::uint32_t>(i + 1);
+  index_.assign(size, IndexSlot{});
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    index_[Slot(entries_[i].key, entries_[i].hash)] =
+        IndexSlot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(entries_[i].hash >> 32)};
 }
 
-GlyphCoverageCache::Mask GlyphCoverageCache::Find(const Key& key) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (index_.empty()) return {};
-  const std::uint32_t found = index_[Slot(key)];
+GlyphCoverageCache::Mask GlyphCoverageCache::FindLocked(const Key& key, std::uint64_t hash) {
+  const std::uint32_t found = index_[Slot(key, hash)].entry;
   if (found == 0) return {};
   Entry& entry = entries_[found - 1];
   entry.lastUse = ++uses_;
   return entry.mask;
 }
 
-void GlyphCoverageCache::Store(const Key& key, const Mask& mask) {
+void GlyphCoverageCache::Store(const Key& key, std::uint64_t hash, const Mask& mask) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (2 * (entries_.size() + 1) > index_.size()) Reindex();
-  const std::size_t slot = Slot(key);
+  const std::size_t slot = Slot(key, hash);
   // Another thread may have made it first: its mask stays.
-  if (index_[slot] != 0) return;
-  entries_.push_back(Entry{key, ++uses_, mask});
-  index_[slot] = static_cast<std::uint32_t>(entries_.size());
+  if (index_[slot].entry != 0) return;
+  entries_.push_back(Entry{key, hash, ++uses_, mask});
+  index_[slot] = IndexSlot{static_cast<std::uint32_t>(entries_.size()), static_cast<std::uint32_t>(hash >> 32)};
   bytes_ += kEntryOverhead + mask.PixelBytes();
   EvictOverLimit();
 }
@@ -215,10 +292,52 @@ std::size_t GlyphCoverageCache::Bytes() const {
   return bytes_;
 }
 
+GlyphPainter::GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCache* paths)
+    : cr_(cr), glyphs_(glyphs && DrawsPixelsInDeviceSpace(cr) ? glyphs : nullptr), paths_(paths),
+      blend_(glyphs_ ? cr : nullptr) {}
+
+void GlyphPainter::SetSourceRgba(double red, double green, double blue, double alpha) {
+  Flush();
+  cairo_set_source_rgba(cr_, red, green, blue, alpha);
+  blend_.SourceChanged();
+}
+
+void GlyphPainter::Paint(const Shape& glyph, const Matrix& glyphToDevice) {
+  if (glyphs_ && IsPlainScale(glyphToDevice)) {
+    waiting_[waitingCount_++] = GlyphCoverageCache::Prepare(glyph, glyphToDevice);
+    if (waitingCount_ == kBatch) Flush();
+    return;
+  }
+  Flush();
+  blend_.Release();
+  DrawShapeCoverage(cr_, glyph, glyphToDevice, paths_);
+}
+
+void GlyphPainter::Flush() {
+  if (waitingCount_ == 0) return;
+  glyphs_->FindAll(waiting_.data(), waitingCount_, paths_);
+  for (std::size_t i = 0; i < waitingCount_; ++i) {
+    // The rows of the mask after next, fetched while these are blended.
+    if (i + 2 < waitingCount_ && waiting_[i + 2].mask.pixels) {
+      const GlyphCoverageCache::Mask& next = waiting_[i + 2].mask;
+      for (std::size_t offset = 0; offset < next.PixelBytes(); offset += 64) FetchAhead(next.pixels.get() + offset);
+    }
+    GlyphCoverageCache::Placed& placed = waiting_[i];
+    const GlyphCoverageCache::Mask& mask = placed.mask;
+    if (mask.pixels) {
+      Composite(cr_, blend_, mask.pixels.get(), mask.width, mask.height, mask.stride, placed.Left(), placed.Top());
+    } else {
+      blend_.Release();
+      DrawShapeCoverage(cr_, *placed.glyph, placed.glyphToDevice, paths_);
+    }
+    placed.mask = {};
+  }
+  waitingCount_ = 0;
+}
+
 void DrawGlyphCoverage(cairo_t* cr, const Shape& glyph, const Matrix& glyphToDevice, ShapePathCache* paths,
                        GlyphCoverageCache* glyphs) {
-  if (glyphs && glyphs->Paint(cr, glyph, glyphToDevice, paths)) return;
-  DrawShapeCoverage(cr, glyph, glyphToDevice, paths);
+  GlyphPainter(cr, glyphs, paths).Paint(glyph, glyphToDevice);
 }
 
 }  // namespace engine

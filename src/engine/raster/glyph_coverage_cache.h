@@ -15,14 +15,17 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "engine/parse/records.h"
 #include "engine/parse/shape.h"
+#include "engine/raster/mask_blend.h"
 
 namespace engine {
 
@@ -43,6 +46,8 @@ inline constexpr int kMaxGlyphMaskSide = 256;
 // tenths of a pixel).
 inline constexpr int kGlyphSubpixelSteps = 256;
 
+class GlyphPainter;
+
 class GlyphCoverageCache {
  public:
   explicit GlyphCoverageCache(std::size_t byteLimit = kGlyphCoverageCacheBytes) : byteLimit_(byteLimit) {}
@@ -58,6 +63,7 @@ class GlyphCoverageCache {
   std::size_t Bytes() const;
 
  private:
+  friend class GlyphPainter;
   struct Key {
     const Shape* glyph = nullptr;
     double scaleX = 0, scaleY = 0;
@@ -76,21 +82,52 @@ class GlyphCoverageCache {
   };
   struct Entry {
     Key key;
+    std::uint64_t hash = 0;     // Hash(key)
     std::uint64_t lastUse = 0;  // the use count when it was last used
     Mask mask;
   };
+  // An index slot: the entry's number + 1 (0: empty) and the high half of
+  // its key's hash, so that a probe passing other keys' slots reads no
+  // entry but its own.
+  struct IndexSlot {
+    std::uint32_t entry = 0;
+    std::uint32_t tag = 0;
+  };
+  // A glyph to paint: the key its mask is kept under and where the mask
+  // goes, and the mask once found (no pixels: masks cannot stand for its
+  // fill).
+  struct Placed {
+    const Shape* glyph = nullptr;
+    Matrix glyphToDevice;
+    Key key;
+    std::uint64_t hash = 0;
+    int wholeX = 0, wholeY = 0;  // the whole pixel of the glyph's origin
+    std::uint32_t entry = 0;     // while masks are found: the kept entry + 1, or 0
+    Mask mask;
+    int Left() const { return wholeX + mask.left; }
+    int Top() const { return wholeY + mask.top; }
+  };
+
+  // `glyph` placed by `glyphToDevice` (a plain scale, see above), its mask
+  // not looked for yet.
+  static Placed Prepare(const Shape& glyph, const Matrix& glyphToDevice);
+  // Finds the masks of `count` prepared glyphs, making and keeping those
+  // not kept yet. The kept ones are found under one lock, their index
+  // slots and entries fetched from memory ahead of their turn: a frame's
+  // glyphs are spread over more memory than the caches hold.
+  void FindAll(Placed* glyphs, std::size_t count, ShapePathCache* paths);
 
   // The glyph's coverage at the key's scale and position; no pixels when
   // masks cannot stand for its fill (see above) or memory runs out.
   static Mask MakeMask(const Shape& glyph, const Key& key, ShapePathCache* paths);
   // The key's mask, marked as the most recently used; no pixels when none
-  // is kept.
-  Mask Find(const Key& key);
-  void Store(const Key& key, const Mask& mask);
+  // is kept. The caller holds the lock.
+  Mask FindLocked(const Key& key, std::uint64_t hash);
+  void Store(const Key& key, std::uint64_t hash, const Mask& mask);
   void EvictOverLimit();
   // The index slot holding `key`'s entry, or the empty slot where it would
   // go.
-  std::size_t Slot(const Key& key) const;
+  std::size_t Slot(const Key& key, std::uint64_t hash) const;
   // The index made again for the entries as they are, with room to grow.
   void Reindex();
 
@@ -99,9 +136,46 @@ class GlyphCoverageCache {
   // A hit is one probe or two into a flat index of entry numbers (linear
   // probing, at most half full) instead of a walk along a list of nodes.
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> index_;  // entry + 1; 0 is an empty slot
+  std::vector<IndexSlot> index_;
   std::size_t bytes_ = 0;
   std::uint64_t uses_ = 0;
+};
+
+// Paints glyph outlines' areas one after another on one context, as
+// DrawGlyphCoverage does for each: the glyphs of a text. What the
+// context's state allows is checked once; glyphs that go through masks
+// wait in small batches whose masks are found together (FindAll) and go
+// into the target's rows through one MaskBlendTarget. Until destruction
+// (or Flush) nothing but this may draw on cr, and its source may change
+// only through SetSourceRgba.
+class GlyphPainter {
+ public:
+  GlyphPainter(cairo_t* cr, GlyphCoverageCache* glyphs, ShapePathCache* paths);
+  // Paints the glyphs still waiting, unless an exception is unwinding the
+  // draw; may throw what making a mask throws (out of memory), as Paint
+  // itself did before batches.
+  ~GlyphPainter() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) Flush();
+  }
+  GlyphPainter(const GlyphPainter&) = delete;
+  GlyphPainter& operator=(const GlyphPainter&) = delete;
+
+  // The glyphs given so far painted with the source they were given with,
+  // then cr's source set to this colour.
+  void SetSourceRgba(double red, double green, double blue, double alpha);
+  void Paint(const Shape& glyph, const Matrix& glyphToDevice);
+  // Paints the glyphs waiting.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kBatch = 32;
+
+  cairo_t* cr_;
+  GlyphCoverageCache* glyphs_;  // null: every glyph is filled
+  ShapePathCache* paths_;
+  MaskBlendTarget blend_;
+  std::array<GlyphCoverageCache::Placed, kBatch> waiting_;
+  std::size_t waitingCount_ = 0;
 };
 
 // Paints a glyph outline's area with cr's current source: through `glyphs`

@@ -11,16 +11,17 @@
 
 namespace engine {
 
-namespace {
+PixelBox PixelBox::Intersect(const PixelBox& other) const {
+  return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
+}
 
-// A rectangle of pixels [x0, x1) × [y0, y1).
-struct PixelBox {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  PixelBox Intersect(const PixelBox& other) const {
-    return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
-  }
-  bool Empty() const { return x0 >= x1 || y0 >= y1; }
-};
+PixelBox PixelBox::Union(const PixelBox& other) const {
+  if (Empty()) return other;
+  if (other.Empty()) return *this;
+  return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
+}
+
+namespace {
 
 // Each byte of a premultiplied pixel times a / 255, rounded as the
 // compositor rounds (two channels per multiplication).
@@ -132,48 +133,75 @@ bool WholePixelClip(cairo_t* cr, std::vector<PixelBox>& boxes) {
 }  // namespace
 
 bool BlendMaskOver(cairo_t* cr, const CoverageMask& mask, int x, int y) {
-  // A context in error draws nothing, and neither does this.
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
-  double red = 0, green = 0, blue = 0, alpha = 0;
-  if (cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS) return false;
+  MaskBlendTarget target(cr);
+  return target.Blend(mask, x, y);
+}
+
+MaskBlendTarget::MaskBlendTarget(cairo_t* cr) : cr_(cr) {
+  if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
-  if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+  if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return;
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-    return false;
+    return;
   double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
   cairo_surface_get_device_scale(target, &scaleX, &scaleY);
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
   if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY) ||
       std::abs(offsetX) > (1 << 28) || std::abs(offsetY) > (1 << 28))
-    return false;
+    return;
   std::vector<PixelBox> clip;
-  if (!WholePixelClip(cr, clip)) return false;
-
-  cairo_surface_flush(target);
-  std::uint8_t* rows = cairo_image_surface_get_data(target);
-  if (!rows) return false;
-  const int dx = static_cast<int>(offsetX), dy = static_cast<int>(offsetY);
-  const PixelBox surface{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
-  // In pixels of the target.
-  const PixelBox masked{x + dx, y + dy, x + dx + mask.width, y + dy + mask.height};
-  const std::uint32_t source = PremultipliedSource(red, green, blue, alpha);
-  PixelBox dirty{masked.x1, masked.y1, masked.x0, masked.y0};
+  if (!WholePixelClip(cr, clip)) return;
+  rows_ = cairo_image_surface_get_data(target);
+  if (!rows_) return;
+  target_ = target;
+  stride_ = cairo_image_surface_get_stride(target);
+  dx_ = static_cast<int>(offsetX), dy_ = static_cast<int>(offsetY);
+  surface_ = {0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  clip_.reserve(clip.size());
   for (const PixelBox& userBox : clip) {
-    const PixelBox box = PixelBox{userBox.x0 + dx, userBox.y0 + dy, userBox.x1 + dx, userBox.y1 + dy}
-                             .Intersect(masked)
-                             .Intersect(surface);
-    if (box.Empty()) continue;
-    BlendRows(mask, masked.x0, masked.y0, rows, cairo_image_surface_get_stride(target), box, source);
-    dirty = {std::min(dirty.x0, box.x0), std::min(dirty.y0, box.y0), std::max(dirty.x1, box.x1),
-             std::max(dirty.y1, box.y1)};
+    const PixelBox box =
+        PixelBox{userBox.x0 + dx_, userBox.y0 + dy_, userBox.x1 + dx_, userBox.y1 + dy_}.Intersect(surface_);
+    if (!box.Empty()) clip_.push_back(box);
   }
-  if (!dirty.Empty())
-    cairo_surface_mark_dirty_rectangle(target, dirty.x0 - dx, dirty.y0 - dy, dirty.x1 - dirty.x0, dirty.y1 - dirty.y0);
+}
+
+bool MaskBlendTarget::ReadSource() {
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  solid_ = cairo_pattern_get_rgba(cairo_get_source(cr_), &red, &green, &blue, &alpha) == CAIRO_STATUS_SUCCESS;
+  source_ = solid_ ? PremultipliedSource(red, green, blue, alpha) : 0;
+  sourceRead_ = true;
+  return solid_;
+}
+
+bool MaskBlendTarget::Blend(const CoverageMask& mask, int x, int y) {
+  // A context in error draws nothing, and neither does this.
+  if (!target_ || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+  if (!(sourceRead_ ? solid_ : ReadSource())) return false;
+  if (!flushed_) {
+    cairo_surface_flush(target_);
+    flushed_ = true;
+  }
+  // In pixels of the target.
+  const PixelBox masked{x + dx_, y + dy_, x + dx_ + mask.width, y + dy_ + mask.height};
+  for (const PixelBox& clipBox : clip_) {
+    const PixelBox box = clipBox.Intersect(masked);
+    if (box.Empty()) continue;
+    BlendRows(mask, masked.x0, masked.y0, rows_, stride_, box, source_);
+    dirty_ = dirty_.Union(box);
+  }
   return true;
+}
+
+void MaskBlendTarget::Release() {
+  if (!dirty_.Empty())
+    cairo_surface_mark_dirty_rectangle(target_, dirty_.x0 - dx_, dirty_.y0 - dy_, dirty_.x1 - dirty_.x0,
+                                       dirty_.y1 - dirty_.y0);
+  dirty_ = {};
+  flushed_ = false;
 }
 
 }  // namespace engine

@@ -101,6 +101,9 @@ void TextCollector::AddStaticText(std::uint16_t characterId, const StaticText& t
                                   const ColorTransform& cx, const ColorTransform& groupCx, const FontLookup& fonts,
                                   ShapePathCache* paths) {
   std::vector<Candidate> glyphs;
+  std::size_t count = 0;
+  for (const TextRecord& record : text.records) count += record.glyphs.size();
+  glyphs.reserve(count);
   LayOutStaticText(text, fonts, [&](const StaticGlyph& placed) {
     if (Hidden(cx, groupCx, placed.color)) return;
     const char32_t character = placed.font->UnicodeOf(placed.index);
@@ -174,28 +177,39 @@ void TextCollector::AddEditText(std::uint16_t characterId, const EditText&, cons
 void TextCollector::AddGlyphs(TextRun::Source source, std::uint16_t characterId, const Matrix& textToDevice,
                               std::vector<Candidate>& glyphs) {
   TextRun run;
+  // Keeps the run's glyphs whose box's centre the clips show (moved, not
+  // copied), with their boxes.
   auto close = [&] {
-    TextRun kept{source, characterId, run.matrix, {}};
     std::vector<DeviceBox> boxes;
-    for (TextGlyph& glyph : run.glyphs) {
-      const DeviceBox box = BoxOf(run, glyph);
+    boxes.reserve(run.glyphs.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      const DeviceBox box = BoxOf(run, run.glyphs[i]);
       if (!InClips((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)) continue;
       boxes.push_back(box);
-      kept.glyphs.push_back(std::move(glyph));
+      if (kept != i) run.glyphs[kept] = std::move(run.glyphs[i]);
+      ++kept;
     }
-    if (kept.glyphs.empty()) return;
-    hidden_.emplace_back(kept.glyphs.size(), false);
+    run.glyphs.erase(run.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), run.glyphs.end());
+    if (kept == 0) return;
+    hidden_.emplace_back(kept, false);
     boxes_.push_back(std::move(boxes));
-    runs_.push_back(std::move(kept));
+    runs_.push_back(std::move(run));
   };
-  const Candidate* last = nullptr;
+  // What the next glyph is measured against, kept apart from the glyph,
+  // which moves into the run.
+  struct Previous {
+    double baseline = 0, size = 0, x = 0, natural = 0;
+    bool space = false;
+  };
+  std::optional<Previous> last;
   for (Candidate& candidate : glyphs) {
     bool continues = false;
     if (last && candidate.baseline == last->baseline) {
-      const double em = last->glyph.size;
-      const double gap = candidate.glyph.x - (last->glyph.x + last->natural);
+      const double em = last->size;
+      const double gap = candidate.glyph.x - (last->x + last->natural);
       continues = gap <= kColumnGapEm * em && gap >= -kBacktrackEm * em;
-      if (continues && gap > kWordGapEm * em && !IsSpace(last->glyph) && !IsSpace(candidate.glyph)) {
+      if (continues && gap > kWordGapEm * em && !last->space && !IsSpace(candidate.glyph)) {
         candidate.glyph.wordBreak = true;
         TextGlyph& previous = run.glyphs.back();
         previous.advance = std::max(0.0, std::min(last->natural, previous.advance));
@@ -205,8 +219,9 @@ void TextCollector::AddGlyphs(TextRun::Source source, std::uint16_t characterId,
       if (!run.glyphs.empty()) close();
       run = TextRun{source, characterId, textToDevice * Matrix{1, 0, 0, 1, 0, candidate.baseline}, {}};
     }
-    run.glyphs.push_back(candidate.glyph);
-    last = &candidate;
+    last = Previous{candidate.baseline, candidate.glyph.size, candidate.glyph.x, candidate.natural,
+                    IsSpace(candidate.glyph)};
+    run.glyphs.push_back(std::move(candidate.glyph));
   }
   if (!run.glyphs.empty()) close();
 }
@@ -269,18 +284,23 @@ void TextCollector::CloseMask(cairo_pattern_t* coverage, const DeviceBox& bounds
 
 FrameText TextCollector::Finish(const Matrix& deviceToUser) {
   FrameText text;
+  text.runs.reserve(runs_.size());
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     TextRun& run = runs_[r];
-    TextRun kept{run.source, run.characterId, deviceToUser * run.matrix, {}};
+    run.matrix = deviceToUser * run.matrix;
+    // The glyphs no mask hides, moved up in place.
+    std::size_t kept = 0;
     for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
       if (hidden_[r][g]) continue;
       TextGlyph& glyph = run.glyphs[g];
-      kept.matrix.Apply(glyph.x, 0, glyph.originX, glyph.originY);
-      kept.glyphs.push_back(std::move(glyph));
+      run.matrix.Apply(glyph.x, 0, glyph.originX, glyph.originY);
+      if (kept != g) run.glyphs[kept] = std::move(glyph);
+      ++kept;
     }
-    if (kept.glyphs.empty()) continue;
-    kept.glyphs.front().wordBreak = false;  // a run begins with a word
-    text.runs.push_back(std::move(kept));
+    run.glyphs.erase(run.glyphs.begin() + static_cast<std::ptrdiff_t>(kept), run.glyphs.end());
+    if (kept == 0) continue;
+    run.glyphs.front().wordBreak = false;  // a run begins with a word
+    text.runs.push_back(std::move(run));
   }
   runs_.clear();
   boxes_.clear();

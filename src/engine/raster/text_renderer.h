@@ -64,9 +64,38 @@ struct StaticGlyph {
   std::int32_t advance = 0;  // how far the glyph moves the pen (twips)
 };
 
-// Where each glyph goes: calls `visit` for every glyph that can be drawn,
-// in drawing order.
-using GlyphVisitor = std::function<void(const StaticGlyph& glyph)>;
-void LayOutStaticText(const StaticText& text, const FontLookup& fonts, const GlyphVisitor& visit);
+// Where each glyph goes: calls `visit(const StaticGlyph&)` for every glyph
+// that can be drawn, in drawing order. A template, so that the visit of
+// each glyph of a page of text is a direct call.
+template <typename Visit>
+void LayOutStaticText(const StaticText& text, const FontLookup& fonts, Visit&& visit) {
+  StaticGlyph placed;
+  placed.color = Rgba{0, 0, 0, 255};
+  double x = 0, y = 0;
+  for (const TextRecord& record : text.records) {
+    if (record.fontId) {
+      placed.font = fonts ? fonts(*record.fontId).font : nullptr;
+      placed.fontId = *record.fontId;
+      placed.height = record.height;
+    }
+    if (record.color) placed.color = *record.color;
+    if (record.x) x = *record.x;
+    if (record.y) y = *record.y;
+    const Font* font = placed.font;
+    for (const GlyphEntry& entry : record.glyphs) {
+      placed.shape = font ? font->Glyph(entry.index) : nullptr;
+      if (placed.shape && placed.height > 0) {
+        const double scale = placed.height / font->emSquare;
+        placed.glyphToCharacter = text.matrix * Matrix{scale, 0, 0, scale, x, y};
+        placed.index = entry.index;
+        placed.x = x;
+        placed.y = y;
+        placed.advance = entry.advance;
+        visit(static_cast<const StaticGlyph&>(placed));
+      }
+      x += entry.advance;
+    }
+  }
+}
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,10 +71,25 @@ std::string CMapText(const std::vector<std::u32string>& texts) {
   return cmap;
 }
 
+// Characters and the width they are shown at: what a CID stands for.
+struct TCidKey {
+  std::u32string Text;
+  std::int32_t Width = 0;
+  bool operator==(const TCidKey&) const = default;
+};
+
+struct TCidKeyHash {
+  std::size_t operator()(const TCidKey& key) const {
+    return std::hash<std::u32string>()(key.Text) ^ (static_cast<std::size_t>(key.Width) * 0x9e3779b97f4a7c15ull);
+  }
+};
+
 }  // namespace
 
+// A hash table finds a CID without comparing strings along a tree: pages
+// ask for one per glyph they show.
 struct TPDFFont::TCidGlyphs {
-  std::map<std::pair<std::u32string, std::int32_t>, std::uint16_t> byKey;
+  std::unordered_map<TCidKey, std::uint16_t, TCidKeyHash> byKey;
   std::map<std::u32string, std::uint16_t, std::less<>> firstByText;
   std::vector<std::u32string> texts;  // CID 1 first
   std::vector<std::int32_t> widths;
@@ -140,7 +156,7 @@ bool TPDFFont::SetupInvisibleTextFont() {
 std::uint16_t TPDFFont::CidFor(std::u32string_view text, std::int32_t width) {
   if (!FCids || text.empty()) return 0;
   width = std::clamp(width, 0, 0xFFFF);
-  std::pair<std::u32string, std::int32_t> key{std::u32string(text), width};
+  TCidKey key{std::u32string(text), width};
   if (const auto found = FCids->byKey.find(key); found != FCids->byKey.end()) return found->second;
   if (static_cast<std::int32_t>(FCids->texts.size()) >= kMaxInvisibleTextCids) {
     // Full: the same characters at another width still read right.
@@ -148,9 +164,9 @@ std::uint16_t TPDFFont::CidFor(std::u32string_view text, std::int32_t width) {
     return same == FCids->firstByText.end() ? 0 : same->second;
   }
   const auto cid = static_cast<std::uint16_t>(FCids->texts.size() + 1);
-  FCids->texts.push_back(key.first);
+  FCids->texts.push_back(key.Text);
   FCids->widths.push_back(width);
-  FCids->firstByText.emplace(key.first, cid);
+  FCids->firstByText.emplace(key.Text, cid);
   FCids->byKey.emplace(std::move(key), cid);
   return cid;
 }

@@ -218,9 +218,7 @@ std::int32_t TVexlo::PlaceInvisibleText(const std::vector<TTextRun>& runs) {
   const bool fromRight = corner == 2 || corner == 3, fromTop = corner == 1 || corner == 2;
   const double sx = (fromRight ? -1 : 1) / unit, sy = (fromTop ? -1 : 1) / unit;
   const double ox = fromRight ? pages.PageWidth() : 0, oy = fromTop ? pages.PageHeight() : 0;
-  std::vector<TTextRun> onPage = runs;
-  StretchAndShift(onPage, sx, sy, ox, oy);
-  const std::string content = InvisibleTextContent(*font, onPage, pages.Painter().Precision());
+  const std::string content = InvisibleTextContent(*font, runs, pages.Painter().Precision(), {sx, sy, ox, oy});
   if (content.empty()) return 1;
   pages.AddFontResource(*font);
   if (!pages.AppendContentStream(content)) return 0;

@@ -75,34 +75,54 @@ long long ClampedRound(long double value) {
 }  // namespace
 
 std::string FormatPdfNumber(double value, std::int32_t precision) {
-  if (std::isnan(value)) return "0";
-  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
-  if (precision < 1) {
-    if (std::isinf(value)) return std::to_string(ClampedRound(value > 0 ? kLimit : -kLimit));
-    return std::to_string(ClampedRound(value));
-  }
-  const long double scaled = static_cast<long double>(value) * PowerOfTen(precision);
-  if (std::isnan(scaled)) return "0";  // 0 times an overflowing power
-  if (!(scaled < kLimit && scaled >= -kLimit)) {
-    // No fixed-point form fits: the integer is all that can be said.
-    return FormatPdfNumber(value, 0);
-  }
-  const long long n = std::llrint(scaled);
-  if (n == 0) return "0";
+  std::string text;
+  AppendPdfNumber(text, value, precision);
+  return text;
+}
 
-  std::string digits = std::to_string(n);
-  const bool negative = digits[0] == '-';
-  const std::size_t signWidth = negative ? 1 : 0;
-  const std::size_t places = static_cast<std::size_t>(precision);
-  if (digits.size() - signWidth < places + 1) {
-    digits.insert(signWidth, places + 1 - (digits.size() - signWidth), '0');
+void AppendPdfNumber(std::string& out, double value, std::int32_t precision) {
+  if (std::isnan(value)) {
+    out.push_back('0');
+    return;
   }
-  digits.insert(digits.size() - places, 1, '.');
-  if (digits.back() == '0') {
-    digits.erase(digits.find_last_not_of('0') + 1);
-    if (digits.back() == '.') digits.pop_back();
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  long long n = 0;
+  std::size_t places = 0;  // decimals n carries
+  if (precision < 1) {
+    n = ClampedRound(std::isinf(value) ? (value > 0 ? kLimit : -kLimit) : static_cast<long double>(value));
+  } else {
+    const long double scaled = static_cast<long double>(value) * PowerOfTen(precision);
+    if (std::isnan(scaled)) {  // 0 times an overflowing power
+      out.push_back('0');
+      return;
+    }
+    // No fixed-point form fits: the integer is all that can be said.
+    if (!(scaled < kLimit && scaled >= -kLimit)) return AppendPdfNumber(out, value, 0);
+    n = std::llrint(scaled);
+    places = static_cast<std::size_t>(precision);
   }
-  return digits;
+  if (n == 0) {
+    out.push_back('0');
+    return;
+  }
+  // The digits of |n|, least significant first.
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  char digits[20];
+  std::size_t count = 0;
+  for (; magnitude != 0; magnitude /= 10) digits[count++] = static_cast<char>('0' + magnitude % 10);
+  // Decimals that are trailing zeros are left out (the leading digit is
+  // never 0, so they stop inside the digits).
+  std::size_t dropped = 0;
+  while (dropped < places && dropped < count && digits[dropped] == '0') ++dropped;
+  if (n < 0) out.push_back('-');
+  if (count > places) {
+    for (std::size_t i = count; i-- > places;) out.push_back(digits[i]);
+  } else {
+    out.push_back('0');
+  }
+  if (dropped == places) return;
+  out.push_back('.');
+  for (std::size_t i = places; i-- > dropped;) out.push_back(i < count ? digits[i] : '0');
 }
 
 std::string FormatIndirectObject(std::int32_t number, std::int32_t generation,

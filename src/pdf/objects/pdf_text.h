@@ -18,6 +18,9 @@ class TPDFObject;
 // A value that is not a number gives "0"; one too large for that form is
 // written as the nearest integer (clamped to the signed 64-bit range).
 std::string FormatPdfNumber(double value, std::int32_t precision);
+// The same text appended to `out`: no string of its own for each number
+// of a long content stream.
+void AppendPdfNumber(std::string& out, double value, std::int32_t precision);
 
 // The frame of an indirect object: "n g obj", a line feed, the payload's
 // text, a line feed unless the text ends with one, "endobj" and a line feed.

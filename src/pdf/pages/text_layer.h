@@ -28,6 +28,17 @@ struct TTextRun {
   std::vector<TTextGlyph> Glyphs;
 };
 
+// A stretch and a shift after a run's own matrix: x' = Sx·x + Ox and
+// y' = Sy·y + Oy.
+struct TStretch {
+  double Sx = 1, Sy = 1, Ox = 0, Oy = 0;
+  // The run's matrix (A..F as in TTextRun) moved.
+  void Apply(double& a, double& b, double& c, double& d, double& e, double& f) const {
+    a *= Sx, c *= Sx, e = Sx * e + Ox;
+    b *= Sy, d *= Sy, f = Sy * f + Oy;
+  }
+};
+
 // Moves every run to where a stretch and a shift take it: after its own
 // matrix, x' = sx·x + ox and y' = sy·y + oy.
 void StretchAndShift(std::vector<TTextRun>& runs, double sx, double sy, double ox, double oy);
@@ -39,7 +50,9 @@ void StretchAndShift(std::vector<TTextRun>& runs, double sx, double sy, double o
 // and the glyphs ("TJ", with position adjustments in thousandths of an em
 // wherever a glyph's place differs from where the previous one ends),
 // then "ET", "Q". Numbers have `precision` decimals. Empty when no glyph
-// can be shown.
-std::string InvisibleTextContent(TPDFFont& font, const std::vector<TTextRun>& runs, std::int32_t precision);
+// can be shown. Each run's matrix is taken as `stretch` moves it (the runs
+// stay as they are): the text of StretchAndShift's runs, without a copy.
+std::string InvisibleTextContent(TPDFFont& font, const std::vector<TTextRun>& runs, std::int32_t precision,
+                                 const TStretch& stretch = {});
 
 }  // namespace pdf

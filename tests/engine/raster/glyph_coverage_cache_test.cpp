@@ -279,3 +279,47 @@ TEST(GlyphCoverageCache, ThreadsShareOneCache) {
   EXPECT_EQ(wrongA + wrongB, 0);
   EXPECT_LE(cache.Bytes(), 3000u);
 }
+
+// A text's glyphs through one GlyphPainter give the picture of each glyph
+// drawn on its own by DrawGlyphCoverage: masked glyphs, rotated ones and
+// shapes that must be filled (Cairo drawing between masks), colours
+// changing between them, under a clip.
+TEST(GlyphPainter, PaintsWhatEachGlyphDrawnAloneWould) {
+  const engine::Shape ring = RingGlyph(), styled = StyledShape(true);
+  struct Glyph {
+    const engine::Shape* shape;
+    Matrix m;
+    double red;  // the colour changes with it
+  };
+  const std::vector<Glyph> glyphs = {
+      {&ring, Place(0.02, 3.3, 20.1), 0.1},   {&ring, Place(0.02, 15.7, 20.1), 0.1},
+      {&ring, Matrix{0.014, 0.014, -0.014, 0.014, 30, 25}, 0.6},  // rotated: filled
+      {&styled, Place(0.02, 40.25, 30.5), 0.6},                   // two fills: filled
+      {&ring, Place(0.03, 44.1, 50.9), 0.9},  {&ring, Place(0.02, 3.3, 20.1), 0.9},
+      {&ring, Place(0.025, 60.2, 62.7), 0.2},  // partly outside the clip and the canvas
+  };
+  engine::GlyphCoverageCache cache;
+  auto draw = [&](bool painter) {
+    Image image;
+    cairo_t* cr = image.cr();
+    cairo_rectangle(cr, 0, 0, 62, 60);
+    cairo_clip(cr);
+    std::unique_ptr<engine::GlyphPainter> shared;
+    if (painter) shared = std::make_unique<engine::GlyphPainter>(cr, &cache, nullptr);
+    for (const Glyph& glyph : glyphs) {
+      if (!shared) {
+        cairo_set_source_rgba(cr, glyph.red, 0.3, 0.8, 0.7);
+        engine::DrawGlyphCoverage(cr, *glyph.shape, glyph.m, nullptr, &cache);
+        continue;
+      }
+      shared->SetSourceRgba(glyph.red, 0.3, 0.8, 0.7);
+      shared->Paint(*glyph.shape, glyph.m);
+    }
+    shared.reset();
+    return image;
+  };
+  const Image alone = draw(false), together = draw(true);
+  EXPECT_TRUE(alone.Bytes() == together.Bytes()) << "largest difference " << LargestDifference(alone, together);
+  // Not a picture of nothing.
+  EXPECT_GT(LargestDifference(alone, Image{}), 100);
+}

@@ -193,3 +193,69 @@ TEST(BlendMaskOver, LeavesToCairoWhatItCannotDoExactly) {
     cairo_surface_destroy(surface);
   }
 }
+
+// A text's glyphs go through one MaskBlendTarget: colours change between
+// masks, a gradient source and a Cairo fill come between them (the caller
+// releasing the target first), under a clip of two rectangles. The picture
+// must be the one cairo_mask_surface makes mask by mask.
+TEST(MaskBlendTarget, ManyMasksWithChangingSourcesGiveCairosBytes) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, kMaskWidth);
+  std::vector<std::uint8_t> pixels = MaskPixels(stride);
+  const engine::CoverageMask mask{pixels.data(), kMaskWidth, kMaskHeight, stride};
+  struct Step {
+    Colour colour;
+    bool gradient = false;  // a source the rows cannot take
+    bool fill = false;      // Cairo fills a rectangle before the mask
+    int x = 0, y = 0;
+  };
+  const std::vector<Step> steps = {
+      {{0.1, 0.3, 0.8, 1}, false, false, 2, 3},    {{0.1, 0.3, 0.8, 1}, false, false, 20, 5},
+      {{0.9, 0.2, 0.1, 0.5}, false, false, 10, 12}, {{0, 0, 0, 1}, true, false, 15, 8},
+      {{0.4, 0.7, 0.2, 0.8}, false, true, 30, 20},  {{0.4, 0.7, 0.2, 0.8}, false, false, -5, 25},
+      {{1, 1, 1, 0.3}, false, false, 33, -4},
+  };
+  for (Background background : {Background::kWhite, Background::kTranslucentNoise}) {
+    SCOPED_TRACE(static_cast<int>(background));
+    auto draw = [&](bool direct) {
+      cairo_surface_t* surface = MakeTarget(background);
+      cairo_t* cr = cairo_create(surface);
+      cairo_rectangle(cr, 1, 2, 30, 25);
+      cairo_rectangle(cr, 31, 10, 12, 28);
+      cairo_clip(cr);
+      engine::MaskBlendTarget target(direct ? cr : nullptr);
+      for (const Step& step : steps) {
+        if (step.fill) {
+          target.Release();
+          cairo_rectangle(cr, 5, 5, 20, 20);
+          cairo_fill(cr);
+        }
+        if (step.gradient) {
+          cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, kWidth, 0);
+          cairo_pattern_add_color_stop_rgba(gradient, 0, 1, 0, 0, 1);
+          cairo_pattern_add_color_stop_rgba(gradient, 1, 0, 0, 1, 0.5);
+          cairo_set_source(cr, gradient);
+          cairo_pattern_destroy(gradient);
+        } else {
+          cairo_set_source_rgba(cr, step.colour.r, step.colour.g, step.colour.b, step.colour.a);
+        }
+        target.SourceChanged();
+        if (target.Blend(mask, step.x, step.y)) {
+          EXPECT_TRUE(direct && !step.gradient);
+          continue;
+        }
+        EXPECT_TRUE(!direct || step.gradient);
+        target.Release();
+        cairo_surface_t* maskSurface =
+            cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_A8, kMaskWidth, kMaskHeight, stride);
+        cairo_mask_surface(cr, maskSurface, step.x, step.y);
+        cairo_surface_destroy(maskSurface);
+      }
+      target.Release();
+      cairo_destroy(cr);
+      std::vector<std::uint8_t> bytes = Bytes(surface);
+      cairo_surface_destroy(surface);
+      return bytes;
+    };
+    EXPECT_TRUE(draw(true) == draw(false)) << "the pictures differ";
+  }
+}

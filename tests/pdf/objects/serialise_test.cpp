@@ -32,6 +32,10 @@ class FormatPdfNumberTest : public testing::TestWithParam<NumberCase> {};
 TEST_P(FormatPdfNumberTest, WritesFixedPointWithoutTrailingZeros) {
   EXPECT_EQ(FormatPdfNumber(GetParam().value, GetParam().precision), GetParam().expected)
       << "value " << GetParam().value << " precision " << GetParam().precision;
+  // Appended to a stream's text, the same bytes after what was there.
+  std::string stream = "q 1 ";
+  AppendPdfNumber(stream, GetParam().value, GetParam().precision);
+  EXPECT_EQ(stream, std::string("q 1 ") + GetParam().expected);
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -52,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         // product sees that (in double arithmetic it rounds to exactly 0.5).
         NumberCase{0.00005, 4, "0.0001"},
         // Other precisions.
-        NumberCase{0.1234567, 6, "0.123457"}, NumberCase{2.5, 0, "2"}, NumberCase{3.5, 0, "4"},
+        NumberCase{0.1234567, 6, "0.123457"}, NumberCase{0.001, 10, "0.001"}, NumberCase{-120.5, 8, "-120.5"},
+        NumberCase{1e-20, 27, "0.00000000000000000001"}, NumberCase{2.5, 0, "2"}, NumberCase{3.5, 0, "4"},
         NumberCase{-2.5, -1, "-2"}, NumberCase{7.25, 1, "7.2"},
         // Large values: the fixed-point form as long as v x 10^p fits 64 bits,
         // the nearest integer beyond, clamped, never an exponent.

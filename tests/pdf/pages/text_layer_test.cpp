@@ -48,6 +48,38 @@ TEST_F(TextLayerTest, RunsBecomeOneInvisibleTextObject) {
   EXPECT_EQ(InvisibleTextContent(*font_, {{1, 0, 0, 1, 0, 0, {{U"", 0, 5, 10}}}}, 3), "") << "nothing to show";
 }
 
+// Characters and widths that meet in the writer's memory of CIDs (A at
+// 500 and B at 469 thousandths of an em fall on one place of it) keep
+// their own CIDs, and a width seen again gives the CID it had.
+TEST_F(TextLayerTest, EachCharacterAndWidthKeepsItsCid) {
+  const std::vector<TTextRun> runs = {
+      {1, 0, 0, 1, 0, 0, {{U"A", 0, 5, 10}, {U"B", 5, 4.69, 10}, {U"A", 9.69, 5, 10}, {U"A", 14.69, 6, 10},
+                          {U"B", 20.69, 4.69, 10}, {U"A", 25.38, 5, 10}}},
+  };
+  const std::string content = InvisibleTextContent(*font_, runs, 3);
+  EXPECT_NE(content.find("[<000100020001000300020001>] TJ"), std::string::npos) << content;
+  EXPECT_EQ(font_->CidCount(), 3);
+  EXPECT_EQ(font_->CidWidth(2), 469);
+  EXPECT_EQ(font_->CidWidth(3), 600);
+}
+
+// A stretch given to the writer shows the runs where StretchAndShift
+// puts them, and leaves the runs as they were.
+TEST_F(TextLayerTest, StretchedRunsAreThoseStretchAndShiftMakes) {
+  const std::vector<TTextRun> runs = {
+      {1, 0, 0, 1, 10, 20, {{U"A", 0, 5, 10}, {U"B", 7, 5, 10}}},
+      {0.5, 0.25, -0.25, 0.5, -3, 7.5, {{U"C", 0, 5, 12}}},
+      {1e308, 0, 0, 1, 0, 0, {{U"D", 0, 5, 12}}},  // stretched past a double: left out
+  };
+  std::vector<TTextRun> moved = runs;
+  StretchAndShift(moved, 2, -0.5, 100, 300);
+  const std::string expected = InvisibleTextContent(*font_, moved, 3);
+  EXPECT_EQ(InvisibleTextContent(*font_, runs, 3, {2, -0.5, 100, 300}), expected);
+  EXPECT_EQ(runs[0].E, 10);
+  EXPECT_NE(expected.find("2 0 0 -0.5 120 290 Tm"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("<0004>"), std::string::npos) << "the run of D is shown: " << expected;
+}
+
 TEST_F(TextLayerTest, FontWritesWidthsAndAUnicodeMapWithSurrogatePairs) {
   font_->CidFor(U"a", 500);
   font_->CidFor(U"\U0001F600", 1000);
