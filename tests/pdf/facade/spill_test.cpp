@@ -179,7 +179,9 @@ std::string LongDocumentWithRevisits(const std::string& spillTarget, int pages, 
     EXPECT_EQ(pdf.SetCurrentImage(handles[static_cast<std::size_t>(pages - page)]), 1);
     EXPECT_EQ(pdf.PlaceImage(10, 10, 100, 75), 1);
     EXPECT_EQ(pdf.PlaceInvisibleText({{1, 0, 0, -1, 30, 60, {{U"again", 0, 50, 10}}}}), 1);
-    if (page == 1) EXPECT_EQ(pdf.SetPageSize(300, 400), 1);
+    if (page == 1) {
+      EXPECT_EQ(pdf.SetPageSize(300, 400), 1);
+    }
   }
   EXPECT_EQ(pdf.SetCurrentPage(2), 1);
   TMemoryStream written;
