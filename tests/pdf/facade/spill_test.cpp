@@ -209,7 +209,9 @@ TEST(SpillFile, PagesThatLeftMemoryWriteTheSameDocument) {
   const std::string inMemory = LongDocumentWithRevisits("", 100);
   LongDocumentWithRevisits(dir.File("out.pdf"), 10, &small);
   const std::string spilled = LongDocumentWithRevisits(dir.File("out.pdf"), 100, &large);
-  EXPECT_EQ(inMemory.size(), spilled.size());
+  // Sizes are not compared: each document names its pictures and fonts with
+  // tags of its own, and compressed content streams holding them differ in
+  // length from run to run.
   EXPECT_TRUE(Comparable(inMemory) == Comparable(spilled)) << "the documents differ";
   // What stays in memory per page: its reference in /Kids and its picture's
   // reference.
