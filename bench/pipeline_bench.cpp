@@ -253,7 +253,7 @@ void BM_PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_Convert)
     ->ArgNames({"movie", "threads", "optimize"})
     ->Args({0, 1, 0})->Args({0, 2, 0})->Args({0, 0, 0})->Args({0, 2, 1})
-    ->Args({1, 1, 0})->Args({1, 2, 0})->Args({1, 2, 1})
+    ->Args({1, 1, 0})->Args({1, 2, 0})->Args({1, 0, 0})->Args({1, 2, 1})
     ->Args({2, 1, 0})->Args({2, 2, 0})->Args({2, 0, 0})->Args({2, 2, 1})
     ->Args({3, 2, 0})->Args({4, 2, 0})
     ->Unit(benchmark::kMillisecond)
