@@ -564,8 +564,8 @@ std::function<int()> DefineConvert(CLI::App& command) {
       ->check(CLI::Range(1, 1024));
   command.add_option("--threads", settings->threads,
                      "threads inside one conversion that encode the pages' pictures while the movie is drawn; 1 "
-                     "does everything on one thread (default 0: as many as cores); the PDF is the same whatever "
-                     "the number")
+                     "does everything on one thread (default 0: one fewer than the cores, the drawing thread "
+                     "taking the last); the PDF is the same whatever the number")
       ->type_name("N")
       ->check(CLI::Range(0, 256));
   command.add_flag("--optimize-jpeg,!--no-optimize-jpeg", settings->optimizeJpeg,
