@@ -18,24 +18,32 @@ namespace platform {
 
 namespace {
 
-// Pictures of at least this many bytes lie in memory of whole huge pages
-// (2 MiB on x86-64) that the kernel is asked to back with huge pages: a
-// frame of millions of pixels then costs a few page faults where small
-// pages cost one per 4 KiB, and reading it through misses the translation
-// cache far less often.
+// Pictures lie in memory of whole huge pages (2 MiB on x86-64) that the
+// kernel is asked to back with huge pages: a frame of millions of pixels
+// then costs a few page faults where small pages cost one per 4 KiB, and
+// reading it through misses the translation cache far less often.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// A last huge page that the pixels fill at least this far is asked for as
+// well: the unused eighth costs less than the hundreds of small page faults
+// it saves (an 800 x 600 frame fills 92 % of one huge page).
+constexpr std::size_t kHugePageTailBytes = kHugePageBytes / 8 * 7;
+
+// The bytes of `bytes` that are worth backing with huge pages: the huge
+// pages the pixels fill, and the last one when they fill most of it.
+std::size_t HugePageBytesFor(std::size_t bytes) {
+  const std::size_t tail = bytes % kHugePageBytes;
+  return bytes - tail + (tail >= kHugePageTailBytes ? kHugePageBytes : 0);
+}
 
 std::uint8_t* PixelMemory(int width, int height, bool zeroed) {
   if (width < 1 || height < 1) throw PictureError("a picture needs at least one pixel");
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   void* memory = nullptr;
-  if (bytes >= kHugePageBytes) {
+  if (const std::size_t huge = HugePageBytesFor(bytes); huge > 0) {
     const std::size_t whole = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     memory = std::aligned_alloc(kHugePageBytes, whole);
-    // Only the huge pages the pixels fill are asked for, so that the last
-    // few rows do not take a whole huge page; and it is only advice:
-    // without huge pages the memory works as well.
-    if (memory != nullptr) madvise(memory, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+    // Only advice: without huge pages the memory works as well.
+    if (memory != nullptr) madvise(memory, huge, MADV_HUGEPAGE);
   } else {
     memory = std::malloc(bytes);
   }

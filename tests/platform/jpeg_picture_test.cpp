@@ -234,10 +234,11 @@ TEST(JpegEncoding, EveryFileIsWholeWhateverWasEncodedBeforeOnTheThread) {
   EXPECT_LE(largestDifference, 12);
 }
 
-// Pictures of a few bytes and of many megabytes (laid out in huge pages)
-// alike: zeroed when asked, equal pixels compare and digest equal.
+// Pictures of a few bytes, of most of one huge page (given a whole one) and
+// of many megabytes (laid out in huge pages) alike: zeroed when asked, equal
+// pixels compare and digest equal.
 TEST(Bitmap32Test, SmallAndLargePicturesStartZeroedAndCompareByTheirPixels) {
-  for (const auto& [width, height] : {std::pair{3, 2}, std::pair{1100, 800}, std::pair{2048, 1537}}) {
+  for (const auto& [width, height] : {std::pair{3, 2}, std::pair{800, 600}, std::pair{1100, 800}, std::pair{2048, 1537}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const Bitmap32 zeroed(width, height);
     const std::span<const std::uint8_t> pixels = zeroed.Pixels();
