@@ -38,18 +38,27 @@ const std::shared_ptr<const engine::Movie>& Document() {
   return movie;
 }
 
+// False, with the benchmark skipped, when no installed font gives the
+// document movie its glyph outlines.
+bool DocumentCanBeMade(benchmark::State& state) {
+  if (!document::FindTextFontFile().empty()) return true;
+  state.SkipWithError("no installed font to take glyph outlines from");
+  return false;
+}
+
+// The player showing `frame` of the document movie.
+void ShowDocumentFrame(engine::Player& player, int frame) {
+  player.LoadMovie(0, Document());
+  player.GotoFrame(frame);
+}
 
 // Steps one frame forward and draws it, over the kWindow frames after
 // state.range(0). Items per second = frames per second.
 void BM_StepAndDrawText(benchmark::State& state) {
-  if (document::FindTextFontFile().empty()) {
-    state.SkipWithError("no installed font to take glyph outlines from");
-    return;
-  }
+  if (!DocumentCanBeMade(state)) return;
   engine::Player player;
-  player.LoadMovie(0, Document());
   const int start = static_cast<int>(state.range(0));
-  player.GotoFrame(start);
+  ShowDocumentFrame(player, start);
   benchsupport::StageCanvas canvas(kWidth, kHeight);
   for (auto _ : state) {
     if (player.CurrentFrame() >= start + kWindow) {
@@ -67,13 +76,9 @@ BENCHMARK(BM_StepAndDrawText)->Arg(0)->Arg(kPages / 2 - kWindow / 2)->Arg(kPages
 // Drawing one page again and again: the drawing share of the above;
 // with a second argument of 1, the frame's text is gathered as well.
 void BM_DrawTextPage(benchmark::State& state) {
-  if (document::FindTextFontFile().empty()) {
-    state.SkipWithError("no installed font to take glyph outlines from");
-    return;
-  }
+  if (!DocumentCanBeMade(state)) return;
   engine::Player player;
-  player.LoadMovie(0, Document());
-  player.GotoFrame(static_cast<int>(state.range(0)));
+  ShowDocumentFrame(player, static_cast<int>(state.range(0)));
   benchsupport::StageCanvas canvas(kWidth, kHeight);
   engine::FrameText text;
   engine::FrameText* gathered = state.range(1) != 0 ? &text : nullptr;
@@ -95,10 +100,7 @@ BENCHMARK(BM_DrawTextPage)
 // makes the masks of its glyphs (text at a new size or position on every
 // frame).
 void BM_DrawGlyphs(benchmark::State& state) {
-  if (document::FindTextFontFile().empty()) {
-    state.SkipWithError("no installed font to take glyph outlines from");
-    return;
-  }
+  if (!DocumentCanBeMade(state)) return;
   const engine::MovieData& data = Document()->Data();
   // Read from the movie's kept form once, outside the timing: the drawing
   // is what is measured.
@@ -131,13 +133,9 @@ BENCHMARK(BM_DrawGlyphs)->ArgName("masks")->Arg(0)->Arg(1)->Arg(2)->Unit(benchma
 // iteration, as a document's later pages find theirs given). Items per
 // second = pages per second.
 void BM_TextLayerPage(benchmark::State& state) {
-  if (document::FindTextFontFile().empty()) {
-    state.SkipWithError("no installed font to take glyph outlines from");
-    return;
-  }
+  if (!DocumentCanBeMade(state)) return;
   engine::Player player;
-  player.LoadMovie(0, Document());
-  player.GotoFrame(static_cast<int>(state.range(0)));
+  ShowDocumentFrame(player, static_cast<int>(state.range(0)));
   benchsupport::StageCanvas canvas(2 * kWidth, 2 * kHeight);
   engine::FrameText text;
   player.Draw(canvas.cr, 0, 0, 2 * kWidth, 2 * kHeight, engine::ScaleMode::kNoBorder, &text);

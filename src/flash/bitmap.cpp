@@ -36,6 +36,20 @@ void Leave(TsfBitmap* bitmap) {
   list.bitmaps.erase(bitmap);
 }
 
+// A new top-down pixel section of the given size; BitmapError when there
+// is no memory for it.
+std::unique_ptr<platform::DibSection> NewSection(int width, int height) {
+  platform::DibHeader header;
+  header.width = width;
+  header.height = -height;
+  std::unique_ptr<platform::DibSection> section = platform::DibSection::Create(header);
+  if (!section) {
+    throw BitmapError("Can't allocate the DIB handle (" + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels)");
+  }
+  return section;
+}
+
 }  // namespace
 
 TsfBitmap::~TsfBitmap() { Release(); }
@@ -58,14 +72,7 @@ void TsfBitmap::SetSize(int width, int height) {
   Release();
   width_ = 0;
   height_ = 0;
-  platform::DibHeader header;
-  header.width = width;
-  header.height = -height;
-  std::unique_ptr<platform::DibSection> section = platform::DibSection::Create(header);
-  if (!section) {
-    throw BitmapError("Can't allocate the DIB handle (" + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels)");
-  }
+  std::unique_ptr<platform::DibSection> section = NewSection(width, height);
   std::unique_ptr<platform::MemoryDc> dc = platform::MemoryDc::CreateCompatible();
   if (!dc) throw BitmapError("Can't create compatible DC");
   if (!dc->Select(section.get())) throw BitmapError("Can't select an object into DC");
@@ -102,14 +109,7 @@ void TsfBitmap::DrawInto(std::shared_ptr<platform::Bitmap32> picture) {
 }
 
 void TsfBitmap::TakeOwnCopy() {
-  platform::DibHeader header;
-  header.width = width_;
-  header.height = -height_;
-  std::unique_ptr<platform::DibSection> own = platform::DibSection::Create(header);
-  if (!own) {
-    throw BitmapError("Can't allocate the DIB handle (" + std::to_string(width_) + " x " + std::to_string(height_) +
-                      " pixels)");
-  }
+  std::unique_ptr<platform::DibSection> own = NewSection(width_, height_);
   Flush();
   std::memcpy(own->Pixels(), section_->Pixels(), static_cast<std::size_t>(width_) * height_ * 4);
   if (!Select(std::move(own))) throw BitmapError("Can't select an object into DC");
